@@ -1,0 +1,210 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMainWindow>
+#include <QString>
+
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QFileDialog;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QTimer;
+class QAction;
+
+// The main window: the frame with its pages, the right-hand panel, the shared busy flags and the window
+// timers. The pages' behaviour lives in the subsystem folders as further members of this class, so that every
+// handler keeps the name it has in the product's documentation while no single file grows large.
+class Tf : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // appFolder: where the settings, phone book and sounds live; empty = the folder of the program file.
+    explicit Tf(const QString &appFolder = QString(), QWidget *parent = nullptr);
+    ~Tf() override;
+
+    // ---- shared state (all false/empty at start) ----
+    bool IsSending = false;
+    bool IsReading = false;
+    bool IsDeleting = false;
+    bool IsClearingInbox = false;
+    bool IsTyping = false;
+    bool StopRequested = false;
+    bool LimitReached = false;
+    bool InTray = false;
+    int MessageNumber = 0;
+    QByteArray CurrentName;
+    QByteArray CurrentPhone;
+    QByteArray CurrentText;
+    QString AppFolder; // ends with '/'
+    char LineBreakMarker = '~';
+    int TotalParts = 0;
+
+    // ---- pages ----
+    QTabWidget *PC = nullptr;
+    QWidget *TS1 = nullptr;
+    QWidget *TS2 = nullptr;
+    QWidget *TS3 = nullptr;
+    QWidget *TS6 = nullptr;
+    QWidget *TS5 = nullptr;
+
+    // ---- right-hand panel ----
+    QWidget *pnlOption = nullptr;
+    QLabel *Image1 = nullptr;
+    QPushButton *btnSend = nullptr;
+    QGroupBox *rgSendMode = nullptr;
+    QRadioButton *rgSendModeStandard = nullptr;
+    QRadioButton *rgSendModeFlash = nullptr;
+    QLineEdit *edLimitPhone1 = nullptr;
+    QLineEdit *edtSMS_Sended1 = nullptr;
+    QLabel *acLabel1 = nullptr;
+    QLabel *lblR = nullptr;
+    QLabel *lblD = nullptr;
+    QLabel *lblS = nullptr;
+    QLabel *lblTrace = nullptr;
+    QPushButton *btnStop = nullptr;
+    QListWidget *lbPhoneStorage = nullptr;    // hidden store of the phone book
+    QPlainTextEdit *memMessagesBuf = nullptr; // hidden buffer of the composer's send
+    QLabel *lblNotice = nullptr;              // in-window balloon where the desktop has no tray
+
+    // ---- page TS1 "SMS-клиент" ----
+    QListWidget *lbInputMessages = nullptr;
+    QWidget *Panel6 = nullptr;
+    QLineEdit *edtPhone = nullptr;
+    QComboBox *cmbNames = nullptr;
+    QCheckBox *cbSortByName = nullptr;
+    QLineEdit *edtLen = nullptr;
+    QLineEdit *edtKol_mes = nullptr;
+    QLabel *lblAllSMS = nullptr;
+    QGroupBox *rgTextAsSMS = nullptr;
+    QRadioButton *rgTextAsSMSSeparate = nullptr;
+    QRadioButton *rgTextAsSMSOne = nullptr;
+    QPlainTextEdit *memMessages = nullptr;
+    QCheckBox *cbSign = nullptr;
+    QLineEdit *edtSign = nullptr;
+    QMenu *pmTS1_1 = nullptr;  // incoming list
+    QMenu *pmTS_1_3 = nullptr; // panel around the phone field
+    QMenu *pmTS1_2 = nullptr;  // composer memo
+
+    // ---- page TS2 "Рассылка (режим 1)" ----
+    QListWidget *LB = nullptr;
+    QLineEdit *edtKolMes_Mode2 = nullptr;
+    QLineEdit *edtKol_mes_mode2 = nullptr;
+    QMenu *pmTS2_1 = nullptr;
+
+    // ---- page TS3 "Рассылка (режим 2)" ----
+    QListWidget *LB2 = nullptr;
+    QLineEdit *edtKolMes_Mode3 = nullptr;
+    QLineEdit *edtKol_mes_mode3 = nullptr;
+    QPlainTextEdit *mem1_IsName = nullptr;
+    QPlainTextEdit *mem2_NoName = nullptr;
+    QMenu *pmTS3_1 = nullptr;
+    QMenu *pmTS3_2 = nullptr;
+    QMenu *pmTS3_3 = nullptr;
+
+    // ---- page TS6 "Статистика" ----
+    QListWidget *LB_Log = nullptr;
+    QMenu *pmTS6 = nullptr;
+
+    // ---- page TS5 "Настройки" ----
+    QWidget *pnlLogo = nullptr;
+    QLabel *imgLogo = nullptr;
+    QWidget *pnlOptions = nullptr;
+    QCheckBox *cbAutoReceive = nullptr;
+    QLineEdit *edtInterval = nullptr;
+    QCheckBox *cbReceivedSMS = nullptr;
+    QCheckBox *cbShowSMS = nullptr;
+    QCheckBox *cb_enable_TS1 = nullptr;
+    QCheckBox *cb_enable_TS2 = nullptr;
+    QCheckBox *cb_enable_TS3 = nullptr;
+    QCheckBox *cb_enable_TS6 = nullptr;
+    QCheckBox *cbGlue = nullptr;
+    QCheckBox *cbAlarmLimit = nullptr;
+    QCheckBox *cbAlarmFinish = nullptr;
+    QPushButton *btnRestoreIni = nullptr;
+    QPushButton *btnSaveIni = nullptr;
+
+    // ---- timers ----
+    QTimer *acAccurateTimer1 = nullptr;
+    QTimer *tmDelayButton = nullptr;
+    QTimer *tmrKeyboard = nullptr;
+    QTimer *tmrCheckInputSMS = nullptr;
+    QTimer *tmrSendWithDelay = nullptr;
+
+    // ---- status panel ----
+    // Replaces the status text (Windows-1251; a lone CR starts a new line).
+    void setTrace(const QByteArray &text);
+    QByteArray trace() const { return m_trace; }
+
+    // ---- close ----
+    bool FormCloseQuery();
+    void FormClose();
+    void FormResize();
+    // Shows a notice the way the tray balloon would; the in-window notice stands in where there is no tray.
+    void ShowBalloon(const QByteArray &text);
+
+    // ---- composer ----
+    void UpdateComposerStats();
+    // The composer memo's lines in Windows-1251 (a final empty line is not a line).
+    QList<QByteArray> memoLines(const QPlainTextEdit *memo) const;
+    void setMemoLines(QPlainTextEdit *memo, const QList<QByteArray> &lines);
+    void JoinLinesWithMarker(QPlainTextEdit *memo);
+    void N1_2_Txt2StrClick();
+    void N1_2_Str2TxtClick();
+    void N1_2_CompressClick();
+    void N1_2_DeCompressClick();
+    void N1_2_RusTrClick();
+    void N1_2_Tr2RusClick();
+    void N1_2_ClearClick();
+    void memMessagesKeyDown();
+    void memMessagesKeyUp();
+    void memMessagesMouseDown();
+    void edtSignChange();
+    void cbSignClick();
+    void rgTextAsSMSClick();
+    bool asOneMessage() const;
+
+    // Runs one start-up step on its own guard: a failing step is recorded and the next steps still run.
+    void runStartupStep(const char *name, const std::function<void()> &step);
+    QStringList failedStartupSteps() const { return m_failedSteps; }
+
+    // Shows a warning the program's way: a modal warning box with a single "Yes" button.
+    void warn(const QByteArray &text);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void FormCreate();
+    void buildFrame();
+    void buildRightPanel(QWidget *panel);
+    void buildPageTS1();
+    void buildPageTS2();
+    void buildPageTS3();
+    void buildPageTS6();
+    void buildPageTS5();
+    void buildComposerMenu();
+    void acAccurateTimer1Timer();
+    void tmDelayButtonTimer();
+    void tmrKeyboardTimer();
+    void setMemoText(QPlainTextEdit *memo, const QByteArray &text);
+    QByteArray memoText(const QPlainTextEdit *memo) const;
+
+    QByteArray m_trace;
+    QStringList m_failedSteps;
+};
+
+// Converts a Windows-1251 text with lone CRs into what a label shows.
+QString displayText(const QByteArray &cp1251);
