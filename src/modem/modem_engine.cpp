@@ -1,0 +1,809 @@
+#include "modem/modem_engine.h"
+
+#include "modem/at_channel.h"
+#include "modem/at_parsers.h"
+#include "modem/engine_error.h"
+#include "modem/pdu.h"
+#include "modem/serial_transport.h"
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTimer>
+#include <algorithm>
+
+using engine_error::EngineError;
+
+namespace {
+
+// A stored message part as listed by AT+CMGL, decoded.
+struct Piece
+{
+    int index = 0;
+    pdu::Message message;
+};
+
+struct LinkedItem
+{
+    InboxMessage message;
+    QList<int> indexes; // storage positions of its parts, for AT+CMGD
+};
+
+// Joins the parts of concatenated messages. Parts belong together when sender, reference and part count
+// agree; a repeated sequence number starts another message (two long messages that happen to share a
+// reference). Items keep the order in which the phone listed their first part.
+QList<LinkedItem> linkParts(const QList<Piece> &pieces)
+{
+    QList<QList<Piece>> groups;
+    for (const Piece &piece : pieces) {
+        const pdu::Concat &concat = piece.message.concat;
+        QList<Piece> *home = nullptr;
+        if (concat.total > 1) {
+            for (QList<Piece> &group : groups) {
+                const pdu::Message &first = group.first().message;
+                if (first.concat.total != concat.total || first.concat.reference != concat.reference ||
+                    first.address.value != piece.message.address.value)
+                    continue;
+                const bool taken = std::any_of(group.begin(), group.end(), [&](const Piece &other) {
+                    return other.message.concat.sequence == concat.sequence;
+                });
+                if (!taken) {
+                    home = &group;
+                    break;
+                }
+            }
+        }
+        if (home)
+            home->append(piece);
+        else
+            groups.append({piece});
+    }
+
+    QList<LinkedItem> items;
+    for (QList<Piece> &group : groups) {
+        std::stable_sort(group.begin(), group.end(), [](const Piece &a, const Piece &b) {
+            return a.message.concat.sequence < b.message.concat.sequence;
+        });
+        LinkedItem item;
+        item.message.sender = group.first().message.address.value;
+        item.message.timestamp = group.first().message.timestamp;
+        for (const Piece &piece : group) {
+            item.message.text += piece.message.text;
+            item.indexes.append(piece.index);
+        }
+        items.append(item);
+    }
+    return items;
+}
+
+bool hasControlCharacters(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
+}
+
+} // namespace
+
+class ModemEngine::Impl
+{
+public:
+    Impl()
+    {
+        QObject::connect(&m_transport, &AtTransport::lost, &m_transport, [this] { onLost(); });
+        m_nextReference = int(QRandomGenerator::global()->bounded(256));
+    }
+
+    // Settings, as given.
+    QString port;
+    SerialSettings serial;
+    int timeout = 60000;
+    QString initString;
+    QString validity;
+    int sendDelay = 0;
+    int sendRetry = 0;
+    int longMessage = long_message::Concatenated;
+    int character = character_set::Gsm7;
+    QString memory;
+    bool flash = false;
+    PortResolver resolver = resolvePortBesideProgram;
+
+    // The phone, as read at the last connection.
+    QString imei, imsi, model, manufacturer, network;
+    int battery = -1;
+
+    ConnectionState state = ConnectionState::Disconnected;
+    int error = 0;
+    bool inboxEnabled = true;
+    QList<LinkedItem> items;
+
+    // Marks the engine busy for the length of one call that talks to the phone.
+    class Call
+    {
+    public:
+        explicit Call(Impl &d) : m_d(d), m_entered(!d.m_busy) { d.m_busy = true; }
+        ~Call()
+        {
+            if (m_entered) m_d.m_busy = false;
+        }
+        explicit operator bool() const { return m_entered; }
+
+    private:
+        Impl &m_d;
+        bool m_entered;
+    };
+
+    bool connectToPhone();
+    void disconnect();
+    bool enterPin(const QString &pin);
+    bool sendMessage(const QString &number, const QString &text);
+    bool refresh(int kind);
+    bool deleteItem(int position);
+    bool checkItem(int position);
+
+    bool fail(EngineError error) { return fail(engine_error::code(error)); }
+    bool fail(int code)
+    {
+        error = code;
+        return false;
+    }
+    bool succeed()
+    {
+        error = 0;
+        return true;
+    }
+
+    // Ends a waiting call and closes the port; the engine is being released.
+    void shutdown()
+    {
+        m_channel.abort();
+        if (m_pause) m_pause->quit();
+        m_transport.close();
+        state = ConnectionState::Disconnected;
+    }
+
+private:
+    int codeFor(const at::Reply &reply) const;
+    bool failWith(const at::Reply &reply) { return fail(codeFor(reply)); }
+    // Fails a connection attempt: the port is closed again.
+    bool abandon(int code)
+    {
+        closePort();
+        return fail(code);
+    }
+    bool checkPin();
+    bool finishConnection();
+    bool selectStorage();
+    bool readIdentity();
+    bool refuseUnlessConnected();
+    int submitPart(const pdu::EncodedPart &part);
+    // Waits ms with the event loop turning; false when the port closed meanwhile.
+    bool pause(int ms);
+    void closePort()
+    {
+        m_transport.close();
+        state = ConnectionState::Disconnected;
+    }
+    void onLost()
+    {
+        state = ConnectionState::Disconnected;
+        m_lostLine = true;
+        if (m_pause) m_pause->quit();
+    }
+
+    SerialTransport m_transport;
+    AtChannel m_channel{&m_transport};
+    bool m_busy = false;
+    bool m_lostLine = false; // the port closed on its own, not by us
+    QEventLoop *m_pause = nullptr;
+    QElapsedTimer m_sinceLastSend;
+    int m_nextReference = 0;
+};
+
+int ModemEngine::Impl::codeFor(const at::Reply &reply) const
+{
+    switch (reply.status) {
+    case at::Status::Timeout:
+        return engine_error::code(EngineError::NoAnswer);
+    case at::Status::Closed:
+        return engine_error::code(m_lostLine ? EngineError::LineHungUp : EngineError::NotConnected);
+    case at::Status::Busy:
+        return engine_error::code(EngineError::Busy);
+    case at::Status::CmeError:
+        return reply.code >= 0 ? engine_error::fromCme(reply.code)
+                               : engine_error::code(EngineError::PhoneError);
+    case at::Status::CmsError:
+        return reply.code >= 0 ? engine_error::fromCms(reply.code)
+                               : engine_error::code(EngineError::PhoneError);
+    case at::Status::Error:
+        return engine_error::code(EngineError::PhoneError);
+    case at::Status::Ok:
+    case at::Status::Prompt:
+        break;
+    }
+    return engine_error::code(EngineError::UnexpectedReply);
+}
+
+bool ModemEngine::Impl::connectToPhone()
+{
+    Call call(*this);
+    if (!call) return fail(EngineError::Busy);
+    closePort();
+    m_lostLine = false;
+    items.clear();
+    imei.clear();
+    imsi.clear();
+    model.clear();
+    manufacturer.clear();
+    network.clear();
+    battery = -1;
+    m_sinceLastSend.invalidate();
+
+    // The init string is the user's own AT command, but one command: a line break inside it would start
+    // another one.
+    if (hasControlCharacters(initString)) return fail(EngineError::InvalidInitString);
+    const QString device = resolver ? resolver(port) : QString();
+    if (device.isEmpty()) return fail(EngineError::NoSuchPort);
+    switch (m_transport.open(device, serial)) {
+    case SerialTransport::OpenResult::Opened:
+        break;
+    case SerialTransport::OpenResult::NoSuchDevice:
+        return fail(EngineError::NoSuchPort);
+    case SerialTransport::OpenResult::Unavailable:
+        return fail(EngineError::PortUnavailable);
+    case SerialTransport::OpenResult::BadSettings:
+        return fail(EngineError::InvalidPortSettings);
+    }
+    m_channel.setTimeout(timeout);
+
+    // The init string may be one the phone does not know: its ERROR is no reason to give up, its silence is.
+    if (!initString.trimmed().isEmpty()) {
+        const at::Reply reply = m_channel.command(initString.trimmed().toLatin1());
+        if (reply.status == at::Status::Timeout || reply.status == at::Status::Closed)
+            return abandon(codeFor(reply));
+    }
+    const at::Reply echoOff = m_channel.command("ATE0");
+    if (!echoOff.ok()) return abandon(codeFor(echoOff));
+    // Older phones lack numbered errors; they still work, with plain ERROR.
+    const at::Reply numbered = m_channel.command("AT+CMEE=1");
+    if (numbered.status == at::Status::Timeout || numbered.status == at::Status::Closed)
+        return abandon(codeFor(numbered));
+    const at::Reply pduMode = m_channel.command("AT+CMGF=0");
+    if (!pduMode.ok()) return abandon(codeFor(pduMode));
+    return checkPin();
+}
+
+bool ModemEngine::Impl::checkPin()
+{
+    const at::Reply reply = m_channel.command("AT+CPIN?");
+    if (reply.status == at::Status::Timeout || reply.status == at::Status::Closed)
+        return abandon(codeFor(reply));
+    // A plain ERROR: a phone without AT+CPIN. A numbered one: no SIM, a broken SIM.
+    if (reply.status == at::Status::CmeError || reply.status == at::Status::CmsError)
+        return abandon(codeFor(reply));
+    const std::optional<at::parse::PinStatus> pin = reply.ok() ? at::parse::cpin(reply.lines) : std::nullopt;
+    if (pin && pin->state == at::parse::PinStatus::State::SimPin) {
+        state = ConnectionState::PinRequired;
+        return fail(EngineError::SimPinRequired);
+    }
+    if (pin && pin->state == at::parse::PinStatus::State::Locked)
+        return abandon(engine_error::fromCme(pin->cmeCode));
+    return finishConnection();
+}
+
+bool ModemEngine::Impl::finishConnection()
+{
+    if (!selectStorage() || !readIdentity()) {
+        closePort();
+        return false;
+    }
+    state = ConnectionState::Connected;
+    return succeed();
+}
+
+bool ModemEngine::Impl::selectStorage()
+{
+    const QString name = memory.trimmed().toUpper();
+    if (name.isEmpty()) return true;
+    static const QRegularExpression storageName(QStringLiteral("^[A-Z]{2}$"));
+    if (!storageName.match(name).hasMatch()) return fail(EngineError::StorageNotSupported);
+
+    // As many of the three storages (read/delete, write, receive) as accept the name, in order.
+    int storages = 1;
+    const at::Reply test = m_channel.command("AT+CPMS=?");
+    if (test.status == at::Status::Timeout || test.status == at::Status::Closed) return failWith(test);
+    if (const auto accepted = test.ok() ? at::parse::cpmsTest(test.lines) : std::nullopt) {
+        storages = 0;
+        while (storages < 3 && storages < accepted->size() && accepted->at(storages).contains(name))
+            ++storages;
+        if (storages == 0) return fail(EngineError::StorageNotSupported);
+    }
+    QByteArray command = "AT+CPMS=";
+    for (int i = 0; i < storages; ++i)
+        command += (i ? ",\"" : "\"") + name.toLatin1() + '"';
+    const at::Reply select = m_channel.command(command);
+    if (!select.ok()) return failWith(select);
+
+    // Some phones say OK and keep their storage: trust what they report.
+    const at::Reply check = m_channel.command("AT+CPMS?");
+    if (check.status == at::Status::Timeout || check.status == at::Status::Closed) return failWith(check);
+    if (const auto current = check.ok() ? at::parse::cpmsRead(check.lines) : std::nullopt) {
+        if (!current->isEmpty() && !current->first().name.isEmpty() && current->first().name != name)
+            return fail(EngineError::StorageNotSupported);
+    }
+    return true;
+}
+
+bool ModemEngine::Impl::readIdentity()
+{
+    // A phone that cannot tell one of these still works; only silence or a lost line stop the connection.
+    auto ask = [this](const QByteArray &command, at::Reply &reply) {
+        reply = m_channel.command(command);
+        return reply.status != at::Status::Timeout && reply.status != at::Status::Closed;
+    };
+    at::Reply reply;
+    if (!ask("AT+CGMI", reply)) return failWith(reply);
+    manufacturer = reply.ok() ? at::parse::cgmi(reply.lines).value_or(QString()) : QString();
+    if (!ask("AT+CGMM", reply)) return failWith(reply);
+    model = reply.ok() ? at::parse::cgmm(reply.lines).value_or(QString()) : QString();
+    if (!ask("AT+CGSN", reply)) return failWith(reply);
+    imei = reply.ok() ? at::parse::cgsn(reply.lines).value_or(QString()) : QString();
+    if (!ask("AT+CIMI", reply)) return failWith(reply);
+    imsi = reply.ok() ? at::parse::cimi(reply.lines).value_or(QString()) : QString();
+    // The operator as a long alphanumeric name rather than digits.
+    if (!ask("AT+COPS=3,0", reply) || !ask("AT+COPS?", reply)) return failWith(reply);
+    network = reply.ok() ? at::parse::copsRead(reply.lines).value_or(QString()) : QString();
+    if (!ask("AT+CBC", reply)) return failWith(reply);
+    battery = reply.ok() ? at::parse::cbc(reply.lines).value_or(-1) : -1;
+    return true;
+}
+
+void ModemEngine::Impl::disconnect()
+{
+    closePort();
+    items.clear();
+    error = 0;
+}
+
+bool ModemEngine::Impl::enterPin(const QString &pin)
+{
+    Call call(*this);
+    if (!call) return fail(EngineError::Busy);
+    if (state != ConnectionState::PinRequired || !m_transport.isOpen())
+        return fail(EngineError::PinNotExpected);
+    static const QRegularExpression pinForm(QStringLiteral("^[0-9]{4,8}$"));
+    if (!pinForm.match(pin).hasMatch()) return fail(EngineError::InvalidPin);
+
+    QByteArray command = "AT+CPIN=\"" + pin.toLatin1() + '"';
+    const at::Reply reply = m_channel.command(command, AtChannel::Logging::Secret);
+    command.fill('\0');
+    if (reply.status == at::Status::Timeout || reply.status == at::Status::Closed)
+        return abandon(codeFor(reply));
+
+    // The SIM may take a moment to become ready after its PIN, or may now want its PUK.
+    const QDeadlineTimer deadline(timeout);
+    int refusal = reply.ok() ? 0 : codeFor(reply);
+    for (;;) {
+        const at::Reply status = m_channel.command("AT+CPIN?");
+        if (status.status == at::Status::Timeout || status.status == at::Status::Closed)
+            return abandon(codeFor(status));
+        const std::optional<at::parse::PinStatus> pinStatus =
+            status.ok() ? at::parse::cpin(status.lines) : std::nullopt;
+        if (pinStatus && pinStatus->state == at::parse::PinStatus::State::Locked)
+            return abandon(engine_error::fromCme(pinStatus->cmeCode));
+        if (pinStatus && pinStatus->state == at::parse::PinStatus::State::SimPin)
+            return fail(refusal ? refusal : engine_error::code(EngineError::SimPinRequired));
+        if (status.ok() && (!pinStatus || pinStatus->state == at::parse::PinStatus::State::Ready)) break;
+        if (deadline.hasExpired()) return abandon(refusal ? refusal : codeFor(status));
+        if (!pause(250)) return abandon(engine_error::code(EngineError::LineHungUp));
+    }
+    return finishConnection();
+}
+
+bool ModemEngine::Impl::refuseUnlessConnected()
+{
+    if (state == ConnectionState::PinRequired) return fail(EngineError::SimPinRequired);
+    return fail(m_lostLine ? EngineError::LineHungUp : EngineError::NotConnected);
+}
+
+bool ModemEngine::Impl::sendMessage(const QString &number, const QString &text)
+{
+    Call call(*this);
+    if (!call) return fail(EngineError::Busy);
+    static const QRegularExpression numberForm(QStringLiteral("^\\+?[0-9]{1,20}$"));
+    if (!numberForm.match(number).hasMatch()) return fail(EngineError::InvalidNumber);
+    if (state != ConnectionState::Connected || !m_transport.isOpen()) return refuseUnlessConnected();
+
+    pdu::SubmitRequest request;
+    request.destination = number;
+    request.text = text;
+    request.coding =
+        character == character_set::Ucs2 || !pdu::fitsGsm7(text) ? pdu::Coding::Ucs2 : pdu::Coding::Gsm7;
+    request.flash = flash;
+    request.validity = pdu::relativeValidity(validity);
+    request.concatReference = m_nextReference;
+    request.concatenate = longMessage != long_message::SeparateParts;
+    if (longMessage == long_message::SinglePart && pdu::partCount(text, request.coding) > 1)
+        return fail(EngineError::MessageTooLong);
+    const pdu::SubmitResult encoded = pdu::encodeSubmit(request);
+    switch (encoded.error) {
+    case pdu::Error::None:
+        break;
+    case pdu::Error::BadNumber:
+    case pdu::Error::EmptyNumber:
+        return fail(EngineError::InvalidNumber);
+    case pdu::Error::TooLong:
+        return fail(EngineError::MessageTooLong);
+    default:
+        return fail(EngineError::EncodingFailed);
+    }
+    if (encoded.parts.isEmpty()) return fail(EngineError::EncodingFailed);
+    if (encoded.parts.size() > 1) m_nextReference = (m_nextReference + 1) % 256;
+
+    // SendDelay also keeps apart two messages sent one after the other.
+    if (m_sinceLastSend.isValid() && m_sinceLastSend.elapsed() < sendDelay &&
+        !pause(int(sendDelay - m_sinceLastSend.elapsed())))
+        return fail(EngineError::LineHungUp);
+
+    int failure = 0;
+    for (qsizetype i = 0; i < encoded.parts.size() && failure == 0; ++i) {
+        if (i > 0 && !pause(sendDelay)) {
+            failure = engine_error::code(EngineError::LineHungUp);
+            break;
+        }
+        for (int attempt = 0; attempt <= std::max(0, sendRetry); ++attempt) {
+            if (attempt > 0 && !pause(sendDelay)) {
+                failure = engine_error::code(EngineError::LineHungUp);
+                break;
+            }
+            failure = submitPart(encoded.parts.at(i));
+            // No retry on a line that is gone.
+            if (failure == 0 || !m_transport.isOpen()) break;
+        }
+    }
+    m_sinceLastSend.start();
+    return failure == 0 ? succeed() : fail(failure);
+}
+
+int ModemEngine::Impl::submitPart(const pdu::EncodedPart &part)
+{
+    const at::Reply prompt = m_channel.commandForPrompt("AT+CMGS=" + QByteArray::number(part.tpduLength));
+    if (prompt.status != at::Status::Prompt) {
+        // A prompt we failed to see would leave the phone collecting text: make it drop that.
+        if (prompt.status == at::Status::Timeout) m_channel.cancelInput();
+        return codeFor(prompt);
+    }
+    const at::Reply submitted = m_channel.submitPdu(part.hex);
+    return submitted.ok() ? 0 : codeFor(submitted);
+}
+
+bool ModemEngine::Impl::pause(int ms)
+{
+    if (!m_transport.isOpen()) return false;
+    if (ms > 0) {
+        QEventLoop loop;
+        m_pause = &loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::AllEvents);
+        m_pause = nullptr;
+    }
+    return m_transport.isOpen();
+}
+
+bool ModemEngine::Impl::refresh(int kind)
+{
+    Call call(*this);
+    if (!call) return fail(EngineError::Busy);
+    if (state != ConnectionState::Connected || !m_transport.isOpen()) return refuseUnlessConnected();
+    if (!inboxEnabled) return succeed();
+
+    // +CMGL <stat>: 0 received unread, 1 received read, 4 all.
+    const int stat = kind == 0 ? 0 : kind == 1 ? 1 : 4;
+    const at::Reply reply = m_channel.command("AT+CMGL=" + QByteArray::number(stat));
+    if (!reply.ok()) return failWith(reply);
+    QList<Piece> pieces;
+    for (const at::parse::ListedMessage &listed : at::parse::cmgl(reply.lines)) {
+        const pdu::DecodeResult decoded = pdu::decode(listed.pdu);
+        // Sent and unsent drafts and status reports are no messages from anybody.
+        if (decoded.error != pdu::Error::None || decoded.message.kind != pdu::Message::Kind::Deliver)
+            continue;
+        pieces.append({listed.index, decoded.message});
+    }
+    items = linkParts(pieces);
+    return succeed();
+}
+
+bool ModemEngine::Impl::checkItem(int position)
+{
+    if (position < 1 || position > items.size()) return fail(EngineError::NoSuchMessage);
+    return true;
+}
+
+bool ModemEngine::Impl::deleteItem(int position)
+{
+    Call call(*this);
+    if (!call) return fail(EngineError::Busy);
+    if (!checkItem(position)) return false;
+    if (state != ConnectionState::Connected || !m_transport.isOpen()) return refuseUnlessConnected();
+
+    // Each part goes on its own; the item stays listed, with the parts left, while any remains.
+    const QList<int> indexes = items.at(position - 1).indexes;
+    int failure = 0;
+    for (int index : indexes) {
+        const at::Reply reply = m_channel.command("AT+CMGD=" + QByteArray::number(index));
+        if (reply.ok()) {
+            items[position - 1].indexes.removeOne(index);
+            continue;
+        }
+        failure = codeFor(reply);
+        if (!m_transport.isOpen()) break;
+    }
+    if (failure != 0) return fail(failure);
+    items.removeAt(position - 1);
+    return succeed();
+}
+
+class ModemEngine::Inbox : public SmsInbox
+{
+public:
+    explicit Inbox(std::shared_ptr<Impl> d) : m_d(std::move(d)) {}
+
+    void setEnabled(bool enabled) override { m_d->inboxEnabled = enabled; }
+    bool isEnabled() const override { return m_d->inboxEnabled; }
+    bool refresh(int kind) override
+    {
+        const std::shared_ptr<Impl> d = m_d;
+        return d->refresh(kind);
+    }
+    bool hasMessages() const override { return !m_d->items.isEmpty(); }
+    int count() const override { return int(m_d->items.size()); }
+    std::optional<InboxMessage> item(int position) override
+    {
+        if (!m_d->checkItem(position)) return std::nullopt;
+        m_d->succeed();
+        return m_d->items.at(position - 1).message;
+    }
+    bool deleteItem(int position) override
+    {
+        const std::shared_ptr<Impl> d = m_d;
+        return d->deleteItem(position);
+    }
+
+private:
+    std::shared_ptr<Impl> m_d;
+};
+
+ModemEngine::ModemEngine(QObject *parent)
+    : SmsEngine(parent), m_d(std::make_shared<Impl>()), m_inbox(std::make_unique<Inbox>(m_d))
+{}
+
+ModemEngine::~ModemEngine()
+{
+    m_d->shutdown();
+}
+
+void ModemEngine::setPortResolver(PortResolver resolver)
+{
+    m_d->resolver = std::move(resolver);
+}
+
+void ModemEngine::setPort(const QString &port)
+{
+    m_d->port = port;
+}
+
+QString ModemEngine::port() const
+{
+    return m_d->port;
+}
+
+void ModemEngine::setBaudRate(int baudRate)
+{
+    m_d->serial.baudRate = baudRate;
+}
+
+int ModemEngine::baudRate() const
+{
+    return m_d->serial.baudRate;
+}
+
+void ModemEngine::setParity(const QString &parity)
+{
+    m_d->serial.parity = parity;
+}
+
+QString ModemEngine::parity() const
+{
+    return m_d->serial.parity;
+}
+
+void ModemEngine::setDataBits(int dataBits)
+{
+    m_d->serial.dataBits = dataBits;
+}
+
+int ModemEngine::dataBits() const
+{
+    return m_d->serial.dataBits;
+}
+
+void ModemEngine::setStopBits(const QString &stopBits)
+{
+    m_d->serial.stopBits = stopBits;
+}
+
+QString ModemEngine::stopBits() const
+{
+    return m_d->serial.stopBits;
+}
+
+void ModemEngine::setTimeout(int ms)
+{
+    m_d->timeout = ms;
+}
+
+int ModemEngine::timeout() const
+{
+    return m_d->timeout;
+}
+
+void ModemEngine::setModemInitString(const QString &command)
+{
+    m_d->initString = command;
+}
+
+QString ModemEngine::modemInitString() const
+{
+    return m_d->initString;
+}
+
+void ModemEngine::setValidity(const QString &validity)
+{
+    m_d->validity = validity;
+}
+
+QString ModemEngine::validity() const
+{
+    return m_d->validity;
+}
+
+void ModemEngine::setSendDelay(int ms)
+{
+    m_d->sendDelay = ms;
+}
+
+int ModemEngine::sendDelay() const
+{
+    return m_d->sendDelay;
+}
+
+void ModemEngine::setSendRetry(int retries)
+{
+    m_d->sendRetry = retries;
+}
+
+int ModemEngine::sendRetry() const
+{
+    return m_d->sendRetry;
+}
+
+void ModemEngine::setLongMessage(int mode)
+{
+    m_d->longMessage = mode;
+}
+
+int ModemEngine::longMessage() const
+{
+    return m_d->longMessage;
+}
+
+void ModemEngine::setCharacter(int characterSet)
+{
+    m_d->character = characterSet;
+}
+
+int ModemEngine::character() const
+{
+    return m_d->character;
+}
+
+void ModemEngine::setMessageMemory(const QString &memory)
+{
+    m_d->memory = memory;
+}
+
+QString ModemEngine::messageMemory() const
+{
+    return m_d->memory;
+}
+
+void ModemEngine::setFlash(bool flash)
+{
+    m_d->flash = flash;
+}
+
+bool ModemEngine::flash() const
+{
+    return m_d->flash;
+}
+
+bool ModemEngine::connectToPhone()
+{
+    const std::shared_ptr<Impl> d = m_d;
+    return d->connectToPhone();
+}
+
+void ModemEngine::disconnectFromPhone()
+{
+    // Closing the port also ends a call that waits for the phone.
+    m_d->shutdown();
+    m_d->disconnect();
+}
+
+bool ModemEngine::isConnected() const
+{
+    return m_d->state == ConnectionState::Connected;
+}
+
+ConnectionState ModemEngine::state() const
+{
+    return m_d->state;
+}
+
+bool ModemEngine::enterPin(const QString &pin)
+{
+    const std::shared_ptr<Impl> d = m_d;
+    return d->enterPin(pin);
+}
+
+QString ModemEngine::imei() const
+{
+    return m_d->imei;
+}
+
+QString ModemEngine::imsi() const
+{
+    return m_d->imsi;
+}
+
+QString ModemEngine::model() const
+{
+    return m_d->model;
+}
+
+QString ModemEngine::manufacturer() const
+{
+    return m_d->manufacturer;
+}
+
+QString ModemEngine::network() const
+{
+    return m_d->network;
+}
+
+int ModemEngine::batteryLevel() const
+{
+    return m_d->battery;
+}
+
+int ModemEngine::errorCode() const
+{
+    return m_d->error;
+}
+
+QString ModemEngine::errorText() const
+{
+    return engine_error::text(m_d->error);
+}
+
+bool ModemEngine::sendMessage(const QString &number, const QString &text)
+{
+    const std::shared_ptr<Impl> d = m_d;
+    return d->sendMessage(number, text);
+}
+
+SmsInbox &ModemEngine::inbox()
+{
+    return *m_inbox;
+}

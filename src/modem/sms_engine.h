@@ -1,0 +1,138 @@
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <optional>
+
+// A received message as the inbox lists it.
+struct InboxMessage
+{
+    QString sender;      // "+79161234567", "89161234567", or a name such as "Beeline"
+    QString text;        // the whole text: the parts of a long message joined in order
+    QDateTime timestamp; // the service centre's time stamp, with its offset from UTC
+};
+
+// The phone's stored incoming messages. Positions are 1-based and refer to the last refresh.
+class SmsInbox
+{
+public:
+    virtual ~SmsInbox() = default;
+
+    // While disabled the inbox holds still: refresh() keeps the list of the last read instead of asking the
+    // phone, so positions keep naming the messages the user was shown. Enabled at first.
+    virtual void setEnabled(bool enabled) = 0;
+    virtual bool isEnabled() const = 0;
+    // Reads the phone's messages: kind 0 unread, 1 read, 2 all (other values read all). False when the phone
+    // could not be read; the list of the last read is kept then.
+    virtual bool refresh(int kind) = 0;
+    virtual bool hasMessages() const = 0;
+    virtual int count() const = 0;
+    // The message at the position; nothing (and an error) outside 1..count().
+    virtual std::optional<InboxMessage> item(int position) = 0;
+    // Deletes the message at the position from the phone, every part of it; true when it is gone. The
+    // messages after it move up by one position.
+    virtual bool deleteItem(int position) = 0;
+};
+
+enum class ConnectionState {
+    Disconnected,
+    PinRequired, // the port is open and the SIM waits for its PIN: enterPin()
+    Connected,
+};
+
+// Values of SmsEngine::setLongMessage.
+namespace long_message {
+constexpr int SinglePart = 0;    // a text longer than one SMS is refused before anything is sent
+constexpr int SeparateParts = 1; // a long text goes as several independent SMS
+constexpr int Concatenated = 3;  // a long text goes as one concatenated SMS (also every other value)
+} // namespace long_message
+
+// Values of SmsEngine::setCharacter.
+namespace character_set {
+constexpr int Gsm7 = 0; // GSM 7-bit; a text the GSM alphabet cannot carry goes as UCS-2 (also other values)
+constexpr int Ucs2 = 2;
+} // namespace character_set
+
+// The SMS engine: everything the windows do with the phone. Calls that talk to the phone block their
+// caller but keep the event loop turning; a call made while another one waits fails at once with the
+// "busy" error. Failures set errorCode() and errorText(); a call that succeeds sets them to 0 and "".
+// Releasing the engine closes its port.
+class SmsEngine : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // Port settings; they take effect at the next connectToPhone().
+    virtual void setPort(const QString &port) = 0; // "COM" + number
+    virtual QString port() const = 0;
+    virtual void setBaudRate(int baudRate) = 0;
+    virtual int baudRate() const = 0;
+    virtual void setParity(const QString &parity) = 0; // "N", "E", "O", "M" or "S"
+    virtual QString parity() const = 0;
+    virtual void setDataBits(int dataBits) = 0; // 5..8
+    virtual int dataBits() const = 0;
+    virtual void setStopBits(const QString &stopBits) = 0; // "1", "1.5" or "2"
+    virtual QString stopBits() const = 0;
+    // The longest wait for one answer of the phone, in ms.
+    virtual void setTimeout(int ms) = 0;
+    virtual int timeout() const = 0;
+    // An AT command sent once after the port opens, such as "AT&F"; empty sends none.
+    virtual void setModemInitString(const QString &command) = 0;
+    virtual QString modemInitString() const = 0;
+
+    // Message settings; they take effect at the next call.
+    // How long the network keeps an undelivered message: a number and M, H, D or W ("1D"); empty or
+    // unreadable leaves it to the network.
+    virtual void setValidity(const QString &validity) = 0;
+    virtual QString validity() const = 0;
+    // Pause in ms between two messages and between the parts of one.
+    virtual void setSendDelay(int ms) = 0;
+    virtual int sendDelay() const = 0;
+    // Extra attempts at a part the phone refused.
+    virtual void setSendRetry(int retries) = 0;
+    virtual int sendRetry() const = 0;
+    // How a long text goes: long_message::*.
+    virtual void setLongMessage(int mode) = 0;
+    virtual int longMessage() const = 0;
+    // Character set of the next messages: character_set::*.
+    virtual void setCharacter(int characterSet) = 0;
+    virtual int character() const = 0;
+    // Storage for reading, writing and receiving messages: "ME" (phone) or "SM" (SIM); empty keeps the
+    // phone's.
+    virtual void setMessageMemory(const QString &memory) = 0;
+    virtual QString messageMemory() const = 0;
+    // Whether the next messages are flash messages (shown at once, not stored: message class 0).
+    virtual void setFlash(bool flash) = 0;
+    virtual bool flash() const = 0;
+
+    // Opens the port, prepares the phone and reads its identity. False on failure; when the SIM asks for its
+    // PIN the port stays open, state() is PinRequired and enterPin() goes on.
+    virtual bool connectToPhone() = 0;
+    virtual void disconnectFromPhone() = 0;
+    // Whether the port is open and the phone answered its preparation.
+    virtual bool isConnected() const = 0;
+    virtual ConnectionState state() const = 0;
+    // Hands the phone the PIN the user typed (4 to 8 digits) and finishes the connection. The PIN is passed
+    // to the phone once and neither kept nor logged.
+    virtual bool enterPin(const QString &pin) = 0;
+
+    // The phone as read at the last connection; empty (battery -1) when the phone did not tell.
+    virtual QString imei() const = 0;
+    virtual QString imsi() const = 0;
+    virtual QString model() const = 0;
+    virtual QString manufacturer() const = 0;
+    virtual QString network() const = 0;  // the operator's name
+    virtual int batteryLevel() const = 0; // percent
+
+    // The outcome of the last call: 0 after a success, else the code of engine_error.h.
+    virtual int errorCode() const = 0;
+    // Russian text for errorCode(), empty after a success.
+    virtual QString errorText() const = 0;
+
+    // Sends the text to the number ('+' and digits). True when the phone accepted every part.
+    virtual bool sendMessage(const QString &number, const QString &text) = 0;
+
+    virtual SmsInbox &inbox() = 0;
+};
