@@ -2,6 +2,7 @@
 
 // Helpers for driving the windows in tests.
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QLabel>
