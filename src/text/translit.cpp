@@ -5,13 +5,15 @@
 
 namespace {
 
-// Russian to Latin, one row per letter; the byte is the Windows-1251 code.
-struct LetterRow
+// One byte and what it becomes; bytes are Windows-1251 codes.
+struct ByteRow
 {
-    unsigned char letter;
-    const char *latin;
+    unsigned char from;
+    const char *to;
 };
-constexpr LetterRow kRussianToLatin[] = {
+
+// Russian to Latin, one row per letter.
+constexpr ByteRow kRussianToLatin[] = {
     {0xC0, "A"},   {0xE0, "a"},   // А а
     {0xC1, "B"},   {0xE1, "b"},   // Б б
     {0xC2, "V"},   {0xE2, "v"},   // В в
@@ -71,7 +73,7 @@ constexpr GroupRule kGroupsToRussian[] = {
 };
 
 // Single Latin characters to Russian; q, w and x have no letter.
-constexpr LetterRow kLatinToRussian[] = {
+constexpr ByteRow kLatinToRussian[] = {
     {'A', "\xC0"},  {'a', "\xE0"}, // А а
     {'B', "\xC1"},  {'b', "\xE1"}, // Б б
     {'C', "\xD6"},  {'c', "\xF6"}, // Ц ц
@@ -101,23 +103,32 @@ constexpr LetterRow kLatinToRussian[] = {
 // A byte-indexed replacement table: up to three output bytes per input byte.
 struct ByteMap
 {
-    std::array<std::array<char, 3>, 256> out{};
+    std::array<std::array<char, 3>, 256> replacement{};
     std::array<unsigned char, 256> length{};
 
-    explicit ByteMap(const LetterRow *rows, std::size_t count)
+    explicit ByteMap(const ByteRow *rows, std::size_t count)
     {
         for (int b = 0; b < 256; ++b) {
-            out[b][0] = static_cast<char>(b);
+            replacement[b][0] = static_cast<char>(b);
             length[b] = 1;
         }
         for (std::size_t i = 0; i < count; ++i) {
-            const std::size_t n = std::strlen(rows[i].latin);
-            std::memcpy(out[rows[i].letter].data(), rows[i].latin, n);
-            length[rows[i].letter] = static_cast<unsigned char>(n);
+            const std::size_t n = std::strlen(rows[i].to);
+            std::memcpy(replacement[rows[i].from].data(), rows[i].to, n);
+            length[rows[i].from] = static_cast<unsigned char>(n);
         }
     }
 
-    void append(QByteArray &text, unsigned char b) const { text.append(out[b].data(), length[b]); }
+    // Writes the replacement of b at out (always three bytes, only length[b] of them meant) and returns the
+    // position after it.
+    char *put(char *out, unsigned char b) const
+    {
+        const std::array<char, 3> &bytes = replacement[b];
+        out[0] = bytes[0];
+        out[1] = bytes[1];
+        out[2] = bytes[2];
+        return out + length[b];
+    }
 };
 
 const ByteMap &russianToLatin()
@@ -161,13 +172,17 @@ const GroupIndex &groupIndex()
 
 } // namespace
 
+// Both directions write into a buffer sized for the longest output and cut it to size at the end: a megabyte
+// of text is transliterated in a few milliseconds. The output for one byte is at most three bytes, and put()
+// always writes three, so the buffer keeps two spare bytes at its end.
 QByteArray Rus2Translit(const QByteArray &text)
 {
     const ByteMap &map = russianToLatin();
-    QByteArray out;
-    out.reserve(text.size() + text.size() / 2);
+    QByteArray out(3 * text.size() + 2, Qt::Uninitialized);
+    char *at = out.data();
     for (const char c : text)
-        map.append(out, static_cast<unsigned char>(c));
+        at = map.put(at, static_cast<unsigned char>(c));
+    out.truncate(at - out.constData());
     return out;
 }
 
@@ -177,19 +192,20 @@ QByteArray Translit2Rus(const QByteArray &text)
     const GroupIndex &groups = groupIndex();
     const auto *p = reinterpret_cast<const unsigned char *>(text.constData());
     const qsizetype n = text.size();
-    QByteArray out;
-    out.reserve(n);
+    QByteArray out(n + 2, Qt::Uninitialized);
+    char *at = out.data();
     for (qsizetype i = 0; i < n; ++i) {
         const unsigned char c = p[i];
         if (i + 2 < n && groups.threeLetter[c] && p[i + 1] == 'c' && p[i + 2] == 'h') {
-            out.append(static_cast<char>(groups.threeLetter[c]));
+            *at++ = static_cast<char>(groups.threeLetter[c]);
             i += 2;
         } else if (i + 1 < n && groups.twoLetter[c][p[i + 1]]) {
-            out.append(static_cast<char>(groups.twoLetter[c][p[i + 1]]));
+            *at++ = static_cast<char>(groups.twoLetter[c][p[i + 1]]);
             i += 1;
         } else {
-            map.append(out, c);
+            at = map.put(at, c);
         }
     }
+    out.truncate(at - out.constData());
     return out;
 }
