@@ -1,5 +1,6 @@
 #include "app/mainwindow.h"
 
+#include "modem/modem_engine.h"
 #include "text/cp1251.h"
 
 #include <QApplication>
@@ -103,11 +104,24 @@ QString displayText(const QByteArray &cp1251Text)
 Tf::Tf(const QString &appFolder, QWidget *parent) : QMainWindow(parent)
 {
     AppFolder = appFolder;
+    SMS1 = new ModemEngine(this);
     buildFrame();
     FormCreate();
 }
 
-Tf::~Tf() = default;
+// The engine goes before the widgets, so that its port is closed while the window still exists.
+Tf::~Tf()
+{
+    delete SMS1;
+}
+
+void Tf::setEngine(SmsEngine *engine)
+{
+    if (engine == SMS1) return;
+    delete SMS1;
+    SMS1 = engine;
+    SMS1->setParent(this);
+}
 
 void Tf::runStartupStep(const char *name, const std::function<void()> &step)
 {
@@ -134,6 +148,11 @@ void Tf::FormCreate()
         if (AppFolder.isEmpty()) AppFolder = QCoreApplication::applicationDirPath();
         if (!AppFolder.endsWith(QLatin1Char('/'))) AppFolder += QLatin1Char('/');
         LineBreakMarker = '~';
+    });
+    runStartupStep("ReadIni", [this] { ReadIni(); });
+    runStartupStep("ShowSendLimit", [this] {
+        ShowSendLimit();
+        ShowSentCount();
     });
     runStartupStep("UpdateComposerStats", [this] { UpdateComposerStats(); });
     IsSending = false;
@@ -190,6 +209,8 @@ void Tf::buildFrame()
     connect(tmDelayButton, &QTimer::timeout, this, &Tf::tmDelayButtonTimer);
     connect(tmrKeyboard, &QTimer::timeout, this, &Tf::tmrKeyboardTimer);
     acAccurateTimer1->start();
+    connectSending();
+    connectSettings();
 }
 
 void Tf::buildRightPanel(QWidget *panel)
@@ -353,7 +374,13 @@ bool Tf::FormCloseQuery()
     return canClose;
 }
 
-void Tf::FormClose() {}
+void Tf::FormClose()
+{
+    try {
+        WriteCounters();
+    } catch (...) {
+    }
+}
 
 void Tf::closeEvent(QCloseEvent *event)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/settings.h"
+
 #include <QByteArray>
 #include <QMainWindow>
 #include <QString>
@@ -20,6 +22,8 @@ class QRadioButton;
 class QTabWidget;
 class QTimer;
 class QAction;
+class SmsEngine;
+class SoundPlayer;
 
 // The main window: the frame with its pages, the right-hand panel, the shared busy flags and the window
 // timers. The pages' behaviour lives in the subsystem folders as further members of this class, so that every
@@ -49,6 +53,21 @@ public:
     QString AppFolder; // ends with '/'
     char LineBreakMarker = '~';
     int TotalParts = 0;
+    int SendLimit = 50; // -1 while the limit field is empty
+    int SentCount = 0;
+    int CheckInterval = 120;
+    int SecondsSinceCheck = 0;
+    bool NoDateTime = false;
+    int MessageCount = 0;
+    int SeenCount = 0;
+    ModemSettings Modem; // the SMSMode section as loaded
+    DeviceInfo Device;   // the last connected device
+
+    // The SMS engine; the window owns it. Always present, connected or not.
+    SmsEngine *SMS1 = nullptr;
+    // Replaces the engine (the window takes ownership), e.g. by a connection or by a test.
+    void setEngine(SmsEngine *engine);
+    SoundPlayer *Sound = nullptr;
 
     // ---- pages ----
     QTabWidget *PC = nullptr;
@@ -174,6 +193,34 @@ public:
     void rgTextAsSMSClick();
     bool asOneMessage() const;
 
+    // ---- sending ----
+    void btnSendClick();
+    void tmrSendWithDelayTimer();
+    void SendComposedMessages();
+    // Sends one text to one number; the part count when the engine accepted it, -1 when it failed.
+    int SendSmsMessage(const QByteArray &number, const QByteArray &text);
+    void CheckSendLimit();
+    void ShowLimitExhausted();
+    void ShowSendingStopped();
+    void ShowSendLimit();
+    void ShowSentCount();
+    void edLimitPhone1Change();
+    void acLabel1Click();
+    void btnStopClick();
+    void WriteIni();
+    void ReadIni();
+    void WriteCounters();
+    void btnSaveIniClick();
+    void btnRestoreIniClick();
+    // Hands the engine the loaded modem settings, port included.
+    void ApplyModemSettings(int port);
+    QString settingsPath() const;
+    // The two mailings of the mailing pages.
+    void SendListMailing();
+    void SendPersonalMailing();
+    // Appends one line to the statistics log.
+    void AddLogLine(const QByteArray &line);
+
     // Runs one start-up step on its own guard: a failing step is recorded and the next steps still run.
     void runStartupStep(const char *name, const std::function<void()> &step);
     QStringList failedStartupSteps() const { return m_failedSteps; }
@@ -196,6 +243,8 @@ private:
     void buildPageTS6();
     void buildPageTS5();
     void buildComposerMenu();
+    void connectSending();
+    void connectSettings();
     void acAccurateTimer1Timer();
     void tmDelayButtonTimer();
     void tmrKeyboardTimer();

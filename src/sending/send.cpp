@@ -1,0 +1,202 @@
+// The one road by which a message leaves the program: the send button, the composer's send, the send routine
+// and the send limit.
+#include "app/mainwindow.h"
+#include "modem/sms_engine.h"
+#include "sending/sound.h"
+#include "text/cp1251.h"
+#include "text/linebreak.h"
+#include "text/regex.h"
+#include "text/sms_length.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTimer>
+
+namespace {
+
+QByteArray w(const char *utf8)
+{
+    return cp1251::fromUnicode(QString::fromUtf8(utf8));
+}
+
+const char kSending[] = "Отправляем SMS...";
+const char kSentOk[] = "Отправлено успешно";
+const char kLimitWarning[] =
+    "Внимание!\rИсчерпан лимит отправки SMS.\r\rК сожалению, отправка сообщений невозможна...";
+const char kLimitsExhausted[] = "Внимание!\rИсчерпаны лимиты отправки SMS.\rОтправка SMS остановлена.";
+const char kSendingStopped[] = "Внимание!\rОтправка SMS остановлена.";
+// A text holding a Cyrillic letter goes in UCS-2.
+const char kCyrillic[] = "[а-яА-ЯёЁ]";
+
+} // namespace
+
+void Tf::connectSending()
+{
+    Sound = new SoundPlayer(this);
+    connect(btnSend, &QPushButton::clicked, this, &Tf::btnSendClick);
+    connect(btnStop, &QPushButton::clicked, this, &Tf::btnStopClick);
+    connect(tmrSendWithDelay, &QTimer::timeout, this, &Tf::tmrSendWithDelayTimer);
+    connect(edLimitPhone1, &QLineEdit::textChanged, this, &Tf::edLimitPhone1Change);
+    connect(acLabel1, &QLabel::linkActivated, this, &Tf::acLabel1Click);
+}
+
+void Tf::btnSendClick()
+{
+    // A press while a send runs would interleave a second send with the first: it starts nothing.
+    if (IsSending) return;
+    if (IsReading) {
+        tmrSendWithDelay->start();
+        return;
+    }
+    try {
+        CheckSendLimit();
+        if (LimitReached) return;
+        tmrCheckInputSMS->stop();
+        IsSending = true;
+        QWidget *page = PC->currentWidget();
+        btnSend->setEnabled(!(page == TS1 || page == TS2 || page == TS3));
+        tmDelayButton->start();
+        if (page == TS1)
+            SendComposedMessages();
+        else if (page == TS2)
+            SendListMailing();
+        else if (page == TS3)
+            SendPersonalMailing();
+        WriteIni();
+        if (cbAutoReceive->isChecked()) tmrCheckInputSMS->start();
+    } catch (...) {
+    }
+    IsSending = false;
+}
+
+void Tf::tmrSendWithDelayTimer()
+{
+    tmrSendWithDelay->stop();
+    btnSendClick();
+}
+
+void Tf::SendComposedMessages()
+{
+    StopRequested = false;
+    CurrentPhone = StripToPhone(cp1251::fromUnicode(edtPhone->text()));
+    CurrentName = cp1251::fromUnicode(cmbNames->currentText());
+    // The memo is copied first, so editing it while the messages go out changes nothing being sent.
+    memMessagesBuf->setPlainText(memMessages->toPlainText());
+    if (asOneMessage()) JoinLinesWithMarker(memMessagesBuf);
+    const QList<QByteArray> lines = memoLines(memMessagesBuf);
+    const QByteArray signature = cbSign->isChecked() ? cp1251::fromUnicode(edtSign->text()) : QByteArray();
+    for (const QByteArray &line : lines) {
+        if (LimitReached) break;
+        const QByteArray text = line + signature;
+        if (CurrentPhone.size() >= 7) SendSmsMessage(CurrentPhone, text);
+        repaint();
+    }
+}
+
+int Tf::SendSmsMessage(const QByteArray &number, const QByteArray &text)
+{
+    const QByteArray decoded = DecodeLineBreaks(text);
+    if (PC->currentWidget() == TS1) {
+        if (cbShowSMS->isChecked())
+            setTrace(w(kSending) + "\r\r" + number + "   " + CurrentName + "\r\r" + decoded);
+        else
+            setTrace(w(kSending));
+        const QByteArray stamp =
+            QDateTime::currentDateTime().toString(QStringLiteral(" [dd.MM.yyyy hh:mm] ")).toLatin1();
+        AddLogLine(number + stamp + ' ' + text);
+    } else {
+        setTrace(cbShowSMS->isChecked() ? w(kSending) + "\r\r" + number + "\r\r" + decoded : w(kSending));
+    }
+
+    // The counter grows by what the phone is handed: the text as it stands, with no signature added again.
+    const SmsMeasure measure = CountSmsParts(text, QByteArray());
+    SentCount += measure.PartCount;
+    ShowSentCount();
+    CheckSendLimit();
+
+    SMS1->setCharacter(RegexMatches(decoded, w(kCyrillic)) ? character_set::Ucs2 : character_set::Gsm7);
+    SMS1->setFlash(rgSendModeFlash->isChecked());
+    const bool accepted = SMS1->sendMessage(cp1251::toUnicode(number), cp1251::toUnicode(decoded));
+    int result;
+    if (!accepted) {
+        setTrace(cp1251::fromUnicode(SMS1->errorText()));
+        result = -1;
+    } else {
+        setTrace(w(kSentOk));
+        result = measure.PartCount;
+    }
+    QCoreApplication::processEvents();
+    return result;
+}
+
+void Tf::CheckSendLimit()
+{
+    LimitReached = false;
+    if (SendLimit - SentCount > 2) return;
+    LimitReached = true;
+    if (cbAlarmLimit->isChecked()) Sound->play(AppFolder + QStringLiteral("limit.wav"));
+    warn(w(kLimitWarning));
+}
+
+void Tf::ShowLimitExhausted()
+{
+    if (cbAlarmLimit->isChecked()) Sound->play(AppFolder + QStringLiteral("limit.wav"));
+    warn(w(kLimitsExhausted));
+}
+
+void Tf::ShowSendingStopped()
+{
+    warn(w(kSendingStopped));
+}
+
+void Tf::ShowSendLimit()
+{
+    edLimitPhone1->setText(SendLimit == -1 ? QString() : QString::number(SendLimit));
+}
+
+void Tf::ShowSentCount()
+{
+    edtSMS_Sended1->setText(QString::number(SentCount));
+}
+
+void Tf::edLimitPhone1Change()
+{
+    const QString t = edLimitPhone1->text().trimmed();
+    if (t.isEmpty()) {
+        SendLimit = -1;
+        return;
+    }
+    bool ok = false;
+    const int v = t.toInt(&ok, 10);
+    if (ok) SendLimit = v;
+}
+
+void Tf::acLabel1Click()
+{
+    try {
+        SentCount = 0;
+        WriteIni();
+        ShowSentCount();
+    } catch (...) {
+    }
+}
+
+void Tf::btnStopClick()
+{
+    StopRequested = true;
+    btnStop->setEnabled(false);
+}
+
+void Tf::AddLogLine(const QByteArray &line)
+{
+    LB_Log->addItem(cp1251::toUnicode(line));
+}
