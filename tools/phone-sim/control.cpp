@@ -1,0 +1,344 @@
+#include "control.h"
+
+#include "modem_line.h"
+#include "phone.h"
+#include "pseudo_terminal.h"
+
+#include <QDateTime>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+QByteArray usageError(const char *usage)
+{
+    return QByteArray("ERR usage: ") + usage;
+}
+
+bool toInt(const QString &text, int min, int max, int *out)
+{
+    bool ok = false;
+    *out = text.toInt(&ok);
+    return ok && *out >= min && *out <= max;
+}
+
+bool isHexText(const QString &text)
+{
+    static const QRegularExpression kHex("^([0-9A-Fa-f]{2})*$");
+    return kHex.match(text).hasMatch();
+}
+
+QByteArray storageList(const SmsStorage &storage)
+{
+    QByteArray out;
+    for (const StoredSms &sms : storage.all())
+        out += ' ' + storage.name().toLatin1() + ':' + QByteArray::number(sms.index) + ':' +
+               QByteArray::number(int(sms.stat));
+    return out;
+}
+
+} // namespace
+
+// name, fewest and most arguments, raw text, handler, usage (README.md has a sample of each).
+const Control::Command Control::s_commands[] = {
+    {"deliver", 4, 6, false, &Control::cmdDeliver,
+     "deliver <ME|SM> <sender> <gsm7|ucs2> <text as hex of UTF-8> [time=<ISO 8601>] [class=<0-3>]"},
+    {"inbox", 0, 1, false, &Control::cmdInbox, "inbox [ME|SM]"},
+    {"message", 2, 2, false, &Control::cmdMessage, "message <ME|SM> <index>"},
+    {"clear-inbox", 0, 1, false, &Control::cmdClearInbox, "clear-inbox [ME|SM]"},
+    {"submitted", 0, 1, false, &Control::cmdSubmitted, "submitted [count|<number from 1>]"},
+    {"clear-submitted", 0, 0, false, &Control::cmdClearSubmitted, "clear-submitted"},
+    {"fail-next-send", 1, 2, false, &Control::cmdFailNextSend, "fail-next-send <cms code> [<sends>]"},
+    {"silence", 1, 1, false, &Control::cmdSilence, "silence <commands>"},
+    {"slow", 1, 1, false, &Control::cmdSlow, "slow <ms>"},
+    {"garbage", 1, 1, false, &Control::cmdGarbage, "garbage <hex bytes>"},
+    {"unsolicited", 1, 1, true, &Control::cmdUnsolicited, "unsolicited <text>"},
+    {"hangup", 0, 0, false, &Control::cmdHangUp, "hangup"},
+    {"pin", 1, 1, false, &Control::cmdPin, "pin <code>|none"},
+    {"operator", 1, 2, false, &Control::cmdOperator, "operator <name> [<MCC MNC digits>]"},
+    {"battery", 1, 1, false, &Control::cmdBattery, "battery <0-100>"},
+    {"signal", 1, 1, false, &Control::cmdSignal, "signal <0-31|99>"},
+    {"identity", 4, 5, false, &Control::cmdIdentity,
+     "identity <manufacturer> <model> <imei> <imsi> [<revision>]"},
+    {"pty", 0, 0, false, &Control::cmdPtyPath, "pty"},
+    {"ping", 0, 0, false, &Control::cmdPing, "ping"},
+    {"help", 0, 0, false, &Control::cmdHelp, "help"},
+    {"quit", 0, 0, false, &Control::cmdQuit, "quit"},
+};
+
+Control::Control(Phone *phone, ModemLine *line, PseudoTerminal *terminal, QObject *parent)
+    : QObject(parent), m_phone(phone), m_line(line), m_terminal(terminal)
+{}
+
+void Control::listen()
+{
+    m_stdin = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
+    connect(m_stdin, &QSocketNotifier::activated, this, &Control::onStdin);
+}
+
+void Control::onStdin()
+{
+    char buffer[65536];
+    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    if (n <= 0) {
+        // Whoever controlled us has gone.
+        m_stdin->setEnabled(false);
+        emit quitRequested();
+        return;
+    }
+    m_buffer.append(buffer, n);
+    qsizetype end;
+    while ((end = m_buffer.indexOf('\n')) >= 0) {
+        const QByteArray line = m_buffer.left(end);
+        m_buffer.remove(0, end + 1);
+        const QByteArray reply = handle(line) + '\n';
+        std::fwrite(reply.constData(), 1, size_t(reply.size()), stdout);
+        std::fflush(stdout);
+    }
+}
+
+QByteArray Control::handle(const QByteArray &rawLine)
+{
+    const QString line = QString::fromUtf8(rawLine).trimmed();
+    if (line.isEmpty()) return "ERR empty command";
+    const qsizetype space = line.indexOf(' ');
+    const QString name = line.left(space < 0 ? line.size() : space);
+    const QString rest = space < 0 ? QString() : line.mid(space + 1).trimmed();
+    for (const Command &command : s_commands) {
+        if (name != command.name) continue;
+        QStringList args;
+        if (command.rawText) {
+            if (!rest.isEmpty()) args.append(rest);
+        } else {
+            args = QProcess::splitCommand(rest);
+        }
+        if (args.size() < command.minArgs || (command.maxArgs >= 0 && args.size() > command.maxArgs))
+            return usageError(command.usage);
+        return (this->*command.handler)(args);
+    }
+    return "ERR unknown command " + name.toUtf8();
+}
+
+QByteArray Control::cmdDeliver(const QStringList &args)
+{
+    const char *usage =
+        "deliver <ME|SM> <sender> <gsm7|ucs2> <text as hex of UTF-8> [time=<ISO 8601>] [class=<0-3>]";
+    pdu::DeliverRequest request;
+    request.sender = args.at(1);
+    const QString coding = args.at(2).toLower();
+    if (coding == "gsm7")
+        request.coding = pdu::Coding::Gsm7;
+    else if (coding == "ucs2")
+        request.coding = pdu::Coding::Ucs2;
+    else
+        return usageError(usage);
+    if (!isHexText(args.at(3))) return "ERR text is not hex";
+    request.text = QString::fromUtf8(QByteArray::fromHex(args.at(3).toLatin1()));
+    request.timestamp = QDateTime::currentDateTime();
+    for (int i = 4; i < args.size(); ++i) {
+        const QString &option = args.at(i);
+        if (option.startsWith("time=")) {
+            request.timestamp = QDateTime::fromString(option.mid(5), Qt::ISODate);
+            if (!request.timestamp.isValid()) return "ERR bad time " + option.mid(5).toUtf8();
+        } else if (option.startsWith("class=")) {
+            if (!toInt(option.mid(6), 0, 3, &request.messageClass)) return usageError(usage);
+        } else {
+            return usageError(usage);
+        }
+    }
+    if (request.coding == pdu::Coding::Gsm7 && !pdu::fitsGsm7(request.text))
+        return "ERR text has characters outside the GSM 7-bit alphabet";
+    m_concatReference = (m_concatReference + 1) % 256;
+    request.concatReference = m_concatReference;
+    const Phone::Delivery delivery = m_phone->deliver(args.at(0), request);
+    if (!delivery.error.isEmpty()) return "ERR " + delivery.error.toUtf8();
+    QByteArray reply = "OK";
+    for (int index : delivery.indexes)
+        reply += ' ' + QByteArray::number(index);
+    return reply;
+}
+
+QByteArray Control::cmdInbox(const QStringList &args)
+{
+    QList<SmsStorage *> storages;
+    if (args.isEmpty()) {
+        storages = {m_phone->storage("ME"), m_phone->storage("SM")};
+    } else if (SmsStorage *s = m_phone->storage(args.at(0))) {
+        storages = {s};
+    } else {
+        return "ERR no storage " + args.at(0).toUtf8();
+    }
+    int count = 0;
+    QByteArray list;
+    for (const SmsStorage *s : storages) {
+        count += s->used();
+        list += storageList(*s);
+    }
+    return "OK " + QByteArray::number(count) + list;
+}
+
+QByteArray Control::cmdMessage(const QStringList &args)
+{
+    SmsStorage *s = m_phone->storage(args.at(0));
+    if (!s) return "ERR no storage " + args.at(0).toUtf8();
+    const StoredSms *sms = s->at(args.at(1).toInt());
+    if (!sms) return "ERR no message there";
+    return "OK " + QByteArray::number(int(sms->stat)) + ' ' + sms->pdu;
+}
+
+QByteArray Control::cmdClearInbox(const QStringList &args)
+{
+    if (!args.isEmpty() && !m_phone->storage(args.at(0))) return "ERR no storage " + args.at(0).toUtf8();
+    int removed = 0;
+    for (const char *name : {"ME", "SM"}) {
+        if (!args.isEmpty() && args.at(0).toUpper() != name) continue;
+        SmsStorage *s = m_phone->storage(name);
+        removed += s->used();
+        s->clear();
+    }
+    return "OK " + QByteArray::number(removed);
+}
+
+QByteArray Control::cmdSubmitted(const QStringList &args)
+{
+    const QList<QByteArray> &all = m_phone->submitted();
+    if (args.isEmpty())
+        return "OK " + QByteArray::number(all.size()) + (all.isEmpty() ? "" : " " + all.join(' '));
+    if (args.at(0) == "count") return "OK " + QByteArray::number(all.size());
+    int number = 0;
+    if (!toInt(args.at(0), 1, int(all.size()), &number)) return "ERR no submission " + args.at(0).toUtf8();
+    return "OK " + all.at(number - 1);
+}
+
+QByteArray Control::cmdClearSubmitted(const QStringList &)
+{
+    m_phone->clearSubmitted();
+    return "OK";
+}
+
+QByteArray Control::cmdFailNextSend(const QStringList &args)
+{
+    int code = 0;
+    int count = 1;
+    if (!toInt(args.at(0), 0, 511, &code) || (args.size() > 1 && !toInt(args.at(1), 1, 1000000, &count)))
+        return usageError("fail-next-send <cms code> [<sends>]");
+    m_phone->failNextSends(code, count);
+    return "OK";
+}
+
+QByteArray Control::cmdSilence(const QStringList &args)
+{
+    int commands = 0;
+    if (!toInt(args.at(0), 0, 1000000, &commands)) return usageError("silence <commands>");
+    m_line->silence(commands);
+    return "OK";
+}
+
+QByteArray Control::cmdSlow(const QStringList &args)
+{
+    int ms = 0;
+    if (!toInt(args.at(0), 0, 600000, &ms)) return usageError("slow <ms>");
+    m_line->setDelay(ms);
+    return "OK";
+}
+
+QByteArray Control::cmdGarbage(const QStringList &args)
+{
+    if (!isHexText(args.at(0))) return usageError("garbage <hex bytes>");
+    m_line->injectGarbage(QByteArray::fromHex(args.at(0).toLatin1()));
+    return "OK";
+}
+
+QByteArray Control::cmdUnsolicited(const QStringList &args)
+{
+    if (!m_terminal->clientPresent()) return "ERR no client on the port";
+    m_line->sendUnsolicited(m_phone->frameUnsolicited(args.at(0).toUtf8()));
+    return "OK";
+}
+
+QByteArray Control::cmdHangUp(const QStringList &)
+{
+    QString error;
+    if (!m_terminal->hangUp(&error)) return "ERR " + error.toUtf8();
+    return "OK PTY " + m_terminal->slavePath().toUtf8();
+}
+
+QByteArray Control::cmdPin(const QStringList &args)
+{
+    const QString code = args.at(0);
+    if (code == "none") {
+        m_phone->setPin({});
+        return "OK";
+    }
+    static const QRegularExpression kPin("^[0-9]{4,8}$");
+    if (!kPin.match(code).hasMatch()) return usageError("pin <code>|none");
+    m_phone->setPin(code);
+    return "OK";
+}
+
+QByteArray Control::cmdOperator(const QStringList &args)
+{
+    static const QRegularExpression kNumeric("^[0-9]{5,6}$");
+    if (args.size() > 1 && !kNumeric.match(args.at(1)).hasMatch())
+        return usageError("operator <name> [<MCC MNC digits>]");
+    m_phone->setOperator(args.at(0), args.value(1));
+    return "OK";
+}
+
+QByteArray Control::cmdBattery(const QStringList &args)
+{
+    int percent = 0;
+    if (!toInt(args.at(0), 0, 100, &percent)) return usageError("battery <0-100>");
+    m_phone->setBattery(percent);
+    return "OK";
+}
+
+QByteArray Control::cmdSignal(const QStringList &args)
+{
+    int rssi = 0;
+    if (!toInt(args.at(0), 0, 99, &rssi) || (rssi > 31 && rssi != 99)) return usageError("signal <0-31|99>");
+    m_phone->setSignal(rssi);
+    return "OK";
+}
+
+QByteArray Control::cmdIdentity(const QStringList &args)
+{
+    PhoneIdentity &identity = m_phone->identity();
+    identity.manufacturer = args.at(0);
+    identity.model = args.at(1);
+    identity.imei = args.at(2);
+    identity.imsi = args.at(3);
+    if (args.size() > 4) identity.revision = args.at(4);
+    return "OK";
+}
+
+QByteArray Control::cmdPtyPath(const QStringList &)
+{
+    return "OK PTY " + m_terminal->slavePath().toUtf8() +
+           (m_terminal->clientPresent() ? " client" : " no-client");
+}
+
+QByteArray Control::cmdPing(const QStringList &)
+{
+    return "OK";
+}
+
+QByteArray Control::cmdHelp(const QStringList &)
+{
+    QByteArray names;
+    for (const Command &command : s_commands)
+        names += ' ' + QByteArray(command.name);
+    return "OK" + names;
+}
+
+QByteArray Control::cmdQuit(const QStringList &)
+{
+    emit quitRequested();
+    return "OK";
+}

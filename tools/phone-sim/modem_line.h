@@ -1,0 +1,58 @@
+#pragma once
+
+// The serial side of the phone: assembles command lines from the bytes the client writes, echoes them,
+// collects the PDU after a "> " prompt, and passes the phone's replies back, through the faults a test asked
+// for.
+
+#include <QByteArray>
+#include <QObject>
+#include <QTimer>
+
+class Phone;
+
+class ModemLine : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ModemLine(Phone *phone, QObject *parent = nullptr);
+
+    // Bytes the client wrote to the port.
+    void receive(const QByteArray &bytes);
+    // The client closed the port: a half-typed line, an open prompt and replies not yet sent are dropped.
+    void reset();
+
+    // Faults.
+    // The next `commands` command lines get neither echo nor reply, as from a phone that hangs.
+    void silence(int commands) { m_silence = commands; }
+    // Every reply leaves this many milliseconds after its command; the phone reads no input meanwhile.
+    void setDelay(int ms) { m_delayMs = ms; }
+    // Bytes sent just before the next reply.
+    void injectGarbage(const QByteArray &bytes) { m_garbage += bytes; }
+    // An unsolicited result code, already framed, sent at once (between replies).
+    void sendUnsolicited(const QByteArray &framed);
+
+    int silencedCommandsLeft() const { return m_silence; }
+
+signals:
+    void transmit(const QByteArray &bytes);
+
+private:
+    void process();
+    void executeLine(const QByteArray &body, bool silenced);
+    void reply(const QByteArray &bytes);
+    void echo(char c);
+    void flush();
+
+    Phone *m_phone;
+    QByteArray m_input;    // received, not yet processed (while a slow reply is pending)
+    QByteArray m_line;     // the command line being typed
+    QByteArray m_pdu;      // the PDU being typed after the prompt
+    QByteArray m_lastBody; // for "A/"
+    QByteArray m_out;      // echo and replies of this round, sent together
+    bool m_lineSilenced = false;
+    int m_silence = 0;
+    int m_delayMs = 0;
+    QByteArray m_garbage;
+    QByteArray m_delayed;
+    QTimer m_delayTimer;
+};

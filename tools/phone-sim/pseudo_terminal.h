@@ -1,0 +1,57 @@
+#pragma once
+
+// The phone's end of a pseudo-terminal. The client opens the slave device like a serial port; this side reads
+// and writes the master. The terminal is raw, so the client sees the phone's bytes unchanged.
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+class QSocketNotifier;
+
+class PseudoTerminal : public QObject
+{
+    Q_OBJECT
+public:
+    explicit PseudoTerminal(QObject *parent = nullptr);
+    ~PseudoTerminal() override;
+
+    // Opens a new pseudo-terminal; on failure *error says why.
+    bool open(QString *error);
+    // The device the client opens, e.g. "/dev/pts/4".
+    QString slavePath() const { return m_slavePath; }
+    // A symbolic link kept pointing at the slave for as long as this runs (ports/COM7); removed by close().
+    bool setLink(const QString &linkPath, QString *error);
+    // Whether a client holds the slave open right now.
+    bool clientPresent();
+    // Bytes to the client; dropped while no client holds the port, so none is left for the next one.
+    void write(const QByteArray &bytes);
+    // Closes the master, so the client's port fails as when a cable is pulled, then opens a fresh
+    // pseudo-terminal (a new path, the link follows it).
+    bool hangUp(QString *error);
+    void close();
+
+signals:
+    void received(const QByteArray &bytes);
+    void clientConnected();
+    void clientDisconnected();
+
+private:
+    void onReadable();
+    void onWritable();
+    void pollForClient();
+    void lostClient();
+    void discardUnread();
+    bool updateLink(QString *error);
+    void closeMaster();
+
+    int m_master = -1;
+    QString m_slavePath;
+    QString m_linkPath;
+    QSocketNotifier *m_readNotifier = nullptr;
+    QSocketNotifier *m_writeNotifier = nullptr;
+    QByteArray m_outgoing;
+    bool m_connected = false;
+    QTimer m_pollTimer;
+};
