@@ -27,8 +27,9 @@ struct ComposerStats
 };
 
 // Measures the composer memo. lines are the memo's lines (a final empty line is not one of them, though the
-// caret may stand on it: caretLine == lines.size() measures the empty text). With asOneMessage the lines are
-// measured as the one message that is sent, joined with the line-break marker; otherwise every line is its
-// own message, TotalParts sums their parts and the other figures are the caret line's.
+// caret may stand on it: caretLine == lines.size() measures the empty text, as does any other line number
+// outside the memo). With asOneMessage the lines are measured as the one message that is sent, joined with
+// the line-break marker; otherwise every line is its own message, TotalParts sums their parts and the other
+// figures are the caret line's.
 ComposerStats MeasureComposer(const QList<QByteArray> &lines, int caretLine, bool asOneMessage,
                               const QByteArray &signature);
