@@ -1,4 +1,5 @@
 #include "app/mainwindow.h"
+#include "directory/lookup_window.h"
 
 #include <QApplication>
 #include <QStyleFactory>
@@ -9,6 +10,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("palomir"));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     Tf f;
+    Tf2 f2;
+    f.f2 = &f2;
     f.show();
     return app.exec();
 }

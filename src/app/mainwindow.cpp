@@ -1,8 +1,10 @@
 #include "app/mainwindow.h"
 
+#include "directory/lookup_commands.h"
 #include "modem/modem_engine.h"
 #include "text/cp1251.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -155,6 +157,10 @@ void Tf::FormCreate()
         ShowSentCount();
     });
     runStartupStep("UpdateComposerStats", [this] { UpdateComposerStats(); });
+    runStartupStep("LoadNumberingPlan", [this] {
+        const QByteArray notice = NumberingPlanLoadNotice(LoadNumberingPlan(SL1));
+        if (!notice.isEmpty()) setTrace(notice);
+    });
     IsSending = false;
     IsReading = false;
     IsDeleting = false;
@@ -211,6 +217,7 @@ void Tf::buildFrame()
     acAccurateTimer1->start();
     connectSending();
     connectSettings();
+    connectLookup();
 }
 
 void Tf::buildRightPanel(QWidget *panel)
@@ -356,6 +363,23 @@ void Tf::tmrKeyboardTimer()
 {
     tmrKeyboard->stop();
     IsTyping = false;
+}
+
+void Tf::connectLookup()
+{
+    connect(findChild<QAction *>(QStringLiteral("N8")), &QAction::triggered, this, &Tf::N8Click);
+    connect(findChild<QAction *>(QStringLiteral("N1_1_Operator")), &QAction::triggered, this,
+            &Tf::N1_1_OperatorClick);
+}
+
+void Tf::N8Click()
+{
+    if (f2) ::N8Click(*f2, SL1, edtPhone->text(), *this);
+}
+
+void Tf::N1_1_OperatorClick()
+{
+    if (f2) ::N1_1_OperatorClick(*f2, SL1, edtPhone->text(), *this);
 }
 
 bool Tf::FormCloseQuery()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/settings.h"
+#include "directory/numbering_plan.h"
 
 #include <QByteArray>
 #include <QMainWindow>
@@ -24,6 +25,7 @@ class QTimer;
 class QAction;
 class SmsEngine;
 class SoundPlayer;
+class Tf2;
 
 // The main window: the frame with its pages, the right-hand panel, the shared busy flags and the window
 // timers. The pages' behaviour lives in the subsystem folders as further members of this class, so that every
@@ -68,6 +70,12 @@ public:
     // Replaces the engine (the window takes ownership), e.g. by a connection or by a test.
     void setEngine(SmsEngine *engine);
     SoundPlayer *Sound = nullptr;
+
+    // The numbering-plan table and the lookup window (created after the main window, as the program starts).
+    NumberingPlan SL1;
+    Tf2 *f2 = nullptr;
+    void N8Click();
+    void N1_1_OperatorClick();
 
     // ---- pages ----
     QTabWidget *PC = nullptr;
@@ -245,6 +253,7 @@ private:
     void buildComposerMenu();
     void connectSending();
     void connectSettings();
+    void connectLookup();
     void acAccurateTimer1Timer();
     void tmDelayButtonTimer();
     void tmrKeyboardTimer();
