@@ -158,26 +158,13 @@ void Tf::ShowSendingStopped()
     warn(w(kSendingStopped));
 }
 
-void Tf::ShowSendLimit()
-{
-    edLimitPhone1->setText(SendLimit == -1 ? QString() : QString::number(SendLimit));
-}
+void Tf::ShowSendLimit() { edLimitPhone1->setText(cp1251::toUnicode(limitFieldText(SendLimit))); }
 
-void Tf::ShowSentCount()
-{
-    edtSMS_Sended1->setText(QString::number(SentCount));
-}
+void Tf::ShowSentCount() { edtSMS_Sended1->setText(QString::number(SentCount)); }
 
 void Tf::edLimitPhone1Change()
 {
-    const QString t = edLimitPhone1->text().trimmed();
-    if (t.isEmpty()) {
-        SendLimit = -1;
-        return;
-    }
-    bool ok = false;
-    const int v = t.toInt(&ok, 10);
-    if (ok) SendLimit = v;
+    if (const auto limit = limitFromFieldText(cp1251::fromUnicode(edLimitPhone1->text()))) SendLimit = *limit;
 }
 
 void Tf::acLabel1Click()
