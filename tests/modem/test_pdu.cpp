@@ -509,6 +509,19 @@ void TestPdu::decodeKnownPdus_data()
         << QByteArray("00440B919761214365F7000052107021430521090500032A0202D069") << Message::Kind::Deliver
         << "" << Address::Type::International << "+79161234567" << Coding::Gsm7 << -1 << "hi" << stamp(180)
         << 0x2A << 2 << 2;
+    // A concatenation element numbering no part, or a part past the count, is ignored as a whole.
+    QTest::newRow("zero part count") << QByteArray("00440B919761214365F7000852107021430521080500032A00020414")
+                                     << Message::Kind::Deliver << "" << Address::Type::International
+                                     << "+79161234567" << Coding::Ucs2 << -1 << QString::fromUtf8("Д")
+                                     << stamp(180) << 0 << 1 << 1;
+    QTest::newRow("zero sequence") << QByteArray("00440B919761214365F7000852107021430521080500032A02000414")
+                                   << Message::Kind::Deliver << "" << Address::Type::International
+                                   << "+79161234567" << Coding::Ucs2 << -1 << QString::fromUtf8("Д")
+                                   << stamp(180) << 0 << 1 << 1;
+    QTest::newRow("sequence past the count")
+        << QByteArray("00440B919761214365F7000852107021430521080500032A02030414") << Message::Kind::Deliver
+        << "" << Address::Type::International << "+79161234567" << Coding::Ucs2 << -1
+        << QString::fromUtf8("Д") << stamp(180) << 0 << 1 << 1;
     QTest::newRow("8-bit class 1") << QByteArray("00040B919761214365F700F55210702143052103414243")
                                    << Message::Kind::Deliver << "" << Address::Type::International
                                    << "+79161234567" << Coding::Data8 << 1 << "ABC" << stamp(180) << 0 << 1
@@ -688,6 +701,8 @@ void TestPdu::decodeBroken_data()
         << head + "0008" + scts + "8E" + QByteArray(284, '0') << Error::BadLength;
     QTest::newRow("UDHL past TP-UDL, ucs-2")
         << QByteArray("00440B919761214365F70008") + scts + "0410000000" << Error::BadLength;
+    QTest::newRow("UDHL past TP-UDL, elements cut short")
+        << QByteArray("00440B919761214365F70008") + scts + "03050000" << Error::BadLength;
     QTest::newRow("UDHL past TP-UDL, gsm")
         << QByteArray("00440B919761214365F70000") + scts + "02050003" << Error::BadLength;
     QTest::newRow("header septets past TP-UDL")
