@@ -107,7 +107,7 @@ public:
     int character = character_set::Gsm7;
     QString memory;
     bool flash = false;
-    PortResolver resolver = resolvePortBesideProgram;
+    PortResolver resolver = resolveSystemPort;
 
     // The phone, as read at the last connection.
     QString imei, imsi, model, manufacturer, network;

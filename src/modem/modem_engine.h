@@ -32,7 +32,7 @@ public:
     // Closes the port; a call waiting for the phone returns at once with a failure.
     ~ModemEngine() override;
 
-    // How port names become devices; resolvePortBesideProgram at first.
+    // How port names become devices; resolveSystemPort at first.
     void setPortResolver(PortResolver resolver);
 
     void setPort(const QString &port) override;

@@ -1,0 +1,610 @@
+// The engine end to end against phone-sim on a pseudo-terminal.
+
+#include "modem/engine_error.h"
+#include "modem/modem_engine.h"
+#include "modem/pdu.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+using engine_error::EngineError;
+
+Q_DECLARE_METATYPE(pdu::Coding)
+
+namespace {
+
+constexpr int SimAnswerMs = 10000;
+
+// phone-sim as a child process: its terminal's path and its control lines.
+class Sim
+{
+public:
+    ~Sim() { stop(); }
+
+    bool start(const QStringList &arguments = {})
+    {
+        m_process.setProgram(qEnvironmentVariable("PHONE_SIM"));
+        m_process.setArguments(arguments);
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        m_process.start();
+        if (!m_process.waitForStarted(SimAnswerMs)) return false;
+        const QByteArray first = readLine();
+        if (!first.startsWith("PTY ")) return false;
+        m_pty = QString::fromLocal8Bit(first.mid(4));
+        return true;
+    }
+
+    QString pty() const { return m_pty; }
+
+    // One control command; its reply line.
+    QByteArray command(const QByteArray &line)
+    {
+        m_process.write(line + '\n');
+        m_process.waitForBytesWritten(SimAnswerMs);
+        return readLine();
+    }
+
+    // The submitted PDUs, decoded.
+    QList<pdu::Message> submitted()
+    {
+        QList<pdu::Message> result;
+        const int count = command("submitted count").mid(3).toInt();
+        for (int i = 1; i <= count; ++i)
+            result.append(pdu::decode(command("submitted " + QByteArray::number(i)).mid(3)).message);
+        return result;
+    }
+
+    void stop()
+    {
+        if (m_process.state() == QProcess::NotRunning) return;
+        m_process.write("quit\n");
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(SimAnswerMs)) {
+            m_process.kill();
+            m_process.waitForFinished(SimAnswerMs);
+        }
+    }
+
+private:
+    QByteArray readLine()
+    {
+        const QDeadlineTimer deadline(SimAnswerMs);
+        while (!m_process.canReadLine() && !deadline.hasExpired())
+            m_process.waitForReadyRead(int(deadline.remainingTime()));
+        return m_process.readLine().trimmed();
+    }
+
+    QProcess m_process;
+    QString m_pty;
+};
+
+QByteArray hexOf(const QString &text)
+{
+    return text.toUtf8().toHex();
+}
+
+// 400 Latin letters: three concatenated GSM 7-bit parts.
+QString threePartText()
+{
+    QString text;
+    for (int i = 0; text.size() < 400; ++i)
+        text += QStringLiteral("part%1 ").arg(i);
+    return text.left(400);
+}
+
+} // namespace
+
+class TestModemEngine : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void connectsAndReadsIdentity();
+    void connectFailures_data();
+    void connectFailures();
+    void connectsThroughPortsLink();
+    void sends_data();
+    void sends();
+    void longMessageModes_data();
+    void longMessageModes();
+    void refusesBadNumberBeforeWriting_data();
+    void refusesBadNumberBeforeWriting();
+    void phoneRefusalAndRetry_data();
+    void phoneRefusalAndRetry();
+    void inboxLinksPartsAndDecodes();
+    void inboxKinds();
+    void inboxDeleteRemovesEveryPart();
+    void disabledInboxHoldsStill();
+    void pinAskedAndAnswered();
+    void hangUpDuringSend();
+    void silentPhoneTimesOut();
+    void nestedCallIsBusy();
+    void releasedWhileWaiting();
+    void noticesAndNoiseBetweenCommands();
+
+private:
+    void makeEngine();
+    bool connectEngine();
+
+    std::unique_ptr<Sim> m_sim;
+    std::unique_ptr<ModemEngine> m_engine;
+};
+
+void TestModemEngine::init()
+{
+    m_sim = std::make_unique<Sim>();
+    makeEngine();
+}
+
+void TestModemEngine::cleanup()
+{
+    m_engine.reset();
+    m_sim.reset();
+}
+
+void TestModemEngine::makeEngine()
+{
+    m_engine = std::make_unique<ModemEngine>();
+    Sim *sim = m_sim.get();
+    m_engine->setPortResolver(
+        [sim](const QString &port) { return port == u"COM7" ? sim->pty() : QString(); });
+    m_engine->setPort(QStringLiteral("COM7"));
+    m_engine->setTimeout(5000);
+    m_engine->setBaudRate(115200);
+    m_engine->setParity(QStringLiteral("N"));
+    m_engine->setDataBits(8);
+    m_engine->setStopBits(QStringLiteral("1"));
+    m_engine->setModemInitString(QStringLiteral("AT&F"));
+    m_engine->setValidity(QStringLiteral("1D"));
+    m_engine->setSendDelay(0);
+    m_engine->setSendRetry(0);
+    m_engine->setLongMessage(3);
+    m_engine->setCharacter(0);
+    m_engine->setMessageMemory(QStringLiteral("ME"));
+}
+
+bool TestModemEngine::connectEngine()
+{
+    return m_sim->start() && m_engine->connectToPhone();
+}
+
+void TestModemEngine::connectsAndReadsIdentity()
+{
+    QVERIFY(m_sim->start());
+    QCOMPARE(m_sim->command("identity Palomir-Test Model-X 490154203237518 250011234567890"), "OK");
+    QCOMPARE(m_sim->command("operator MegaFon 25002"), "OK");
+    QCOMPARE(m_sim->command("battery 77"), "OK");
+
+    QVERIFY2(m_engine->connectToPhone(), qPrintable(m_engine->errorText()));
+    QVERIFY(m_engine->isConnected());
+    QCOMPARE(m_engine->state(), ConnectionState::Connected);
+    QCOMPARE(m_engine->errorCode(), 0);
+    QCOMPARE(m_engine->manufacturer(), u"Palomir-Test");
+    QCOMPARE(m_engine->model(), u"Model-X");
+    QCOMPARE(m_engine->imei(), u"490154203237518");
+    QCOMPARE(m_engine->imsi(), u"250011234567890");
+    QCOMPARE(m_engine->network(), u"MegaFon");
+    QCOMPARE(m_engine->batteryLevel(), 77);
+
+    m_engine->disconnectFromPhone();
+    QVERIFY(!m_engine->isConnected());
+}
+
+void TestModemEngine::connectFailures_data()
+{
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("initString");
+    QTest::addColumn<QByteArray>("simCommand");
+    QTest::addColumn<int>("timeout");
+    QTest::addColumn<int>("error");
+
+    QTest::newRow("unknown port") << "COM8"
+                                  << "AT&F" << QByteArray() << 5000
+                                  << engine_error::code(EngineError::NoSuchPort);
+    QTest::newRow("bare COM") << "COM"
+                              << "AT&F" << QByteArray() << 5000
+                              << engine_error::code(EngineError::NoSuchPort);
+    QTest::newRow("init string with a line break")
+        << "COM7"
+        << "AT&F\rAT+CMGD=1,4" << QByteArray() << 5000 << engine_error::code(EngineError::InvalidInitString);
+    QTest::newRow("phone silent") << "COM7"
+                                  << "AT&F" << QByteArray("silence 100") << 300
+                                  << engine_error::code(EngineError::NoAnswer);
+}
+
+void TestModemEngine::connectFailures()
+{
+    QFETCH(QString, port);
+    QFETCH(QString, initString);
+    QFETCH(QByteArray, simCommand);
+    QFETCH(int, timeout);
+
+    QVERIFY(m_sim->start());
+    if (!simCommand.isEmpty()) QCOMPARE(m_sim->command(simCommand), "OK");
+    m_engine->setPort(port);
+    m_engine->setModemInitString(initString);
+    m_engine->setTimeout(timeout);
+
+    QVERIFY(!m_engine->connectToPhone());
+    QVERIFY(!m_engine->isConnected());
+    QTEST(m_engine->errorCode(), "error");
+    QCOMPARE(m_engine->errorText(), engine_error::text(m_engine->errorCode()));
+    QVERIFY(!m_engine->errorText().isEmpty());
+    // Nothing was deleted by anything hidden in the init string.
+    QCOMPARE(m_sim->command("submitted count"), "OK 0");
+}
+
+void TestModemEngine::connectsThroughPortsLink()
+{
+    QVERIFY(m_sim->start());
+    const QString links = QCoreApplication::applicationDirPath() + QStringLiteral("/ports");
+    QVERIFY(QDir().mkpath(links));
+    const QString link = links + QStringLiteral("/COM217");
+    QFile::remove(link);
+    QVERIFY(QFile::link(m_sim->pty(), link));
+    auto removeLink = qScopeGuard([&] { QFile::remove(link); });
+
+    m_engine->setPortResolver(resolveSystemPort);
+    m_engine->setPort(QStringLiteral("COM217"));
+    QVERIFY2(m_engine->connectToPhone(), qPrintable(m_engine->errorText()));
+}
+
+void TestModemEngine::sends_data()
+{
+    QTest::addColumn<int>("character");
+    QTest::addColumn<bool>("flash");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("parts");
+    QTest::addColumn<pdu::Coding>("coding");
+
+    QTest::newRow("one gsm part") << 0 << false << QStringLiteral("Hello, world") << 1 << pdu::Coding::Gsm7;
+    QTest::newRow("three gsm parts") << 0 << false << threePartText() << 3 << pdu::Coding::Gsm7;
+    QTest::newRow("ucs2 asked") << 2 << false << QStringLiteral("Привет, мир") << 1 << pdu::Coding::Ucs2;
+    QTest::newRow("cyrillic under gsm falls back to ucs2")
+        << 0 << false << QStringLiteral("Привет, мир") << 1 << pdu::Coding::Ucs2;
+    QTest::newRow("three ucs2 parts") << 2 << false << QString(150, QChar(0x0416)) << 3 << pdu::Coding::Ucs2;
+    QTest::newRow("flash") << 0 << true << QStringLiteral("Look now") << 1 << pdu::Coding::Gsm7;
+    QTest::newRow("empty text") << 0 << false << QString() << 1 << pdu::Coding::Gsm7;
+}
+
+void TestModemEngine::sends()
+{
+    QFETCH(int, character);
+    QFETCH(bool, flash);
+    QFETCH(QString, text);
+    QFETCH(int, parts);
+    QFETCH(pdu::Coding, coding);
+
+    QVERIFY(connectEngine());
+    m_engine->setCharacter(character);
+    m_engine->setFlash(flash);
+    QVERIFY2(m_engine->sendMessage(QStringLiteral("+79161234567"), text), qPrintable(m_engine->errorText()));
+    QCOMPARE(m_engine->errorCode(), 0);
+
+    const QList<pdu::Message> sent = m_sim->submitted();
+    QCOMPARE(sent.size(), parts);
+    QString joined;
+    for (int i = 0; i < sent.size(); ++i) {
+        const pdu::Message &message = sent.at(i);
+        QCOMPARE(message.kind, pdu::Message::Kind::Submit);
+        QCOMPARE(message.address.value, u"+79161234567");
+        QCOMPARE(message.coding, coding);
+        QCOMPARE(message.validity, pdu::relativeValidity(QStringLiteral("1D")));
+        QCOMPARE(message.messageClass, flash ? 0 : -1);
+        QCOMPARE(message.concat.total, parts);
+        QCOMPARE(message.concat.sequence, parts > 1 ? i + 1 : 1);
+        QCOMPARE(message.concat.reference, sent.first().concat.reference);
+        joined += message.text;
+    }
+    QCOMPARE(joined, text);
+}
+
+void TestModemEngine::longMessageModes_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<int>("messages");
+    QTest::addColumn<int>("total");
+
+    QTest::newRow("0 refuses a long text") << 0 << false << 0 << 0;
+    QTest::newRow("1 sends separate messages") << 1 << true << 3 << 1;
+    QTest::newRow("3 concatenates") << 3 << true << 3 << 3;
+    QTest::newRow("other values concatenate") << 7 << true << 3 << 3;
+}
+
+void TestModemEngine::longMessageModes()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, accepted);
+    QFETCH(int, messages);
+    QFETCH(int, total);
+
+    QVERIFY(connectEngine());
+    m_engine->setLongMessage(mode);
+    const QString text = threePartText();
+    QCOMPARE(m_engine->sendMessage(QStringLiteral("+79161234567"), text), accepted);
+    if (!accepted) QCOMPARE(m_engine->errorCode(), engine_error::code(EngineError::MessageTooLong));
+    const QList<pdu::Message> sent = m_sim->submitted();
+    QCOMPARE(sent.size(), messages);
+    QString joined;
+    for (const pdu::Message &message : sent) {
+        QCOMPARE(message.concat.total, total);
+        joined += message.text;
+    }
+    if (accepted) QCOMPARE(joined, text);
+}
+
+void TestModemEngine::refusesBadNumberBeforeWriting_data()
+{
+    QTest::addColumn<QString>("number");
+
+    QTest::newRow("empty") << QString();
+    QTest::newRow("plus alone") << QStringLiteral("+");
+    QTest::newRow("letters") << QStringLiteral("+7916abc4567");
+    QTest::newRow("blank inside") << QStringLiteral("7916 1234567");
+    QTest::newRow("plus inside") << QStringLiteral("7916+1234567");
+    QTest::newRow("two plus signs") << QStringLiteral("++79161234567");
+    QTest::newRow("a command smuggled in") << QStringLiteral("1\r\nAT+CMGD=1,4");
+    QTest::newRow("quote and semicolon") << QStringLiteral("1\";+CMGD=1,4");
+    QTest::newRow("too many digits") << QStringLiteral("+123456789012345678901");
+}
+
+void TestModemEngine::refusesBadNumberBeforeWriting()
+{
+    QFETCH(QString, number);
+
+    QVERIFY(connectEngine());
+    QVERIFY(
+        m_sim->command("deliver ME +79161234567 gsm7 " + hexOf(QStringLiteral("keep me"))).startsWith("OK"));
+    QVERIFY(!m_engine->sendMessage(number, QStringLiteral("text")));
+    QCOMPARE(m_engine->errorCode(), engine_error::code(EngineError::InvalidNumber));
+    QCOMPARE(m_sim->command("submitted count"), "OK 0");
+    QVERIFY(m_engine->inbox().refresh(2));
+    QCOMPARE(m_engine->inbox().count(), 1);
+}
+
+void TestModemEngine::phoneRefusalAndRetry_data()
+{
+    QTest::addColumn<int>("retries");
+    QTest::addColumn<int>("refusals");
+    QTest::addColumn<bool>("accepted");
+
+    QTest::newRow("no retry") << 0 << 1 << false;
+    QTest::newRow("retry recovers") << 1 << 1 << true;
+    QTest::newRow("retries run out") << 2 << 3 << false;
+}
+
+void TestModemEngine::phoneRefusalAndRetry()
+{
+    QFETCH(int, retries);
+    QFETCH(int, refusals);
+    QFETCH(bool, accepted);
+
+    QVERIFY(connectEngine());
+    m_engine->setSendRetry(retries);
+    QCOMPARE(m_sim->command("fail-next-send 500 " + QByteArray::number(refusals)), "OK");
+    QCOMPARE(m_engine->sendMessage(QStringLiteral("+79161234567"), QStringLiteral("Hello")), accepted);
+    if (accepted) {
+        QCOMPARE(m_engine->errorCode(), 0);
+        QCOMPARE(m_sim->submitted().size() >= 1, true);
+    } else {
+        QCOMPARE(m_engine->errorCode(), 500);
+        QCOMPARE(m_engine->errorText(), QStringLiteral("Неизвестная ошибка"));
+    }
+    // The engine stays usable.
+    QVERIFY(m_engine->isConnected());
+}
+
+void TestModemEngine::inboxLinksPartsAndDecodes()
+{
+    QVERIFY(m_sim->start());
+    const QString longText =
+        QString(80, QChar(0x0416)) + QStringLiteral("середина") + QString(80, QChar(0x044F));
+    QVERIFY(m_sim
+                ->command("deliver ME +79161234567 gsm7 " + hexOf(QStringLiteral("Hello")) +
+                          " time=2009-03-05T14:07:00+03:00")
+                .startsWith("OK"));
+    QVERIFY(m_sim->command("deliver ME Beeline ucs2 " + hexOf(longText)).startsWith("OK"));
+    QVERIFY(m_sim->command("deliver ME 89161234567 ucs2 " + hexOf(QStringLiteral("Привет\r\nмир")))
+                .startsWith("OK"));
+    QVERIFY2(m_engine->connectToPhone(), qPrintable(m_engine->errorText()));
+
+    SmsInbox &inbox = m_engine->inbox();
+    QVERIFY(inbox.refresh(2));
+    QVERIFY(inbox.hasMessages());
+    QCOMPARE(inbox.count(), 3);
+
+    const std::optional<InboxMessage> first = inbox.item(1);
+    QVERIFY(first);
+    QCOMPARE(first->sender, u"+79161234567");
+    QCOMPARE(first->text, u"Hello");
+    QCOMPARE(first->timestamp, QDateTime(QDate(2009, 3, 5), QTime(14, 7), Qt::OffsetFromUTC, 3 * 3600));
+    QCOMPARE(first->timestamp.toOffsetFromUtc(3 * 3600).time(), QTime(14, 7));
+
+    const std::optional<InboxMessage> second = inbox.item(2);
+    QVERIFY(second);
+    QCOMPARE(second->sender, u"Beeline");
+    QCOMPARE(second->text, longText);
+
+    const std::optional<InboxMessage> third = inbox.item(3);
+    QVERIFY(third);
+    QCOMPARE(third->sender, u"89161234567");
+    QCOMPARE(third->text, QStringLiteral("Привет\r\nмир"));
+
+    QVERIFY(!inbox.item(0));
+    QCOMPARE(m_engine->errorCode(), engine_error::code(EngineError::NoSuchMessage));
+    QVERIFY(!inbox.item(4));
+}
+
+void TestModemEngine::inboxKinds()
+{
+    QVERIFY(connectEngine());
+    SmsInbox &inbox = m_engine->inbox();
+    QVERIFY(m_sim->command("deliver ME +79161234567 gsm7 " + hexOf(QStringLiteral("one"))).startsWith("OK"));
+    QVERIFY(inbox.refresh(0));
+    QCOMPARE(inbox.count(), 1); // listing the unread ones marks them read
+    QVERIFY(m_sim->command("deliver ME +79161234567 gsm7 " + hexOf(QStringLiteral("two"))).startsWith("OK"));
+
+    QVERIFY(inbox.refresh(0));
+    QCOMPARE(inbox.count(), 1);
+    QCOMPARE(inbox.item(1)->text, u"two");
+    QVERIFY(inbox.refresh(1));
+    QCOMPARE(inbox.count(), 2);
+    QVERIFY(inbox.refresh(2));
+    QCOMPARE(inbox.count(), 2);
+    QVERIFY(inbox.refresh(0));
+    QVERIFY(!inbox.hasMessages());
+    QCOMPARE(inbox.count(), 0);
+}
+
+void TestModemEngine::inboxDeleteRemovesEveryPart()
+{
+    QVERIFY(connectEngine());
+    QVERIFY(
+        m_sim->command("deliver ME +79161234567 gsm7 " + hexOf(QStringLiteral("first"))).startsWith("OK"));
+    QVERIFY(m_sim->command("deliver ME +79031112233 gsm7 " + hexOf(threePartText())).startsWith("OK"));
+    QVERIFY(m_sim->command("deliver ME +79161234567 gsm7 " + hexOf(QStringLiteral("last"))).startsWith("OK"));
+    SmsInbox &inbox = m_engine->inbox();
+    QVERIFY(inbox.refresh(2));
+    QCOMPARE(inbox.count(), 3);
+
+    QVERIFY2(inbox.deleteItem(2), qPrintable(m_engine->errorText()));
+    QCOMPARE(inbox.count(), 2);
+    QCOMPARE(inbox.item(2)->text, u"last");
+    QVERIFY(!inbox.deleteItem(3));
+    QCOMPARE(m_engine->errorCode(), engine_error::code(EngineError::NoSuchMessage));
+
+    // The phone holds the other two only; nothing of the long one is left behind.
+    QVERIFY(inbox.refresh(2));
+    QCOMPARE(inbox.count(), 2);
+    QCOMPARE(inbox.item(1)->text, u"first");
+    QCOMPARE(inbox.item(2)->text, u"last");
+    QVERIFY(inbox.deleteItem(2));
+    QVERIFY(inbox.deleteItem(1));
+    QVERIFY(inbox.refresh(2));
+    QVERIFY(!inbox.hasMessages());
+}
+
+void TestModemEngine::disabledInboxHoldsStill()
+{
+    QVERIFY(connectEngine());
+    SmsInbox &inbox = m_engine->inbox();
+    QVERIFY(m_sim->command("deliver ME +79161234567 gsm7 " + hexOf(QStringLiteral("seen"))).startsWith("OK"));
+    QVERIFY(inbox.refresh(2));
+
+    // A message arriving during a delete-all is not deleted unseen.
+    inbox.setEnabled(false);
+    QVERIFY(
+        m_sim->command("deliver ME +79161234567 gsm7 " + hexOf(QStringLiteral("unseen"))).startsWith("OK"));
+    QVERIFY(inbox.refresh(2));
+    QCOMPARE(inbox.count(), 1);
+    QVERIFY(inbox.deleteItem(1));
+    inbox.setEnabled(true);
+    QVERIFY(inbox.refresh(2));
+    QCOMPARE(inbox.count(), 1);
+    QCOMPARE(inbox.item(1)->text, u"unseen");
+}
+
+void TestModemEngine::pinAskedAndAnswered()
+{
+    QVERIFY(m_sim->start({QStringLiteral("--pin"), QStringLiteral("4321")}));
+    QVERIFY(!m_engine->connectToPhone());
+    QCOMPARE(m_engine->state(), ConnectionState::PinRequired);
+    QVERIFY(!m_engine->isConnected());
+    QCOMPARE(m_engine->errorCode(), engine_error::code(EngineError::SimPinRequired));
+    QVERIFY(!m_engine->sendMessage(QStringLiteral("+79161234567"), QStringLiteral("x")));
+    QCOMPARE(m_engine->errorCode(), engine_error::code(EngineError::SimPinRequired));
+
+    QVERIFY(!m_engine->enterPin(QStringLiteral("43\"1")));
+    QCOMPARE(m_engine->errorCode(), engine_error::code(EngineError::InvalidPin));
+    QVERIFY(!m_engine->enterPin(QStringLiteral("0000")));
+    QCOMPARE(m_engine->errorCode(), engine_error::fromCme(16));
+    QCOMPARE(m_engine->state(), ConnectionState::PinRequired);
+
+    QVERIFY2(m_engine->enterPin(QStringLiteral("4321")), qPrintable(m_engine->errorText()));
+    QCOMPARE(m_engine->state(), ConnectionState::Connected);
+    QVERIFY(!m_engine->imsi().isEmpty());
+    QVERIFY(m_engine->sendMessage(QStringLiteral("+79161234567"), QStringLiteral("x")));
+
+    QVERIFY(!m_engine->enterPin(QStringLiteral("4321")));
+    QCOMPARE(m_engine->errorCode(), engine_error::code(EngineError::PinNotExpected));
+}
+
+void TestModemEngine::hangUpDuringSend()
+{
+    QVERIFY(connectEngine());
+    m_engine->setTimeout(60000);
+    QCOMPARE(m_sim->command("slow 3000"), "OK");
+    QTimer::singleShot(50, m_engine.get(), [this] { m_sim->command("hangup"); });
+
+    QVERIFY(!m_engine->sendMessage(QStringLiteral("+79161234567"), threePartText()));
+    QCOMPARE(m_engine->errorCode(), engine_error::code(EngineError::LineHungUp));
+    QVERIFY(!m_engine->isConnected());
+    QVERIFY(!m_engine->inbox().refresh(2));
+    QCOMPARE(m_engine->errorCode(), engine_error::code(EngineError::LineHungUp));
+}
+
+void TestModemEngine::silentPhoneTimesOut()
+{
+    QVERIFY(connectEngine());
+    m_engine->setTimeout(300);
+    QCOMPARE(m_sim->command("silence 1"), "OK");
+    QVERIFY(!m_engine->inbox().refresh(2));
+    QCOMPARE(m_engine->errorCode(), engine_error::code(EngineError::NoAnswer));
+    QCOMPARE(m_engine->errorText(), QStringLiteral("Телефон не отвечает"));
+    // Once it speaks again, so does the engine.
+    QVERIFY2(m_engine->inbox().refresh(2), qPrintable(m_engine->errorText()));
+}
+
+void TestModemEngine::nestedCallIsBusy()
+{
+    QVERIFY(connectEngine());
+    QCOMPARE(m_sim->command("slow 200"), "OK");
+    std::optional<bool> nestedResult;
+    int nestedError = 0;
+    QTimer::singleShot(20, m_engine.get(), [&] {
+        nestedResult = m_engine->inbox().refresh(2);
+        nestedError = m_engine->errorCode();
+    });
+    QVERIFY2(m_engine->sendMessage(QStringLiteral("+79161234567"), QStringLiteral("Hello")),
+             qPrintable(m_engine->errorText()));
+    QCOMPARE(nestedResult, std::optional<bool>(false));
+    QCOMPARE(nestedError, engine_error::code(EngineError::Busy));
+    QCOMPARE(m_engine->errorCode(), 0);
+    QCOMPARE(m_sim->submitted().size(), 1);
+}
+
+void TestModemEngine::releasedWhileWaiting()
+{
+    QVERIFY(connectEngine());
+    QCOMPARE(m_sim->command("slow 2000"), "OK");
+    ModemEngine *engine = m_engine.get();
+    QTimer::singleShot(50, this, [this] { m_engine.reset(); });
+    QVERIFY(!engine->sendMessage(QStringLiteral("+79161234567"), QStringLiteral("Hello")));
+    QVERIFY(!m_engine);
+}
+
+void TestModemEngine::noticesAndNoiseBetweenCommands()
+{
+    QVERIFY(connectEngine());
+    QVERIFY(
+        m_sim->command("deliver ME +79161234567 gsm7 " + hexOf(QStringLiteral("Hello"))).startsWith("OK"));
+    QCOMPARE(m_sim->command("unsolicited +CMTI: \"ME\",1"), "OK");
+    QCOMPARE(m_sim->command("unsolicited ^RSSI: 17"), "OK");
+    QCOMPARE(m_sim->command("garbage 00FF7E0D0A4E4F4953450D0A"), "OK");
+    QVERIFY2(m_engine->inbox().refresh(2), qPrintable(m_engine->errorText()));
+    QCOMPARE(m_engine->inbox().count(), 1);
+    QVERIFY2(m_engine->sendMessage(QStringLiteral("+79161234567"), QStringLiteral("Hi")),
+             qPrintable(m_engine->errorText()));
+}
+
+QTEST_GUILESS_MAIN(TestModemEngine)
+#include "test_modem_engine.moc"
