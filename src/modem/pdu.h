@@ -30,14 +30,14 @@ struct Concat
 
 struct SubmitRequest
 {
-    QString destination; // '+' and digits only; anything else is refused
-    QString text;        // Unicode text of the whole message
-    Coding coding = Coding::Gsm7;
-    bool flash = false;        // message class 0 (TP-DCS bit 4 + class bits 00)
-    int validity = -1;         // TP-VP relative octet 0..255, -1 = no validity field
-    bool statusReport = false; // TP-SRR
-    int concatReference = 0;   // TP-UDH reference used when the text needs several parts (0..255)
-    bool concatenate = true;   // false: a text longer than one part is cut into separate messages
+    QString destination;          // '+' and up to 20 digits; anything else is refused
+    QString text;                 // Unicode text of the whole message
+    Coding coding = Coding::Gsm7; // Data8 sends the text's characters as octets (U+0000..U+00FF only)
+    bool flash = false;           // message class 0 (TP-DCS bit 4 + class bits 00)
+    int validity = -1;            // TP-VP relative octet 0..255 (above: 255), -1 = no validity field
+    bool statusReport = false;    // TP-SRR
+    int concatReference = 0;      // TP-UDH reference used when the text needs several parts (0..255)
+    bool concatenate = true;      // false: a text longer than one part is cut into separate messages
 };
 
 struct EncodedPart
@@ -67,7 +67,9 @@ struct SubmitResult
 };
 
 // SMS-SUBMIT for the request. Gsm7 texts with characters outside the default alphabet and its extension table
-// fail with Unencodable (the caller chooses Ucs2 for those). An escape pair is never split across parts.
+// fail with Unencodable (the caller chooses Ucs2 for those), as do Data8 texts with characters above U+00FF.
+// An escape pair and a surrogate pair are never split across parts. Parts are 160/153 septets, 140/134 octets
+// or 70/67 UTF-16 units (single/concatenated); with concatenate = false every piece is a full single message.
 SubmitResult encodeSubmit(const SubmitRequest &request);
 
 // Number of parts the text takes with the coding: the same cut encodeSubmit makes with the same
