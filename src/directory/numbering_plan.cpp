@@ -1,12 +1,14 @@
 #include "directory/numbering_plan.h"
 
 #include "text/cp1251.h"
+#include "text/regex.h"
 
 #include <QFile>
 #include <QHash>
 
 #include <algorithm>
 #include <mutex>
+#include <tuple>
 
 // Outside any namespace: Q_INIT_RESOURCE declares the initialiser at the enclosing namespace.
 static void initNumberingPlanResource()
@@ -19,86 +21,63 @@ namespace {
 const char kResourcePath[] = ":/directory/numbering_plan.txt";
 
 // Field widths of the table; longer texts are cut.
+constexpr qsizetype kCodeWidth = 3;
+constexpr qsizetype kKeySize = 10;
 constexpr qsizetype kOperatorWidth = 100;
 constexpr qsizetype kRegionWidth = 100;
 constexpr qsizetype kDateWidth = 10;
 
-bool isDigit(char c)
+// The line format: each field is the first group of its pattern, trimmed; a field whose pattern does not
+// match is empty.
+const QByteArray kCodePattern = "^(\\d{3});";
+const QByteArray kStartPattern = "^\\d{3};(\\d{7});";
+const QByteArray kEndPattern = "^\\d{3};\\d{7};(\\d{7});";
+const QByteArray kOperatorPattern = "^\\d{3};\\d{7};\\d{7};(.+?);";
+const QByteArray kRegionPattern = "^\\d{3};\\d{7};\\d{7};.+?;(.+?);";
+const QByteArray kDatePattern = "^\\d{3};\\d{7};\\d{7};.+?;.+?;(.+?)$";
+
+QByteArray field(const QByteArray &pattern, const QByteArray &line, qsizetype width)
 {
-    return c >= '0' && c <= '9';
+    return RegexExtract(pattern, "\\1", line).left(width);
 }
 
-bool digitsThenSemicolon(QByteArrayView line, qsizetype from, qsizetype count)
+// The first ten bytes of a text as two big-endian integers, padded with zero bytes.
+struct KeyValue
 {
-    if (line.size() < from + count + 1) return false;
-    for (qsizetype i = from; i < from + count; ++i)
-        if (!isDigit(line[i])) return false;
-    return line[from + count] == ';';
-}
-
-// Leading and trailing bytes 0..32 go, as with every extracted field.
-QByteArrayView trimmed(QByteArrayView v)
-{
-    qsizetype b = 0;
-    qsizetype e = v.size();
-    while (b < e && static_cast<unsigned char>(v[b]) <= 32)
-        ++b;
-    while (e > b && static_cast<unsigned char>(v[e - 1]) <= 32)
-        --e;
-    return v.sliced(b, e - b);
-}
-
-QByteArrayView cut(QByteArrayView v, qsizetype width)
-{
-    return v.first(std::min(v.size(), width));
-}
-
-struct LineFields
-{
-    QByteArrayView code, start, end, operatorName, region, date;
+    quint64 high = 0;
+    quint16 low = 0;
 };
 
-// The fields exactly as the line patterns of the table format take them, each capture trimmed:
-//   code      ^(\d{3});
-//   start     ^\d{3};(\d{7});
-//   end       ^\d{3};\d{7};(\d{7});
-//   operator  ^\d{3};\d{7};\d{7};(.+?);
-//   region    ^\d{3};\d{7};\d{7};.+?;(.+?);
-//   date      ^\d{3};\d{7};\d{7};.+?;.+?;(.+?)$
-// Scanning directly keeps start-up fast: running six pattern matches on each of thousands of lines costs
-// far more. A lazy ".+?;" takes at least one byte, so a field ends at the first ";" after its first byte;
-// when that choice fails, no longer one can succeed, so no backtracking is needed.
-LineFields splitLine(QByteArrayView line)
+KeyValue keyValue(QByteArrayView text)
 {
-    LineFields f;
-    if (!digitsThenSemicolon(line, 0, 3)) return f;
-    f.code = line.sliced(0, 3);
-    if (!digitsThenSemicolon(line, 4, 7)) return f;
-    f.start = line.sliced(4, 7);
-    if (!digitsThenSemicolon(line, 12, 7)) return f;
-    f.end = line.sliced(12, 7);
+    KeyValue v;
+    for (qsizetype i = 0; i < kKeySize; ++i) {
+        const quint8 b = i < text.size() ? static_cast<quint8>(text[i]) : 0;
+        if (i < 8)
+            v.high = (v.high << 8) | b;
+        else
+            v.low = static_cast<quint16>((v.low << 8) | b);
+    }
+    return v;
+}
 
-    const qsizetype operatorEnd = line.indexOf(';', 21);
-    if (operatorEnd < 0) return f;
-    f.operatorName = trimmed(line.sliced(20, operatorEnd - 20));
-
-    const qsizetype regionEnd = line.indexOf(';', operatorEnd + 2);
-    if (regionEnd < 0) return f;
-    f.region = trimmed(line.sliced(operatorEnd + 1, regionEnd - operatorEnd - 1));
-
-    if (regionEnd + 1 < line.size()) f.date = trimmed(line.sliced(regionEnd + 1));
-    return f;
+QByteArray keyText(quint64 high, quint16 low, quint8 size)
+{
+    QByteArray text(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        text[i] = static_cast<char>(i < 8 ? high >> (8 * (7 - i)) : low >> (8 * (9 - i)));
+    return text;
 }
 
 // Calls fn(line) for each line of the text; CR LF, LF and CR all end a line, and a final line end does
 // not start another line.
-template <typename Fn> void forEachLine(QByteArrayView text, Fn fn)
+template <typename Fn> void forEachLine(const QByteArray &text, Fn fn)
 {
-    const char *p = text.data();
+    const char *p = text.constData();
     const char *const end = p + text.size();
     while (p < end) {
         const char *eol = std::find_if(p, end, [](char c) { return c == '\r' || c == '\n'; });
-        fn(QByteArrayView(p, eol - p));
+        fn(QByteArray(p, eol - p));
         if (eol == end) return;
         p = eol + 1;
         if (*eol == '\r' && p < end && *p == '\n') ++p;
@@ -110,59 +89,60 @@ template <typename Fn> void forEachLine(QByteArrayView text, Fn fn)
 struct NumberingPlanBuilder
 {
     NumberingPlan &plan;
-    QHash<QByteArrayView, quint16> ids; // views into the loaded text, alive while building
+    QHash<QByteArray, quint16> ids;
 
     explicit NumberingPlanBuilder(NumberingPlan &p) : plan(p)
     {
         plan.clear();
-        ids.insert(QByteArrayView(), 0);
+        ids.insert(QByteArray(), 0);
     }
 
-    quint16 textId(QByteArrayView text)
+    // Operators, regions and dates repeat across thousands of rows; each distinct text is kept once.
+    quint16 textId(const QByteArray &text)
     {
         const auto it = ids.constFind(text);
         if (it != ids.cend()) return *it;
         const auto id = static_cast<quint16>(plan.m_texts.size());
-        plan.m_texts.append(text.toByteArray());
+        plan.m_texts.append(text);
         ids.insert(text, id);
         return id;
     }
 
-    static NumberingPlan::Key key(QByteArrayView code, QByteArrayView number)
+    void addLine(const QByteArray &line)
     {
-        NumberingPlan::Key k;
-        std::copy(code.begin(), code.end(), k.bytes.begin());
-        std::copy(number.begin(), number.end(), k.bytes.begin() + code.size());
-        k.size = static_cast<quint8>(code.size() + number.size());
-        return k;
-    }
+        const QByteArray code = field(kCodePattern, line, kCodeWidth);
+        const QByteArray startKey = (code + field(kStartPattern, line, kKeySize)).left(kKeySize);
+        const QByteArray endKey = (code + field(kEndPattern, line, kKeySize)).left(kKeySize);
 
-    void addLine(QByteArrayView line)
-    {
-        const LineFields f = splitLine(line);
         NumberingPlan::PackedRow r;
-        std::copy(f.code.begin(), f.code.end(), r.code.begin());
-        r.codeSize = static_cast<quint8>(f.code.size());
-        r.start = key(f.code, f.start);
-        r.end = key(f.code, f.end);
-        r.operatorId = textId(cut(f.operatorName, kOperatorWidth));
-        r.regionId = textId(cut(f.region, kRegionWidth));
-        r.dateId = textId(cut(f.date, kDateWidth));
+        std::copy(code.begin(), code.end(), r.code.begin());
+        r.codeSize = static_cast<quint8>(code.size());
+        const KeyValue start = keyValue(startKey);
+        r.startHigh = start.high;
+        r.startLow = start.low;
+        r.startSize = static_cast<quint8>(startKey.size());
+        const KeyValue end = keyValue(endKey);
+        r.endHigh = end.high;
+        r.endLow = end.low;
+        r.endSize = static_cast<quint8>(endKey.size());
+        r.operatorId = textId(field(kOperatorPattern, line, kOperatorWidth));
+        r.regionId = textId(field(kRegionPattern, line, kRegionWidth));
+        r.dateId = textId(field(kDatePattern, line, kDateWidth));
         plan.m_rows.push_back(r);
     }
 
-    NumberingPlanLoadResult load(QByteArrayView text)
+    NumberingPlanLoadResult load(const QByteArray &text)
     {
         NumberingPlanLoadResult result;
         plan.m_rows.reserve(size_t(std::min<qsizetype>(text.count('\n') + 1, NumberingPlan::kMaxRows)));
-        forEachLine(text, [&](QByteArrayView line) {
+        forEachLine(text, [&](const QByteArray &line) {
             if (plan.rowCount() == NumberingPlan::kMaxRows) {
                 ++result.linesIgnored;
                 return;
             }
             addLine(line);
             const NumberingPlan::PackedRow &added = plan.m_rows.back();
-            if (!added.start.isComplete() || !added.end.isComplete()) ++result.malformedLines;
+            if (added.startSize != kKeySize || added.endSize != kKeySize) ++result.malformedLines;
         });
         plan.m_rows.shrink_to_fit();
         plan.m_texts.squeeze();
@@ -176,8 +156,8 @@ NumberingPlanRow NumberingPlan::row(qsizetype index) const
     if (index < 0 || index >= rowCount()) return {};
     const PackedRow &r = m_rows[size_t(index)];
     return {QByteArray(r.code.data(), r.codeSize),
-            r.start.view().toByteArray(),
-            r.end.view().toByteArray(),
+            keyText(r.startHigh, r.startLow, r.startSize),
+            keyText(r.endHigh, r.endLow, r.endSize),
             m_texts.at(r.operatorId),
             m_texts.at(r.regionId),
             m_texts.at(r.dateId)};
@@ -185,14 +165,19 @@ NumberingPlanRow NumberingPlan::row(qsizetype index) const
 
 qsizetype NumberingPlan::rowHolding(QByteArrayView number) const
 {
-    // QByteArrayView compares bytes as unsigned values, and a text that begins another is the smaller:
-    // the ordinal order the table's keys are made for.
+    // Complete keys are ten digits. Against them, comparing the zero-padded first ten bytes of the number
+    // gives the ordinal order, except that a number longer than ten bytes whose first ten equal a key lies
+    // just above it.
+    const KeyValue n = keyValue(number);
+    const bool longer = number.size() > kKeySize;
     for (size_t i = 0; i < m_rows.size(); ++i) {
         const PackedRow &r = m_rows[i];
-        // A malformed line's key is a bare code or empty; as a bound it would take in numbers of every
-        // range of its code (or an empty number), so such a row never answers.
-        if (!r.start.isComplete() || !r.end.isComplete()) continue;
-        if (number >= r.start.view() && number <= r.end.view()) return qsizetype(i);
+        // A malformed line's key is a bare code or empty; as a bound it would take in the bare code or an
+        // empty number and answer with empty fields, so such a row never answers.
+        if (r.startSize != kKeySize || r.endSize != kKeySize) continue;
+        if (std::tie(n.high, n.low) < std::tie(r.startHigh, r.startLow)) continue;
+        const auto toEnd = std::tie(n.high, n.low) <=> std::tie(r.endHigh, r.endLow);
+        if (toEnd < 0 || (toEnd == 0 && !longer)) return qsizetype(i);
     }
     return -1;
 }

@@ -40,24 +40,22 @@ public:
 private:
     friend struct NumberingPlanBuilder;
 
-    // A key is a three-digit code and a seven-digit number, so ten bytes always hold it.
-    struct Key
-    {
-        std::array<char, 10> bytes{};
-        quint8 size = 0;
-        QByteArrayView view() const { return QByteArrayView(bytes.data(), size); }
-        bool isComplete() const { return size == bytes.size(); }
-    };
-
+    // A key is a three-digit code and a seven-digit number: ten bytes, held as two big-endian integers
+    // (bytes 0-7 and 8-9, a shorter key padded with zero bytes) so that the walk compares integers instead
+    // of texts. 32 bytes a row.
     struct PackedRow
     {
-        Key start;
-        Key end;
-        std::array<char, 3> code{};
-        quint8 codeSize = 0;
+        quint64 startHigh = 0;
+        quint64 endHigh = 0;
+        quint16 startLow = 0;
+        quint16 endLow = 0;
         quint16 operatorId = 0;
         quint16 regionId = 0;
         quint16 dateId = 0;
+        quint8 startSize = 0;
+        quint8 endSize = 0;
+        std::array<char, 3> code{};
+        quint8 codeSize = 0;
     };
 
     std::vector<PackedRow> m_rows;

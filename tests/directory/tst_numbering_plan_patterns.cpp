@@ -1,5 +1,6 @@
-// The loader scans lines directly for speed; the table's line format is defined by six patterns. These tests
-// hold the two to the same results, on awkward lines and on the whole shipped table.
+// The table's line format is six patterns, each applied to one line. These tests hold the loaded rows (lines
+// split, fields cut, keys packed, texts shared) to the patterns applied line by line, on awkward lines and on
+// the whole shipped table.
 #include "directory/numbering_plan.h"
 #include "plan_fixture.h"
 #include "text/regex.h"
