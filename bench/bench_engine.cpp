@@ -1,0 +1,190 @@
+// SMS engine against phone-sim with no added latency: connecting (open, init, identity), the time per
+// one-part and per three-part message, and whether the time per message drifts across a run of 1,000
+// messages.
+#include "modem/modem_engine.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QProcess>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int SimAnswerMs = 10000;
+const QString Number = QStringLiteral("+79161234567");
+
+// One phone-sim for the whole run.
+class Sim
+{
+public:
+    Sim()
+    {
+        m_process.setProgram(QStringLiteral(PHONE_SIM));
+        m_process.start();
+        m_process.waitForStarted(SimAnswerMs);
+        const QByteArray first = readLine();
+        if (first.startsWith("PTY ")) m_pty = QString::fromLocal8Bit(first.mid(4));
+    }
+    ~Sim()
+    {
+        m_process.write("quit\n");
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(SimAnswerMs)) m_process.kill();
+    }
+
+    QString pty() const { return m_pty; }
+    QByteArray command(const QByteArray &line)
+    {
+        m_process.write(line + '\n');
+        m_process.waitForBytesWritten(SimAnswerMs);
+        return readLine();
+    }
+
+private:
+    QByteArray readLine()
+    {
+        const QDeadlineTimer deadline(SimAnswerMs);
+        while (!m_process.canReadLine() && !deadline.hasExpired())
+            m_process.waitForReadyRead(int(deadline.remainingTime()));
+        return m_process.readLine().trimmed();
+    }
+
+    QProcess m_process;
+    QString m_pty;
+};
+
+// Lives in main(), inside the application's lifetime.
+Sim *g_sim = nullptr;
+
+Sim &sim()
+{
+    return *g_sim;
+}
+
+// The settings file's defaults, except that nothing waits between messages.
+void configure(ModemEngine &engine)
+{
+    const QString pty = sim().pty();
+    engine.setPortResolver([pty](const QString &) { return pty; });
+    engine.setPort(QStringLiteral("COM1"));
+    engine.setTimeout(60000);
+    engine.setBaudRate(115200);
+    engine.setParity(QStringLiteral("N"));
+    engine.setDataBits(8);
+    engine.setStopBits(QStringLiteral("1"));
+    engine.setModemInitString(QStringLiteral("AT&F"));
+    engine.setValidity(QStringLiteral("1D"));
+    engine.setSendDelay(0);
+    engine.setSendRetry(0);
+    engine.setLongMessage(3);
+    engine.setCharacter(0);
+    engine.setMessageMemory(QStringLiteral("ME"));
+}
+
+QString threePartText()
+{
+    QString text;
+    for (int i = 0; text.size() < 400; ++i)
+        text += QStringLiteral("part%1 ").arg(i);
+    return text.left(400);
+}
+
+void BM_Connect(benchmark::State &state)
+{
+    ModemEngine engine;
+    configure(engine);
+    for (auto _ : state) {
+        if (!engine.connectToPhone()) {
+            state.SkipWithError("connect failed");
+            break;
+        }
+        state.PauseTiming();
+        engine.disconnectFromPhone();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_Connect)->Unit(benchmark::kMillisecond);
+
+void sendLoop(benchmark::State &state, const QString &text, int parts)
+{
+    ModemEngine engine;
+    configure(engine);
+    if (!engine.connectToPhone()) {
+        state.SkipWithError("connect failed");
+        return;
+    }
+    int sent = 0;
+    for (auto _ : state) {
+        if (!engine.sendMessage(Number, text)) {
+            state.SkipWithError("send failed");
+            break;
+        }
+        // The simulator logs every submission; keep its log small.
+        if (++sent % 500 == 0) {
+            state.PauseTiming();
+            sim().command("clear-submitted");
+            state.ResumeTiming();
+        }
+    }
+    state.counters["parts"] = benchmark::Counter(double(sent) * parts, benchmark::Counter::kIsRate);
+    state.SetItemsProcessed(sent);
+}
+
+void BM_SendOnePart(benchmark::State &state)
+{
+    sendLoop(state, QStringLiteral("Hello, this is one part"), 1);
+}
+BENCHMARK(BM_SendOnePart)->Unit(benchmark::kMillisecond);
+
+void BM_SendThreeParts(benchmark::State &state)
+{
+    sendLoop(state, threePartText(), 3);
+}
+BENCHMARK(BM_SendThreeParts)->Unit(benchmark::kMillisecond);
+
+// 1,000 one-part messages in a row: the mean time per message of the first and the last hundred.
+void BM_ThousandMessages(benchmark::State &state)
+{
+    ModemEngine engine;
+    configure(engine);
+    if (!engine.connectToPhone()) {
+        state.SkipWithError("connect failed");
+        return;
+    }
+    double firstHundredMs = 0;
+    double lastHundredMs = 0;
+    for (auto _ : state) {
+        sim().command("clear-submitted");
+        QElapsedTimer clock;
+        for (int i = 0; i < 1000; ++i) {
+            if (i == 0 || i == 900) clock.start();
+            if (!engine.sendMessage(Number, QStringLiteral("Message %1").arg(i))) {
+                state.SkipWithError("send failed");
+                return;
+            }
+            if (i == 99) firstHundredMs = double(clock.nsecsElapsed()) / 1e6 / 100;
+            if (i == 999) lastHundredMs = double(clock.nsecsElapsed()) / 1e6 / 100;
+        }
+    }
+    state.counters["first100_ms_per_msg"] = firstHundredMs;
+    state.counters["last100_ms_per_msg"] = lastHundredMs;
+}
+BENCHMARK(BM_ThousandMessages)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (sim().pty().isEmpty()) {
+        fprintf(stderr, "phone-sim did not start\n");
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
