@@ -205,6 +205,7 @@ const Phone::ExtendedCommand Phone::s_extended[] = {
     {"+COPS", Domain::Equipment, false, &Phone::cmdOperator, "AT+COPS? -> +COPS: 0,0,\"MegaFon\""},
     {"+CREG", Domain::Equipment, false, &Phone::cmdRegistration, "AT+CREG? -> +CREG: 0,1"},
     {"+CGREG", Domain::Equipment, false, &Phone::cmdRegistration, "AT+CGREG? -> +CGREG: 0,1"},
+    {"+CGATT", Domain::Equipment, false, &Phone::cmdPacketAttach, "AT+CGATT? -> +CGATT: 1"},
     {"+CSQ", Domain::Equipment, false, &Phone::cmdSignal, "AT+CSQ -> +CSQ: 21,99"},
     {"+CBC", Domain::Equipment, false, &Phone::cmdBattery, "AT+CBC -> +CBC: 0,85"},
     {"+CFUN", Domain::Equipment, false, &Phone::cmdFunctionality, "AT+CFUN? -> +CFUN: 1"},
@@ -663,21 +664,41 @@ AtReply Phone::cmdOperator(const at::Command &c)
     return AtReply::error();
 }
 
+// +CREG (circuit-switched) and +CGREG (packet-switched) registration: the home network once the SIM is open.
 AtReply Phone::cmdRegistration(const at::Command &c)
 {
+    int &mode = c.name == "+CGREG" ? m_cgregMode : m_cregMode;
     switch (c.form) {
     case at::Form::Read: {
         const bool registered = m_sim == SimState::Ready;
-        QByteArray line = "+CREG: " + QByteArray::number(m_cregMode) + ',' + (registered ? "1" : "0");
-        if (m_cregMode == 2 && registered) line += ",\"1A2B\",\"0C3D\"";
+        QByteArray line = c.name + ": " + QByteArray::number(mode) + ',' + (registered ? "1" : "0");
+        if (mode == 2 && registered) line += ",\"1A2B\",\"0C3D\"";
         return AtReply::ok({line});
     }
     case at::Form::Test:
-        return AtReply::ok({"+CREG: (0-2)"});
+        return AtReply::ok({c.name + ": (0-2)"});
     case at::Form::Set: {
-        int mode = 0;
-        if (!intParam(c, 0, 0, &mode) || mode < 0 || mode > 2) return AtReply::error();
-        m_cregMode = mode;
+        int wanted = 0;
+        if (!intParam(c, 0, 0, &wanted) || wanted < 0 || wanted > 2) return AtReply::error();
+        mode = wanted;
+        return AtReply::ok();
+    }
+    case at::Form::Exec:
+        break;
+    }
+    return AtReply::error();
+}
+
+AtReply Phone::cmdPacketAttach(const at::Command &c)
+{
+    switch (c.form) {
+    case at::Form::Read:
+        return AtReply::ok({QByteArray("+CGATT: ") + (m_sim == SimState::Ready ? "1" : "0")});
+    case at::Form::Test:
+        return AtReply::ok({"+CGATT: (0,1)"});
+    case at::Form::Set: {
+        int state = 0;
+        if (!intParam(c, 0, -1, &state) || state < 0 || state > 1) return AtReply::error();
         return AtReply::ok();
     }
     case at::Form::Exec:

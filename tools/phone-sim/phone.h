@@ -152,6 +152,7 @@ private:
     AtReply cmdPin(const at::Command &c);
     AtReply cmdOperator(const at::Command &c);
     AtReply cmdRegistration(const at::Command &c);
+    AtReply cmdPacketAttach(const at::Command &c);
     AtReply cmdSignal(const at::Command &c);
     AtReply cmdBattery(const at::Command &c);
     AtReply cmdFunctionality(const at::Command &c);
