@@ -5,6 +5,8 @@
 #include <QEventLoop>
 #include <QLoggingCategory>
 #include <QTimer>
+#include <cctype>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcAt, "palomir.modem.at", QtWarningMsg)
 

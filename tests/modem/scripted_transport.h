@@ -5,6 +5,7 @@
 #include <QByteArrayList>
 #include <QList>
 #include <QTimer>
+#include <utility>
 
 // A phone that answers from a recorded transcript: each write takes the next step, whose reply arrives in
 // the given pieces, each as its own readyRead from the event loop (as a serial port delivers them).
