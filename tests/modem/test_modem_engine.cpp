@@ -3,12 +3,11 @@
 #include "modem/engine_error.h"
 #include "modem/modem_engine.h"
 #include "modem/pdu.h"
+#include "support/phone_sim.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -19,74 +18,20 @@ Q_DECLARE_METATYPE(pdu::Coding)
 
 namespace {
 
-constexpr int SimAnswerMs = 10000;
-
-// phone-sim as a child process: its terminal's path and its control lines.
-class Sim
+// The submitted PDUs the simulator logged, decoded.
+QList<pdu::Message> submitted(PhoneSim &sim)
 {
-public:
-    ~Sim() { stop(); }
+    QList<pdu::Message> result;
+    const int count = sim.command(QStringLiteral("submitted count")).mid(3).toInt();
+    for (int i = 1; i <= count; ++i)
+        result.append(
+            pdu::decode(sim.command(QStringLiteral("submitted %1").arg(i)).mid(3).toLatin1()).message);
+    return result;
+}
 
-    bool start(const QStringList &arguments = {})
-    {
-        m_process.setProgram(qEnvironmentVariable("PHONE_SIM"));
-        m_process.setArguments(arguments);
-        m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        m_process.start();
-        if (!m_process.waitForStarted(SimAnswerMs)) return false;
-        const QByteArray first = readLine();
-        if (!first.startsWith("PTY ")) return false;
-        m_pty = QString::fromLocal8Bit(first.mid(4));
-        return true;
-    }
-
-    QString pty() const { return m_pty; }
-
-    // One control command; its reply line.
-    QByteArray command(const QByteArray &line)
-    {
-        m_process.write(line + '\n');
-        m_process.waitForBytesWritten(SimAnswerMs);
-        return readLine();
-    }
-
-    // The submitted PDUs, decoded.
-    QList<pdu::Message> submitted()
-    {
-        QList<pdu::Message> result;
-        const int count = command("submitted count").mid(3).toInt();
-        for (int i = 1; i <= count; ++i)
-            result.append(pdu::decode(command("submitted " + QByteArray::number(i)).mid(3)).message);
-        return result;
-    }
-
-    void stop()
-    {
-        if (m_process.state() == QProcess::NotRunning) return;
-        m_process.write("quit\n");
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(SimAnswerMs)) {
-            m_process.kill();
-            m_process.waitForFinished(SimAnswerMs);
-        }
-    }
-
-private:
-    QByteArray readLine()
-    {
-        const QDeadlineTimer deadline(SimAnswerMs);
-        while (!m_process.canReadLine() && !deadline.hasExpired())
-            m_process.waitForReadyRead(int(deadline.remainingTime()));
-        return m_process.readLine().trimmed();
-    }
-
-    QProcess m_process;
-    QString m_pty;
-};
-
-QByteArray hexOf(const QString &text)
+QString hexOf(const QString &text)
 {
-    return text.toUtf8().toHex();
+    return QString::fromLatin1(text.toUtf8().toHex());
 }
 
 // 400 Latin letters: three concatenated GSM 7-bit parts.
@@ -134,13 +79,13 @@ private:
     void makeEngine();
     bool connectEngine();
 
-    std::unique_ptr<Sim> m_sim;
+    std::unique_ptr<PhoneSim> m_sim;
     std::unique_ptr<ModemEngine> m_engine;
 };
 
 void TestModemEngine::init()
 {
-    m_sim = std::make_unique<Sim>();
+    m_sim = std::make_unique<PhoneSim>();
     makeEngine();
 }
 
@@ -153,9 +98,9 @@ void TestModemEngine::cleanup()
 void TestModemEngine::makeEngine()
 {
     m_engine = std::make_unique<ModemEngine>();
-    Sim *sim = m_sim.get();
+    PhoneSim *sim = m_sim.get();
     m_engine->setPortResolver(
-        [sim](const QString &port) { return port == u"COM7" ? sim->pty() : QString(); });
+        [sim](const QString &port) { return port == u"COM7" ? sim->ptyPath() : QString(); });
     m_engine->setPort(QStringLiteral("COM7"));
     m_engine->setTimeout(5000);
     m_engine->setBaudRate(115200);
@@ -202,21 +147,20 @@ void TestModemEngine::connectFailures_data()
 {
     QTest::addColumn<QString>("port");
     QTest::addColumn<QString>("initString");
-    QTest::addColumn<QByteArray>("simCommand");
+    QTest::addColumn<QString>("simCommand");
     QTest::addColumn<int>("timeout");
     QTest::addColumn<int>("error");
 
     QTest::newRow("unknown port") << "COM8"
-                                  << "AT&F" << QByteArray() << 5000
+                                  << "AT&F" << QString() << 5000
                                   << engine_error::code(EngineError::NoSuchPort);
     QTest::newRow("bare COM") << "COM"
-                              << "AT&F" << QByteArray() << 5000
-                              << engine_error::code(EngineError::NoSuchPort);
+                              << "AT&F" << QString() << 5000 << engine_error::code(EngineError::NoSuchPort);
     QTest::newRow("init string with a line break")
         << "COM7"
-        << "AT&F\rAT+CMGD=1,4" << QByteArray() << 5000 << engine_error::code(EngineError::InvalidInitString);
+        << "AT&F\rAT+CMGD=1,4" << QString() << 5000 << engine_error::code(EngineError::InvalidInitString);
     QTest::newRow("phone silent") << "COM7"
-                                  << "AT&F" << QByteArray("silence 100") << 300
+                                  << "AT&F" << QStringLiteral("silence 100") << 300
                                   << engine_error::code(EngineError::NoAnswer);
 }
 
@@ -224,7 +168,7 @@ void TestModemEngine::connectFailures()
 {
     QFETCH(QString, port);
     QFETCH(QString, initString);
-    QFETCH(QByteArray, simCommand);
+    QFETCH(QString, simCommand);
     QFETCH(int, timeout);
 
     QVERIFY(m_sim->start());
@@ -249,7 +193,7 @@ void TestModemEngine::connectsThroughPortsLink()
     QVERIFY(QDir().mkpath(links));
     const QString link = links + QStringLiteral("/COM217");
     QFile::remove(link);
-    QVERIFY(QFile::link(m_sim->pty(), link));
+    QVERIFY(QFile::link(m_sim->ptyPath(), link));
     auto removeLink = qScopeGuard([&] { QFile::remove(link); });
 
     m_engine->setPortResolver(resolveSystemPort);
@@ -289,7 +233,7 @@ void TestModemEngine::sends()
     QVERIFY2(m_engine->sendMessage(QStringLiteral("+79161234567"), text), qPrintable(m_engine->errorText()));
     QCOMPARE(m_engine->errorCode(), 0);
 
-    const QList<pdu::Message> sent = m_sim->submitted();
+    const QList<pdu::Message> sent = submitted(*m_sim);
     QCOMPARE(sent.size(), parts);
     QString joined;
     for (int i = 0; i < sent.size(); ++i) {
@@ -332,7 +276,7 @@ void TestModemEngine::longMessageModes()
     const QString text = threePartText();
     QCOMPARE(m_engine->sendMessage(QStringLiteral("+79161234567"), text), accepted);
     if (!accepted) QCOMPARE(m_engine->errorCode(), engine_error::code(EngineError::MessageTooLong));
-    const QList<pdu::Message> sent = m_sim->submitted();
+    const QList<pdu::Message> sent = submitted(*m_sim);
     QCOMPARE(sent.size(), messages);
     QString joined;
     for (const pdu::Message &message : sent) {
@@ -390,11 +334,11 @@ void TestModemEngine::phoneRefusalAndRetry()
 
     QVERIFY(connectEngine());
     m_engine->setSendRetry(retries);
-    QCOMPARE(m_sim->command("fail-next-send 500 " + QByteArray::number(refusals)), "OK");
+    QCOMPARE(m_sim->command(QStringLiteral("fail-next-send 500 %1").arg(refusals)), "OK");
     QCOMPARE(m_engine->sendMessage(QStringLiteral("+79161234567"), QStringLiteral("Hello")), accepted);
     if (accepted) {
         QCOMPARE(m_engine->errorCode(), 0);
-        QCOMPARE(m_sim->submitted().size() >= 1, true);
+        QCOMPARE(submitted(*m_sim).size() >= 1, true);
     } else {
         QCOMPARE(m_engine->errorCode(), 500);
         QCOMPARE(m_engine->errorText(), QStringLiteral("Неизвестная ошибка"));
@@ -579,7 +523,7 @@ void TestModemEngine::nestedCallIsBusy()
     QCOMPARE(nestedResult, std::optional<bool>(false));
     QCOMPARE(nestedError, engine_error::code(EngineError::Busy));
     QCOMPARE(m_engine->errorCode(), 0);
-    QCOMPARE(m_sim->submitted().size(), 1);
+    QCOMPARE(submitted(*m_sim).size(), 1);
 }
 
 void TestModemEngine::releasedWhileWaiting()
