@@ -3,6 +3,7 @@
 #include "modem/at_channel.h"
 #include "modem/at_parsers.h"
 #include "modem/engine_error.h"
+#include "modem/inbox_parts.h"
 #include "modem/pdu.h"
 #include "modem/serial_transport.h"
 
@@ -17,66 +18,6 @@
 using engine_error::EngineError;
 
 namespace {
-
-// A stored message part as listed by AT+CMGL, decoded.
-struct Piece
-{
-    int index = 0;
-    pdu::Message message;
-};
-
-struct LinkedItem
-{
-    InboxMessage message;
-    QList<int> indexes; // storage positions of its parts, for AT+CMGD
-};
-
-// Joins the parts of concatenated messages. Parts belong together when sender, reference and part count
-// agree; a repeated sequence number starts another message (two long messages that happen to share a
-// reference). Items keep the order in which the phone listed their first part.
-QList<LinkedItem> linkParts(const QList<Piece> &pieces)
-{
-    QList<QList<Piece>> groups;
-    for (const Piece &piece : pieces) {
-        const pdu::Concat &concat = piece.message.concat;
-        QList<Piece> *home = nullptr;
-        if (concat.total > 1) {
-            for (QList<Piece> &group : groups) {
-                const pdu::Message &first = group.first().message;
-                if (first.concat.total != concat.total || first.concat.reference != concat.reference ||
-                    first.address.value != piece.message.address.value)
-                    continue;
-                const bool taken = std::any_of(group.begin(), group.end(), [&](const Piece &other) {
-                    return other.message.concat.sequence == concat.sequence;
-                });
-                if (!taken) {
-                    home = &group;
-                    break;
-                }
-            }
-        }
-        if (home)
-            home->append(piece);
-        else
-            groups.append({piece});
-    }
-
-    QList<LinkedItem> items;
-    for (QList<Piece> &group : groups) {
-        std::stable_sort(group.begin(), group.end(), [](const Piece &a, const Piece &b) {
-            return a.message.concat.sequence < b.message.concat.sequence;
-        });
-        LinkedItem item;
-        item.message.sender = group.first().message.address.value;
-        item.message.timestamp = group.first().message.timestamp;
-        for (const Piece &piece : group) {
-            item.message.text += piece.message.text;
-            item.indexes.append(piece.index);
-        }
-        items.append(item);
-    }
-    return items;
-}
 
 bool hasControlCharacters(const QString &text)
 {
@@ -116,7 +57,7 @@ public:
     ConnectionState state = ConnectionState::Disconnected;
     int error = 0;
     bool inboxEnabled = true;
-    QList<LinkedItem> items;
+    QList<LinkedMessage> items;
 
     // Marks the engine busy for the length of one call that talks to the phone.
     class Call
@@ -502,15 +443,15 @@ bool ModemEngine::Impl::refresh(int kind)
     const int stat = kind == 0 ? 0 : kind == 1 ? 1 : 4;
     const at::Reply reply = m_channel.command("AT+CMGL=" + QByteArray::number(stat));
     if (!reply.ok()) return failWith(reply);
-    QList<Piece> pieces;
+    QList<StoredPart> parts;
     for (const at::parse::ListedMessage &listed : at::parse::cmgl(reply.lines)) {
         const pdu::DecodeResult decoded = pdu::decode(listed.pdu);
         // Sent and unsent drafts and status reports are no messages from anybody.
         if (decoded.error != pdu::Error::None || decoded.message.kind != pdu::Message::Kind::Deliver)
             continue;
-        pieces.append({listed.index, decoded.message});
+        parts.append({listed.index, decoded.message});
     }
-    items = linkParts(pieces);
+    items = linkParts(parts);
     return succeed();
 }
 
