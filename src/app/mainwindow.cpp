@@ -156,6 +156,7 @@ void Tf::FormCreate()
         ShowSendLimit();
         ShowSentCount();
     });
+    runStartupStep("magnet", [this] { cbGlueClick(); });
     runStartupStep("UpdateComposerStats", [this] { UpdateComposerStats(); });
     runStartupStep("LoadNumberingPlan", [this] {
         const QByteArray notice = NumberingPlanLoadNotice(LoadNumberingPlan(SL1));
@@ -218,6 +219,7 @@ void Tf::buildFrame()
     connectSending();
     connectSettings();
     connectLookup();
+    connectViews();
 }
 
 void Tf::buildRightPanel(QWidget *panel)

@@ -23,6 +23,7 @@ class QRadioButton;
 class QTabWidget;
 class QTimer;
 class QAction;
+class FormMagnet;
 class SmsEngine;
 class SoundPlayer;
 class Tf2;
@@ -235,6 +236,72 @@ public:
 
     // Shows a warning the program's way: a modal warning box with a single "Yes" button.
     void warn(const QByteArray &text);
+
+    // ---- mailings, editors, log, pages ----
+    // The personalised mailing's two texts, one line each with line-break markers; see PrepareTemplates.
+    QByteArray PersonalTemplate;
+    QByteArray GeneralTemplate;
+    // The shared open and save dialogs: the chosen file name, empty when the user cancelled. They open in
+    // AppFolder with the filter "Текстовые файлы (*.txt)" and never ask before overwriting; tests answer
+    // them.
+    std::function<QString()> OpenDialog1;
+    std::function<QString()> SaveDialog1;
+    // The SMS the list of each mailing page will send (the texts as sent, entries without a number left out).
+    int CountListParts();
+    int CountPersonalParts();
+    // Rebuilds PersonalTemplate and GeneralTemplate from the two template memos.
+    void PrepareTemplates();
+    void mem1_IsNameChange();
+    void mem2_NoNameChange();
+    // A list's entries in Windows-1251, and their replacement.
+    QList<QByteArray> listLines(const QListWidget *list) const;
+    void setListLines(QListWidget *list, const QList<QByteArray> &lines);
+    // Shows the entry count and the SMS total of the page of LB, or of LB2.
+    void ShowListFigures();
+    void ShowPersonalFigures();
+    void N2_1_ClearClick();
+    void N2_1_LoadClick();
+    void N2_1_SaveClick();
+    void N2_1_SortedClick();
+    void N2_1_DeleteClick();
+    void N2_1_CompressClick();
+    void N2_1_Rus2TrClick();
+    void N3_1_ClearClick();
+    void N3_1_LoadClick();
+    void N3_1_SaveClick();
+    void N3_1_SortClick();
+    void N3_1_DeleteClick();
+    void N3_1_Rus2TrClick();
+    void N1_2_LoadClick();
+    void N1_2_SaveClick();
+    void N3_2_ClearClick();
+    void N3_2_LoadClick();
+    void N3_2_SaveClick();
+    void N3_2_CompressClick();
+    void N3_2_Rus2TrClick();
+    void N3_3_ClearClick();
+    void N3_3_LoadClick();
+    void N3_3_SaveClick();
+    void N3_3_CompressClick();
+    void N3_3_Rus2TrClick();
+    void N6_ClearClick();
+    void N6_SaveClick();
+    void cb_enable_TS1Click();
+    void cb_enable_TS2Click();
+    void cb_enable_TS3Click();
+    void cb_enable_TS6Click();
+    // Sets the screen edges the window snaps to from cbGlue.
+    void cbGlueClick();
+    // The user brought another page to the front.
+    void PCChange();
+    FormMagnet *FormMagnet1 = nullptr;
+    // Running totals of the two mailing pages, as their total fields show them.
+    int ListTotal = 0;
+    int PersonalTotal = 0;
+    // Wires the commands of the mailing pages, the editors, the log and the page options; fills the
+    // templates.
+    void connectViews();
+    bool m_switchingTabs = false; // set while a page box hides or shows a tab: no PCChange for that
 
 protected:
     void closeEvent(QCloseEvent *event) override;
