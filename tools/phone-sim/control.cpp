@@ -15,11 +15,6 @@
 
 namespace {
 
-QByteArray usageError(const char *usage)
-{
-    return QByteArray("ERR usage: ") + usage;
-}
-
 bool toInt(const QString &text, int min, int max, int *out)
 {
     bool ok = false;
@@ -44,31 +39,39 @@ QByteArray storageList(const SmsStorage &storage)
 
 } // namespace
 
-// name, fewest and most arguments, raw text, handler, usage (README.md has a sample of each).
+// name, fewest and most arguments, raw text, handler, usage, and a sample exchange (README.md has more).
 const Control::Command Control::s_commands[] = {
     {"deliver", 4, 6, false, &Control::cmdDeliver,
-     "deliver <ME|SM> <sender> <gsm7|ucs2> <text as hex of UTF-8> [time=<ISO 8601>] [class=<0-3>]"},
-    {"inbox", 0, 1, false, &Control::cmdInbox, "inbox [ME|SM]"},
-    {"message", 2, 2, false, &Control::cmdMessage, "message <ME|SM> <index>"},
-    {"clear-inbox", 0, 1, false, &Control::cmdClearInbox, "clear-inbox [ME|SM]"},
-    {"submitted", 0, 1, false, &Control::cmdSubmitted, "submitted [count|<number from 1>]"},
-    {"clear-submitted", 0, 0, false, &Control::cmdClearSubmitted, "clear-submitted"},
-    {"fail-next-send", 1, 2, false, &Control::cmdFailNextSend, "fail-next-send <cms code> [<sends>]"},
-    {"silence", 1, 1, false, &Control::cmdSilence, "silence <commands>"},
-    {"slow", 1, 1, false, &Control::cmdSlow, "slow <ms>"},
-    {"garbage", 1, 1, false, &Control::cmdGarbage, "garbage <hex bytes>"},
-    {"unsolicited", 1, 1, true, &Control::cmdUnsolicited, "unsolicited <text>"},
-    {"hangup", 0, 0, false, &Control::cmdHangUp, "hangup"},
-    {"pin", 1, 1, false, &Control::cmdPin, "pin <code>|none"},
-    {"operator", 1, 2, false, &Control::cmdOperator, "operator <name> [<MCC MNC digits>]"},
-    {"battery", 1, 1, false, &Control::cmdBattery, "battery <0-100>"},
-    {"signal", 1, 1, false, &Control::cmdSignal, "signal <0-31|99>"},
+     "deliver <ME|SM> <sender> <gsm7|ucs2> <text as hex of UTF-8> [time=<ISO 8601>] [class=<0-3>]",
+     "deliver SM +79161234567 ucs2 D09FD180D0B8D0B2D0B5D182 -> OK 3"},
+    {"inbox", 0, 1, false, &Control::cmdInbox, "inbox [ME|SM]", "inbox -> OK 3 ME:1:1 ME:2:0 SM:1:0"},
+    {"message", 2, 2, false, &Control::cmdMessage, "message <ME|SM> <index>",
+     "message ME 2 -> OK 0 07919761989901F0040B919761214365F70000..."},
+    {"clear-inbox", 0, 1, false, &Control::cmdClearInbox, "clear-inbox [ME|SM]", "clear-inbox SM -> OK 1"},
+    {"submitted", 0, 1, false, &Control::cmdSubmitted, "submitted [count|<number from 1>]",
+     "submitted -> OK 2 0011000B919761214365F70000FF05C8329BFD06 0011000B91..."},
+    {"clear-submitted", 0, 0, false, &Control::cmdClearSubmitted, "clear-submitted", "clear-submitted -> OK"},
+    {"fail-next-send", 1, 2, false, &Control::cmdFailNextSend, "fail-next-send <cms code> [<sends>]",
+     "fail-next-send 38 -> OK"},
+    {"silence", 1, 1, false, &Control::cmdSilence, "silence <commands>", "silence 1 -> OK"},
+    {"slow", 1, 1, false, &Control::cmdSlow, "slow <ms>", "slow 500 -> OK"},
+    {"garbage", 1, 1, false, &Control::cmdGarbage, "garbage <hex bytes>", "garbage 00FF0D -> OK"},
+    {"unsolicited", 1, 1, true, &Control::cmdUnsolicited, "unsolicited <text>",
+     "unsolicited +CMTI: \"SM\",3 -> OK"},
+    {"hangup", 0, 0, false, &Control::cmdHangUp, "hangup", "hangup -> OK PTY /dev/pts/7"},
+    {"pin", 1, 1, false, &Control::cmdPin, "pin <code>|none", "pin 1234 -> OK"},
+    {"operator", 1, 2, false, &Control::cmdOperator, "operator <name> [<MCC MNC digits>]",
+     "operator Beeline 25099 -> OK"},
+    {"battery", 1, 1, false, &Control::cmdBattery, "battery <0-100>", "battery 40 -> OK"},
+    {"signal", 1, 1, false, &Control::cmdSignal, "signal <0-31|99>", "signal 12 -> OK"},
     {"identity", 4, 5, false, &Control::cmdIdentity,
-     "identity <manufacturer> <model> <imei> <imsi> [<revision>]"},
-    {"pty", 0, 0, false, &Control::cmdPtyPath, "pty"},
-    {"ping", 0, 0, false, &Control::cmdPing, "ping"},
-    {"help", 0, 0, false, &Control::cmdHelp, "help"},
-    {"quit", 0, 0, false, &Control::cmdQuit, "quit"},
+     "identity <manufacturer> <model> <imei> <imsi> [<revision>]",
+     "identity Nokia \"Nokia 6230i\" 351234567890123 250991234567890 -> OK"},
+    {"pty", 0, 0, false, &Control::cmdPtyPath, "pty", "pty -> OK PTY /dev/pts/4 client"},
+    {"ping", 0, 0, false, &Control::cmdPing, "ping", "ping -> OK"},
+    {"help", 0, 1, false, &Control::cmdHelp, "help [<command>]",
+     "help slow -> OK slow <ms>; e.g. slow 500 -> OK"},
+    {"quit", 0, 0, false, &Control::cmdQuit, "quit", "quit -> OK"},
 };
 
 Control::Control(Phone *phone, ModemLine *line, PseudoTerminal *terminal, QObject *parent)
@@ -119,7 +122,7 @@ QByteArray Control::handle(const QByteArray &rawLine)
             args = QProcess::splitCommand(rest);
         }
         if (args.size() < command.minArgs || (command.maxArgs >= 0 && args.size() > command.maxArgs))
-            return usageError(command.usage);
+            return "ERR usage: " + QByteArray(command.usage);
         return (this->*command.handler)(args);
     }
     return "ERR unknown command " + name.toUtf8();
@@ -127,8 +130,6 @@ QByteArray Control::handle(const QByteArray &rawLine)
 
 QByteArray Control::cmdDeliver(const QStringList &args)
 {
-    const char *usage =
-        "deliver <ME|SM> <sender> <gsm7|ucs2> <text as hex of UTF-8> [time=<ISO 8601>] [class=<0-3>]";
     pdu::DeliverRequest request;
     request.sender = args.at(1);
     const QString coding = args.at(2).toLower();
@@ -137,7 +138,7 @@ QByteArray Control::cmdDeliver(const QStringList &args)
     else if (coding == "ucs2")
         request.coding = pdu::Coding::Ucs2;
     else
-        return usageError(usage);
+        return usageError("deliver");
     if (!isHexText(args.at(3))) return "ERR text is not hex";
     request.text = QString::fromUtf8(QByteArray::fromHex(args.at(3).toLatin1()));
     request.timestamp = QDateTime::currentDateTime();
@@ -147,9 +148,9 @@ QByteArray Control::cmdDeliver(const QStringList &args)
             request.timestamp = QDateTime::fromString(option.mid(5), Qt::ISODate);
             if (!request.timestamp.isValid()) return "ERR bad time " + option.mid(5).toUtf8();
         } else if (option.startsWith("class=")) {
-            if (!toInt(option.mid(6), 0, 3, &request.messageClass)) return usageError(usage);
+            if (!toInt(option.mid(6), 0, 3, &request.messageClass)) return usageError("deliver");
         } else {
-            return usageError(usage);
+            return usageError("deliver");
         }
     }
     if (request.coding == pdu::Coding::Gsm7 && !pdu::fitsGsm7(request.text))
@@ -227,7 +228,7 @@ QByteArray Control::cmdFailNextSend(const QStringList &args)
     int code = 0;
     int count = 1;
     if (!toInt(args.at(0), 0, 511, &code) || (args.size() > 1 && !toInt(args.at(1), 1, 1000000, &count)))
-        return usageError("fail-next-send <cms code> [<sends>]");
+        return usageError("fail-next-send");
     m_phone->failNextSends(code, count);
     return "OK";
 }
@@ -235,7 +236,7 @@ QByteArray Control::cmdFailNextSend(const QStringList &args)
 QByteArray Control::cmdSilence(const QStringList &args)
 {
     int commands = 0;
-    if (!toInt(args.at(0), 0, 1000000, &commands)) return usageError("silence <commands>");
+    if (!toInt(args.at(0), 0, 1000000, &commands)) return usageError("silence");
     m_line->silence(commands);
     return "OK";
 }
@@ -243,14 +244,14 @@ QByteArray Control::cmdSilence(const QStringList &args)
 QByteArray Control::cmdSlow(const QStringList &args)
 {
     int ms = 0;
-    if (!toInt(args.at(0), 0, 600000, &ms)) return usageError("slow <ms>");
+    if (!toInt(args.at(0), 0, 600000, &ms)) return usageError("slow");
     m_line->setDelay(ms);
     return "OK";
 }
 
 QByteArray Control::cmdGarbage(const QStringList &args)
 {
-    if (!isHexText(args.at(0))) return usageError("garbage <hex bytes>");
+    if (!isHexText(args.at(0))) return usageError("garbage");
     m_line->injectGarbage(QByteArray::fromHex(args.at(0).toLatin1()));
     return "OK";
 }
@@ -277,7 +278,7 @@ QByteArray Control::cmdPin(const QStringList &args)
         return "OK";
     }
     static const QRegularExpression kPin("^[0-9]{4,8}$");
-    if (!kPin.match(code).hasMatch()) return usageError("pin <code>|none");
+    if (!kPin.match(code).hasMatch()) return usageError("pin");
     m_phone->setPin(code);
     return "OK";
 }
@@ -285,8 +286,7 @@ QByteArray Control::cmdPin(const QStringList &args)
 QByteArray Control::cmdOperator(const QStringList &args)
 {
     static const QRegularExpression kNumeric("^[0-9]{5,6}$");
-    if (args.size() > 1 && !kNumeric.match(args.at(1)).hasMatch())
-        return usageError("operator <name> [<MCC MNC digits>]");
+    if (args.size() > 1 && !kNumeric.match(args.at(1)).hasMatch()) return usageError("operator");
     m_phone->setOperator(args.at(0), args.value(1));
     return "OK";
 }
@@ -294,7 +294,7 @@ QByteArray Control::cmdOperator(const QStringList &args)
 QByteArray Control::cmdBattery(const QStringList &args)
 {
     int percent = 0;
-    if (!toInt(args.at(0), 0, 100, &percent)) return usageError("battery <0-100>");
+    if (!toInt(args.at(0), 0, 100, &percent)) return usageError("battery");
     m_phone->setBattery(percent);
     return "OK";
 }
@@ -302,7 +302,7 @@ QByteArray Control::cmdBattery(const QStringList &args)
 QByteArray Control::cmdSignal(const QStringList &args)
 {
     int rssi = 0;
-    if (!toInt(args.at(0), 0, 99, &rssi) || (rssi > 31 && rssi != 99)) return usageError("signal <0-31|99>");
+    if (!toInt(args.at(0), 0, 99, &rssi) || (rssi > 31 && rssi != 99)) return usageError("signal");
     m_phone->setSignal(rssi);
     return "OK";
 }
@@ -329,8 +329,23 @@ QByteArray Control::cmdPing(const QStringList &)
     return "OK";
 }
 
-QByteArray Control::cmdHelp(const QStringList &)
+QByteArray Control::usageError(const char *name)
 {
+    for (const Command &command : s_commands) {
+        if (qstrcmp(command.name, name) == 0) return "ERR usage: " + QByteArray(command.usage);
+    }
+    return "ERR usage";
+}
+
+QByteArray Control::cmdHelp(const QStringList &args)
+{
+    if (!args.isEmpty()) {
+        for (const Command &command : s_commands) {
+            if (args.at(0) == command.name)
+                return "OK " + QByteArray(command.usage) + "; e.g. " + command.sample;
+        }
+        return "ERR unknown command " + args.at(0).toUtf8();
+    }
     QByteArray names;
     for (const Command &command : s_commands)
         names += ' ' + QByteArray(command.name);

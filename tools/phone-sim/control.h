@@ -36,10 +36,12 @@ private:
         bool rawText; // the rest of the line is one argument, quotes and all
         Handler handler;
         const char *usage;
+        const char *sample;
     };
     static const Command s_commands[];
 
     void onStdin();
+    static QByteArray usageError(const char *name);
 
     QByteArray cmdDeliver(const QStringList &args);
     QByteArray cmdInbox(const QStringList &args);

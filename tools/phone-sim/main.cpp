@@ -101,11 +101,7 @@ int main(int argc, char *argv[])
     if (parser.isSet(demoOption)) loadDemoMessages(&phone);
     if (parser.isSet(pinOption)) phone.setPin(parser.value(pinOption));
 
-    QObject::connect(&terminal, &PseudoTerminal::received, &line, &ModemLine::receive);
-    QObject::connect(&terminal, &PseudoTerminal::clientDisconnected, &line, &ModemLine::reset);
-    QObject::connect(&line, &ModemLine::transmit, &terminal, &PseudoTerminal::write);
-    QObject::connect(&phone, &Phone::unsolicited, &line, &ModemLine::sendUnsolicited);
-    QObject::connect(&control, &Control::quitRequested, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    // Connected first, so a line is logged before the echo and reply it causes.
     if (parser.isSet(traceOption)) {
         QObject::connect(&terminal, &PseudoTerminal::received, [](const QByteArray &b) { trace("<< ", b); });
         QObject::connect(&line, &ModemLine::transmit, [](const QByteArray &b) { trace(">> ", b); });
@@ -119,6 +115,11 @@ int main(int argc, char *argv[])
         });
     }
 
+    QObject::connect(&terminal, &PseudoTerminal::received, &line, &ModemLine::receive);
+    QObject::connect(&terminal, &PseudoTerminal::clientDisconnected, &line, &ModemLine::reset);
+    QObject::connect(&line, &ModemLine::transmit, &terminal, &PseudoTerminal::write);
+    QObject::connect(&phone, &Phone::unsolicited, &line, &ModemLine::sendUnsolicited);
+    QObject::connect(&control, &Control::quitRequested, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     std::printf("PTY %s\n", qPrintable(terminal.slavePath()));
     std::fflush(stdout);
     if (!parser.isSet(noControlOption)) control.listen();

@@ -9,13 +9,15 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/inotify.h>
 #include <termios.h>
 #include <unistd.h>
 
 namespace {
 
-// While nobody holds the slave open the master reports a hang-up continuously, so a notifier would spin;
-// the arrival of a client is polled for instead.
+// While nobody holds the slave open the master reports a hang-up continuously, so its notifier is off then.
+// A client's arrival is seen through inotify on the slave device at once; where inotify cannot watch it, by
+// polling the master this often.
 constexpr int kClientPollMs = 20;
 
 QString systemError(const char *what)
@@ -74,7 +76,7 @@ bool PseudoTerminal::open(QString *error)
     m_writeNotifier = new QSocketNotifier(m_master, QSocketNotifier::Write, this);
     m_writeNotifier->setEnabled(false);
     connect(m_writeNotifier, &QSocketNotifier::activated, this, &PseudoTerminal::onWritable);
-    m_pollTimer.start();
+    watchSlave();
     pollForClient();
     return m_linkPath.isEmpty() || updateLink(error);
 }
@@ -129,7 +131,7 @@ void PseudoTerminal::lostClient()
     m_writeNotifier->setEnabled(false);
     m_outgoing.clear();
     discardUnread();
-    m_pollTimer.start();
+    if (m_watch < 0) m_pollTimer.start();
     emit clientDisconnected();
 }
 
@@ -196,9 +198,34 @@ bool PseudoTerminal::hangUp(QString *error)
     return open(error);
 }
 
+void PseudoTerminal::watchSlave()
+{
+    if (m_inotify < 0) {
+        m_inotify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (m_inotify >= 0) {
+            m_inotifyNotifier = new QSocketNotifier(m_inotify, QSocketNotifier::Read, this);
+            connect(m_inotifyNotifier, &QSocketNotifier::activated, this, &PseudoTerminal::onSlaveEvent);
+        }
+    }
+    if (m_inotify >= 0)
+        m_watch = inotify_add_watch(m_inotify, QFile::encodeName(m_slavePath).constData(), IN_OPEN);
+    if (m_watch < 0) m_pollTimer.start();
+}
+
+void PseudoTerminal::onSlaveEvent()
+{
+    // Only opens are watched; which one does not matter, the master tells whether a client holds the slave.
+    char buffer[4096];
+    while (::read(m_inotify, buffer, sizeof buffer) > 0) {
+    }
+    pollForClient();
+}
+
 void PseudoTerminal::closeMaster()
 {
     m_pollTimer.stop();
+    if (m_watch >= 0) inotify_rm_watch(m_inotify, m_watch);
+    m_watch = -1;
     delete m_readNotifier;
     m_readNotifier = nullptr;
     delete m_writeNotifier;
@@ -212,6 +239,10 @@ void PseudoTerminal::closeMaster()
 void PseudoTerminal::close()
 {
     closeMaster();
+    delete m_inotifyNotifier;
+    m_inotifyNotifier = nullptr;
+    if (m_inotify >= 0) ::close(m_inotify);
+    m_inotify = -1;
     if (!m_linkPath.isEmpty()) {
         // Only our own link goes: another simulator may have taken the name over since.
         const QFileInfo info(m_linkPath);

@@ -41,6 +41,8 @@ private:
     void onReadable();
     void onWritable();
     void pollForClient();
+    void watchSlave();
+    void onSlaveEvent();
     void lostClient();
     void discardUnread();
     bool updateLink(QString *error);
@@ -54,4 +56,7 @@ private:
     QByteArray m_outgoing;
     bool m_connected = false;
     QTimer m_pollTimer;
+    int m_inotify = -1;
+    QSocketNotifier *m_inotifyNotifier = nullptr;
+    int m_watch = -1;
 };
