@@ -34,6 +34,7 @@ public:
     {
         QObject::connect(&m_transport, &AtTransport::lost, &m_transport, [this] { onLost(); });
         m_nextReference = int(QRandomGenerator::global()->bounded(256));
+        m_channel.setTimeout(timeout);
     }
 
     // Settings, as given.
@@ -93,6 +94,12 @@ public:
     {
         error = 0;
         return true;
+    }
+
+    void setTimeout(int ms)
+    {
+        timeout = ms;
+        m_channel.setTimeout(ms);
     }
 
     // Ends a waiting call and closes the port; the engine is being released.
@@ -196,8 +203,6 @@ bool ModemEngine::Impl::connectToPhone()
     case SerialTransport::OpenResult::BadSettings:
         return fail(EngineError::InvalidPortSettings);
     }
-    m_channel.setTimeout(timeout);
-
     // The init string may be one the phone does not know: its ERROR is no reason to give up, its silence is.
     if (!initString.trimmed().isEmpty()) {
         const at::Reply reply = m_channel.command(initString.trimmed().toLatin1());
@@ -581,7 +586,7 @@ QString ModemEngine::stopBits() const
 
 void ModemEngine::setTimeout(int ms)
 {
-    m_d->timeout = ms;
+    m_d->setTimeout(ms);
 }
 
 int ModemEngine::timeout() const

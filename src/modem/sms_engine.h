@@ -75,7 +75,7 @@ public:
     virtual int dataBits() const = 0;
     virtual void setStopBits(const QString &stopBits) = 0; // "1", "1.5" or "2"
     virtual QString stopBits() const = 0;
-    // The longest wait for one answer of the phone, in ms.
+    // The longest wait for one answer of the phone, in ms; from the next command on.
     virtual void setTimeout(int ms) = 0;
     virtual int timeout() const = 0;
     // An AT command sent once after the port opens, such as "AT&F"; empty sends none.
