@@ -475,19 +475,26 @@ bool ModemEngine::Impl::deleteItem(int position)
 
     // Each part goes on its own; the item stays listed, with the parts left, while any remains.
     const QList<int> indexes = items.at(position - 1).indexes;
+    QList<int> left = indexes;
     int failure = 0;
     for (int index : indexes) {
         const at::Reply reply = m_channel.command("AT+CMGD=" + QByteArray::number(index));
         if (reply.ok()) {
-            items[position - 1].indexes.removeOne(index);
+            left.removeOne(index);
             continue;
         }
         failure = codeFor(reply);
         if (!m_transport.isOpen()) break;
     }
-    if (failure != 0) return fail(failure);
-    items.removeAt(position - 1);
-    return succeed();
+    // A handler run while we waited may have emptied the list (disconnectFromPhone): touch the item only if
+    // it is still the one we deleted from.
+    if (position <= items.size() && items.at(position - 1).indexes == indexes) {
+        if (left.isEmpty())
+            items.removeAt(position - 1);
+        else
+            items[position - 1].indexes = left;
+    }
+    return failure == 0 ? succeed() : fail(failure);
 }
 
 class ModemEngine::Inbox : public SmsInbox

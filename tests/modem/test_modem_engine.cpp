@@ -73,6 +73,7 @@ private slots:
     void silentPhoneTimesOut();
     void nestedCallIsBusy();
     void releasedWhileWaiting();
+    void disconnectedWhileDeleting();
     void noticesAndNoiseBetweenCommands();
 
 private:
@@ -534,6 +535,20 @@ void TestModemEngine::releasedWhileWaiting()
     QTimer::singleShot(50, this, [this] { m_engine.reset(); });
     QVERIFY(!engine->sendMessage(QStringLiteral("+79161234567"), QStringLiteral("Hello")));
     QVERIFY(!m_engine);
+}
+
+void TestModemEngine::disconnectedWhileDeleting()
+{
+    QVERIFY(connectEngine());
+    QVERIFY(m_sim->command("deliver ME +79031112233 gsm7 " + hexOf(threePartText())).startsWith("OK"));
+    QVERIFY(m_engine->inbox().refresh(2));
+    QCOMPARE(m_engine->inbox().count(), 1);
+    QCOMPARE(m_sim->command("slow 2000"), "OK");
+    QTimer::singleShot(50, this, [this] { m_engine->disconnectFromPhone(); });
+
+    QVERIFY(!m_engine->inbox().deleteItem(1));
+    QVERIFY(!m_engine->isConnected());
+    QCOMPARE(m_engine->inbox().count(), 0);
 }
 
 void TestModemEngine::noticesAndNoiseBetweenCommands()
