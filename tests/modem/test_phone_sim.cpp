@@ -176,6 +176,7 @@ private slots:
     void longMessageArrivesInParts();
     void newMessageIndication();
     void demoMessages();
+    void demoAnswersSentMessages();
 
     void failNextSend_data();
     void failNextSend();
@@ -685,6 +686,24 @@ void TestPhoneSim::demoMessages()
     QVERIFY(cyrillicFromNumber);
     QVERIFY(longParts > 1);
     QCOMPARE(m_sim.command("inbox SM"), "OK 1 SM:1:1");
+}
+
+void TestPhoneSim::demoAnswersSentMessages()
+{
+    QVERIFY(restart({"--answer-after", "0"}));
+    const pdu::EncodedPart part = submitPart("+79161234567", "Are you there?", pdu::Coding::Gsm7);
+    QCOMPARE(m_client.exchange("ATE0;+CPMS=\"SM\",\"SM\",\"SM\""),
+             "ATE0;+CPMS=\"SM\",\"SM\",\"SM\"\r\r\n+CPMS: 0,30,0,30,0,30\r\n" + kOk);
+    QCOMPARE(m_client.exchange("AT+CMGS=" + QByteArray::number(part.tpduLength)), "\r\n> ");
+    m_client.write(part.hex + kCtrlZ);
+    QCOMPARE(m_client.readReply(), "\r\n+CMGS: 1\r\n" + kOk);
+
+    // The answer comes from the recipient, into the storage for arrivals.
+    QTRY_COMPARE_WITH_TIMEOUT(m_sim.command("inbox"), QString("OK 1 SM:1:0"), 5000);
+    const pdu::DecodeResult answer = pdu::decode(m_sim.command("message SM 1").section(' ', 2).toLatin1());
+    QCOMPARE(answer.error, pdu::Error::None);
+    QCOMPARE(answer.message.address.value, "+79161234567");
+    QVERIFY(!answer.message.text.isEmpty());
 }
 
 // ---- Faults ----

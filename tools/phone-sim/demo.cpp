@@ -3,6 +3,7 @@
 #include "phone.h"
 
 #include <QDateTime>
+#include <QTimer>
 
 namespace {
 
@@ -31,6 +32,17 @@ const DemoMessage kMessages[] = {
      "Спасибо за поздравление! Обнимаю, до встречи."},
 };
 
+// What the recipients answer, in turn.
+const char *const kAnswers[] = {
+    "Получил, спасибо!",
+    "Хорошо, договорились. До вечера!",
+    "Не могу говорить, перезвоню через час.",
+    "Ok, spasibo :)",
+};
+
+// Room kept free for what the user does with the phone.
+constexpr int kFreeSlotsKept = 10;
+
 } // namespace
 
 void loadDemoMessages(Phone *phone)
@@ -50,4 +62,55 @@ void loadDemoMessages(Phone *phone)
         for (int index : delivery.indexes)
             phone->storage(m.storage)->at(index)->stat = SmsStat::ReceivedRead;
     }
+}
+
+namespace {
+
+// Answers each sent message from its recipient after a while, one answer waiting at a time.
+class Answerer : public QObject
+{
+public:
+    Answerer(Phone *phone, int seconds) : QObject(phone), m_phone(phone), m_delayMs(seconds * 1000)
+    {
+        m_timer.setSingleShot(true);
+        connect(phone, &Phone::submittedPdu, this, &Answerer::onSent);
+        connect(&m_timer, &QTimer::timeout, this, &Answerer::answer);
+    }
+
+private:
+    void onSent(const QByteArray &hex)
+    {
+        const pdu::DecodeResult sent = pdu::decode(hex);
+        if (m_timer.isActive() || sent.error != pdu::Error::None || sent.message.address.value.isEmpty())
+            return;
+        m_recipient = sent.message.address.value;
+        m_timer.start(m_delayMs);
+    }
+
+    void answer()
+    {
+        const QString storageName = m_phone->receivingStorage();
+        const SmsStorage *storage = m_phone->storage(storageName);
+        if (!storage || storage->freeSlots() <= kFreeSlotsKept) return;
+        pdu::DeliverRequest request;
+        request.sender = m_recipient;
+        request.text = QString::fromUtf8(kAnswers[m_next]);
+        request.coding = pdu::fitsGsm7(request.text) ? pdu::Coding::Gsm7 : pdu::Coding::Ucs2;
+        request.timestamp = QDateTime::currentDateTimeUtc().toOffsetFromUtc(3 * 3600);
+        m_next = (m_next + 1) % int(std::size(kAnswers));
+        m_phone->deliver(storageName, request);
+    }
+
+    Phone *m_phone;
+    int m_delayMs;
+    QTimer m_timer;
+    QString m_recipient;
+    int m_next = 0;
+};
+
+} // namespace
+
+void answerSentMessages(Phone *phone, int seconds)
+{
+    new Answerer(phone, seconds);
 }

@@ -6,3 +6,8 @@ class Phone;
 // number, a long Cyrillic message in several parts, one from the operator's alphanumeric name, one in Latin
 // letters.
 void loadDemoMessages(Phone *phone);
+
+// From now on every message the phone sends is answered by its recipient `seconds` later, so that arrivals
+// can be watched in the program. At most one answer waits at a time; nothing arrives into a nearly full
+// storage.
+void answerSentMessages(Phone *phone, int seconds);

@@ -82,7 +82,9 @@ int main(int argc, char *argv[])
     const QCommandLineOption pinOption("pin", "The SIM asks for this PIN.", "code");
     const QCommandLineOption noControlOption("no-control", "Ignore stdin (no control commands).");
     const QCommandLineOption traceOption("trace", "Log the serial traffic and each sent message on stderr.");
-    parser.addOptions({linkOption, demoOption, pinOption, noControlOption, traceOption});
+    const QCommandLineOption answerOption("answer-after", "Each sent message is answered <seconds> later.",
+                                          "seconds");
+    parser.addOptions({linkOption, demoOption, pinOption, noControlOption, traceOption, answerOption});
     parser.process(app);
 
     quitOnSignals(&app);
@@ -100,6 +102,7 @@ int main(int argc, char *argv[])
     Control control(&phone, &line, &terminal);
     if (parser.isSet(demoOption)) loadDemoMessages(&phone);
     if (parser.isSet(pinOption)) phone.setPin(parser.value(pinOption));
+    if (parser.isSet(answerOption)) answerSentMessages(&phone, qMax(0, parser.value(answerOption).toInt()));
 
     // Connected first, so a line is logged before the echo and reply it causes.
     if (parser.isSet(traceOption)) {

@@ -83,6 +83,8 @@ public:
     // An incoming message, cut into parts as needed, stored unread; +CMTI follows when AT+CNMI asked for it.
     Delivery deliver(const QString &storageName, const pdu::DeliverRequest &request);
     SmsStorage *storage(const QString &name);
+    // Where the phone puts a message that arrives: <mem3> of AT+CPMS.
+    QString receivingStorage() const { return m_mem[2]; }
     // Every PDU the network accepted, in order: what AT+CMGS was given, or the stored PDU AT+CMSS sent.
     const QList<QByteArray> &submitted() const { return m_submitted; }
     void clearSubmitted() { m_submitted.clear(); }
