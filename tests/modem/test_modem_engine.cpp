@@ -56,6 +56,7 @@ private slots:
     void connectFailures_data();
     void connectFailures();
     void connectsThroughPortsLink();
+    void portHeldByAnotherEngine();
     void sends_data();
     void sends();
     void longMessageModes_data();
@@ -200,6 +201,21 @@ void TestModemEngine::connectsThroughPortsLink()
     m_engine->setPortResolver(resolveSystemPort);
     m_engine->setPort(QStringLiteral("COM217"));
     QVERIFY2(m_engine->connectToPhone(), qPrintable(m_engine->errorText()));
+}
+
+void TestModemEngine::portHeldByAnotherEngine()
+{
+    QVERIFY(connectEngine());
+    ModemEngine second;
+    PhoneSim *sim = m_sim.get();
+    second.setPortResolver([sim](const QString &) { return sim->ptyPath(); });
+    second.setPort(QStringLiteral("COM7"));
+    second.setTimeout(2000);
+    QVERIFY(!second.connectToPhone());
+    QCOMPARE(second.errorCode(), engine_error::code(EngineError::PortUnavailable));
+    // The first one is undisturbed.
+    QVERIFY2(m_engine->sendMessage(QStringLiteral("+79161234567"), QStringLiteral("Hello")),
+             qPrintable(m_engine->errorText()));
 }
 
 void TestModemEngine::sends_data()
