@@ -61,14 +61,15 @@ void sortList(Tf &f, QListWidget *list)
     const QList<QByteArray> lines = f.listLines(list);
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::vector<QCollatorSortKey> keys;
-    keys.reserve(lines.size());
+    QStringList shown;
+    shown.reserve(lines.size());
     for (const QByteArray &line : lines)
-        keys.push_back(collator.sortKey(cp1251::toUnicode(line)));
+        shown.append(cp1251::toUnicode(line));
     std::vector<qsizetype> order(lines.size());
     std::iota(order.begin(), order.end(), 0);
+    // compare() rather than sort keys: in the C locale the keys would order by code point, case and all.
     std::stable_sort(order.begin(), order.end(),
-                     [&keys](qsizetype a, qsizetype b) { return keys[a].compare(keys[b]) < 0; });
+                     [&](qsizetype a, qsizetype b) { return collator.compare(shown[a], shown[b]) < 0; });
     QList<QByteArray> sorted;
     sorted.reserve(lines.size());
     for (const qsizetype i : order)
