@@ -1,0 +1,363 @@
+#include "modem/connection_window.h"
+
+#include "app/mainwindow.h"
+#include "modem/modem_engine.h"
+#include "modem/pin_dialog.h"
+#include "modem/port_list.h"
+#include "modem/port_table.h"
+#include "modem/sms_engine.h"
+#include "text/cp1251.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFont>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTimer>
+
+namespace {
+
+const char kCaption[] = "Установка параметров соединения";
+const char kNoDevice[] =
+    "Подключение невозможно, т.к. не обнаружено.\rни одного подключенного устройства.\r\r"
+    "Закройте программу, подключите к компьютеру мобильный\rтелефон, затем опять "
+    "запустите программу.";
+const char kNoPortChosen[] =
+    "Подключение невозможно, т.к. не указан номер порта.\r\rПожалуйста, выберите "
+    "устройство из списка вверху или \rукажите номер выбранного порта самостоятельно.";
+
+QByteArray w(const char *utf8)
+{
+    return cp1251::fromUnicode(QString::fromUtf8(utf8));
+}
+
+QByteArray w(const QString &text)
+{
+    return cp1251::fromUnicode(text);
+}
+
+QFont boldFont(QFont font, int pixelSize = 0)
+{
+    font.setBold(true);
+    if (pixelSize > 0) font.setPixelSize(pixelSize);
+    return font;
+}
+
+} // namespace
+
+Tf3::Tf3(Tf &f, QWidget *parent) : QDialog(parent), m_f(f)
+{
+    portTable = [] { return makeSystemPortTable(); };
+    askPin = [this] { return askSimPin(this); };
+    endApplication = [] { QCoreApplication::exit(0); };
+    buildWindow();
+}
+
+Tf3::~Tf3() = default;
+
+void Tf3::buildWindow()
+{
+    setObjectName(QStringLiteral("f3"));
+    setWindowTitle(QString::fromUtf8(kCaption));
+    // A title but no close, minimise or maximise button: the window is left through its own buttons only.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setWindowModality(Qt::ApplicationModal);
+    setFixedSize(567, 496);
+
+    Label1 = new QLabel(QString::fromUtf8(kCaption), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setFont(boldFont(font(), 16));
+    Label1->setAlignment(Qt::AlignCenter);
+    Label1->setGeometry(16, 10, 535, 28);
+
+    Button1 = new QPushButton(QStringLiteral("Показать список доступных портов"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setGeometry(16, 46, 535, 30);
+
+    lbPorts = new QListWidget(this);
+    lbPorts->setObjectName(QStringLiteral("lbPorts"));
+    lbPorts->setGeometry(16, 82, 535, 118);
+    lbPorts->setUniformItemSizes(true);
+    lbPorts->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+
+    Label2 = new QLabel(QStringLiteral("Выбранный порт:"), this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setGeometry(16, 212, 130, 28);
+    Label2->setAlignment(Qt::AlignVCenter | Qt::AlignRight);
+
+    edtPort = new QLineEdit(QStringLiteral("0"), this);
+    edtPort->setObjectName(QStringLiteral("edtPort"));
+    edtPort->setGeometry(154, 212, 60, 28);
+    edtPort->setMaxLength(3);
+    edtPort->setAlignment(Qt::AlignCenter);
+    edtPort->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), edtPort));
+
+    btnOpenPort = new QPushButton(QStringLiteral("Подключиться"), this);
+    btnOpenPort->setObjectName(QStringLiteral("btnOpenPort"));
+    btnOpenPort->setGeometry(230, 211, 321, 30);
+
+    lblInfo = new QLabel(this);
+    lblInfo->setObjectName(QStringLiteral("lblInfo"));
+    lblInfo->setGeometry(31, 252, 505, 135);
+    lblInfo->setFont(boldFont(font()));
+    lblInfo->setAlignment(Qt::AlignCenter);
+    // The phone's own words (model, operator) appear here: never as markup.
+    lblInfo->setTextFormat(Qt::PlainText);
+    lblInfo->setFrameShape(QFrame::StyledPanel);
+    setInfo(w("Информация о подключении:"));
+
+    lblWaiting = new QLabel(this);
+    lblWaiting->setObjectName(QStringLiteral("lblWaiting"));
+    lblWaiting->setGeometry(31, 252 + (135 - 80) / 2, 505, 80);
+    lblWaiting->setFont(boldFont(font(), 64));
+    lblWaiting->setAlignment(Qt::AlignCenter);
+    lblWaiting->setTextFormat(Qt::PlainText);
+    lblWaiting->setStyleSheet(QStringLiteral("color: navy; background: transparent;"));
+    lblWaiting->setAttribute(Qt::WA_TransparentForMouseEvents);
+    lblWaiting->raise();
+    lblWaiting->hide();
+
+    btnNext = new QPushButton(QStringLiteral("Продолжить"), this);
+    btnNext->setObjectName(QStringLiteral("btnNext"));
+    btnNext->setGeometry(16, 400, 535, 36);
+    btnNext->setEnabled(false);
+
+    btnExit = new QPushButton(QStringLiteral("Закрыть программу"), this);
+    btnExit->setObjectName(QStringLiteral("btnExit"));
+    btnExit->setGeometry(16, 446, 535, 36);
+
+    // Enter in the port field must not press whichever button happens to be the default.
+    for (QPushButton *button : {Button1, btnOpenPort, btnNext, btnExit}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(500);
+
+    connect(Button1, &QPushButton::clicked, this, &Tf3::Button1Click);
+    connect(lbPorts, &QListWidget::itemClicked, this, &Tf3::lbPortsClick);
+    connect(btnOpenPort, &QPushButton::clicked, this, &Tf3::btnOpenPortClick);
+    connect(btnNext, &QPushButton::clicked, this, &Tf3::btnNextClick);
+    connect(btnExit, &QPushButton::clicked, this, &Tf3::btnExitClick);
+    connect(Timer1, &QTimer::timeout, this, &Tf3::Timer1Timer);
+}
+
+void Tf3::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous()) return;
+    if (const QScreen *s = screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(s->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    FormShow();
+}
+
+void Tf3::reject()
+{
+    // Escape and the window manager's close button would otherwise leave the window with the program in no
+    // defined state; only "Продолжить" and "Закрыть программу" leave it.
+}
+
+void Tf3::leave(int result)
+{
+    done(result);
+}
+
+void Tf3::setInfo(const QByteArray &text)
+{
+    m_info = text;
+    lblInfo->setText(displayText(text));
+}
+
+void Tf3::FormShow()
+{
+    try {
+        edtPort->setText(QString::number(m_f.Modem.COMPort));
+        ListSerialPorts();
+    } catch (...) {
+    }
+}
+
+void Tf3::Button1Click()
+{
+    ListSerialPorts();
+}
+
+void Tf3::ListSerialPorts()
+{
+    lbPorts->clear();
+    try {
+        const std::unique_ptr<PortTable> table = portTable ? portTable() : nullptr;
+        if (!table) return;
+        for (const QByteArray &line : ::ListSerialPorts(*table))
+            lbPorts->addItem(cp1251::toUnicode(line));
+    } catch (...) {
+    }
+}
+
+void Tf3::lbPortsClick()
+{
+    const int row = lbPorts->currentRow();
+    if (row < 0 || !lbPorts->item(row)) return;
+    const QByteArray line = cp1251::fromUnicode(lbPorts->item(row)->text());
+    edtPort->setText(cp1251::toUnicode(PortNumberFromListLine(line)));
+}
+
+void Tf3::btnOpenPortClick()
+{
+    try {
+        if (edtPort->text() == QLatin1String("0")) {
+            setInfo(w(lbPorts->count() == 0 ? kNoDevice : kNoPortChosen));
+            return;
+        }
+        m_f.ReadIni();
+        btnExit->setEnabled(false);
+        ConnectModem();
+        btnExit->setEnabled(true);
+    } catch (...) {
+        btnExit->setEnabled(true);
+    }
+}
+
+void Tf3::stopWaiting()
+{
+    Timer1->stop();
+    lblWaiting->clear();
+    lblWaiting->hide();
+}
+
+void Tf3::dropEngine()
+{
+    m_f.setEngine(new ModemEngine);
+}
+
+void Tf3::applySettings()
+{
+    if (auto *modem = qobject_cast<ModemEngine *>(m_f.SMS1)) {
+        // The same table the list shows decides which device a port number opens. A copy of the source, not
+        // the window: the engine may be asked again after this window is gone.
+        const auto tables = portTable;
+        modem->setPortResolver([tables](const QString &port) {
+            const std::unique_ptr<PortTable> table = tables ? tables() : nullptr;
+            return table ? table->devicePathForPortName(port) : QString();
+        });
+    }
+    const QString portText = edtPort->text();
+    m_f.ApplyModemSettings(portText.toInt());
+    // The port goes as typed: "05" stays COM05, an empty field is "COM".
+    m_f.SMS1->setPort(QStringLiteral("COM") + portText);
+}
+
+bool Tf3::answerPin()
+{
+    std::optional<QString> pin = askPin ? askPin() : std::nullopt;
+    if (!pin) return false;
+    // Once only: a SIM blocks itself after a few wrong PINs, so a refusal is shown, not retried.
+    const bool accepted = m_f.SMS1->enterPin(*pin);
+    pin->fill(QLatin1Char('0'));
+    pin.reset();
+    return accepted;
+}
+
+void Tf3::ConnectModem()
+{
+    try {
+        WaitTickCount = 0;
+        lblWaiting->clear();
+        lblWaiting->show();
+        Timer1->start();
+        setInfo({});
+
+        if (m_f.SMS1->isConnected()) dropEngine();
+
+        setInfo(w("Подключаемся к порту COM") + w(edtPort->text()) + "\r" + w("Пожалуйста, ждите..."));
+        btnOpenPort->setEnabled(false);
+        // While the engine waits for the phone the window keeps handling input; leaving it by "Продолжить"
+        // then would go on with a connection that is still being made.
+        const bool nextWasEnabled = btnNext->isEnabled();
+        btnNext->setEnabled(false);
+
+        applySettings();
+        bool connected = m_f.SMS1->connectToPhone();
+        if (!connected && m_f.SMS1->state() == ConnectionState::PinRequired) connected = answerPin();
+
+        SmsEngine *engine = m_f.SMS1;
+        if (connected && engine->isConnected()) {
+            stopWaiting();
+            DeviceInfo &device = m_f.Device;
+            device.IMEI = w(engine->imei());
+            device.IMSI = w(engine->imsi());
+            device.Model = w(engine->model());
+            device.Manufacturer = w(engine->manufacturer());
+            device.Network = w(engine->network());
+
+            const QByteArray port = w(engine->port());
+            setInfo(w("Порт ") + port + w(" открыт") + "\r\r" + w("Получаем информацию об устройстве..."));
+            QByteArray text = w("Порт ") + port + w(" открыт") + "\r\r";
+            text += w("Телефон:  ") + device.Model + "\r";
+            text += w("Сеть:  ") + device.Network + "\r\r";
+            text += w("IMEI:  ") + device.IMEI + "\r";
+            text += w("IMSI:  ") + device.IMSI + "\r\r";
+            text += w("Заряд батареи:  ") + QByteArray::number(engine->batteryLevel()) + "%" + "\r";
+            setInfo(text);
+            btnNext->setEnabled(true);
+        } else {
+            stopWaiting();
+            const int code = engine->errorCode();
+            const QByteArray reason = w(engine->errorText());
+            // A SIM still waiting for its PIN keeps the port open; the text says it is not.
+            if (engine->state() == ConnectionState::PinRequired) engine->disconnectFromPhone();
+            setInfo(w("Порт НЕ открыт!\rКод ошибки: ") + QByteArray::number(code) + "\r" + reason);
+            btnNext->setEnabled(nextWasEnabled);
+        }
+        btnOpenPort->setEnabled(true);
+    } catch (...) {
+    }
+}
+
+void Tf3::Timer1Timer()
+{
+    lblWaiting->setText(QString(WaitTickCount % 10 + 1, QLatin1Char('.')));
+    QCoreApplication::processEvents();
+    ++WaitTickCount;
+}
+
+void Tf3::btnNextClick()
+{
+    try {
+        leave(QDialog::Accepted);
+        m_f.WriteIni();
+        if (m_f.cbAutoReceive->isChecked()) {
+            // The first automatic check comes at the timer's first tick.
+            m_f.SecondsSinceCheck = m_f.CheckInterval;
+            m_f.tmrCheckInputSMS->start();
+        }
+    } catch (...) {
+    }
+}
+
+void Tf3::btnExitClick()
+{
+    try {
+        if (btnOpenPort->isEnabled()) {
+            leave(QDialog::Rejected);
+            m_f.close();
+        } else {
+            // An attempt broke off half way: nothing is in a state worth saving.
+            dropEngine();
+            if (endApplication) endApplication();
+        }
+    } catch (...) {
+    }
+}

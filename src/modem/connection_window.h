@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class PortTable;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QTimer;
+class Tf;
+
+// The connection window: the program's first dialogue. The user picks or types a port number, connects the
+// main window's engine to the phone and sees the phone's identity or the engine's error; "Продолжить" lets
+// the program go on, "Закрыть программу" ends it. The window can be left only through these two buttons.
+class Tf3 : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // Works on the main window's engine, settings and device record.
+    explicit Tf3(Tf &f, QWidget *parent = nullptr);
+    ~Tf3() override;
+
+    QLabel *Label1 = nullptr;
+    QPushButton *Button1 = nullptr;
+    QListWidget *lbPorts = nullptr;
+    QLabel *Label2 = nullptr;
+    QLineEdit *edtPort = nullptr;
+    QPushButton *btnOpenPort = nullptr;
+    QLabel *lblInfo = nullptr;
+    QLabel *lblWaiting = nullptr;
+    QPushButton *btnNext = nullptr;
+    QPushButton *btnExit = nullptr;
+    QTimer *Timer1 = nullptr;
+
+    // Ticks of Timer1 since the current attempt began.
+    int WaitTickCount = 0;
+
+    // Where the port list and the engine's port names come from; read afresh for every listing and every
+    // connection, since phones come and go. The system's table unless replaced (tests use a table in memory).
+    std::function<std::unique_ptr<PortTable>()> portTable;
+    // Asks the user for the SIM's PIN when the phone wants one; nothing when the user declines. The answer
+    // goes to the phone once and is not kept.
+    std::function<std::optional<QString>()> askPin;
+    // Ends the program at once, without the main window's close request: what "Закрыть программу" does after
+    // a connection attempt broke off.
+    std::function<void()> endApplication;
+
+    void FormShow();
+    void Button1Click();
+    void lbPortsClick();
+    void ListSerialPorts();
+    void btnOpenPortClick();
+    void ConnectModem();
+    void Timer1Timer();
+    void btnNextClick();
+    void btnExitClick();
+
+    // The result text as lblInfo shows it, in Windows-1251 with lone CRs.
+    QByteArray info() const { return m_info; }
+
+public slots:
+    // Escape and the window manager's close land here; neither may leave the window.
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildWindow();
+    void setInfo(const QByteArray &text);
+    void stopWaiting();
+    // Releases the engine; the next use gets a new one.
+    void dropEngine();
+    // Gives the engine the loaded modem settings and the port exactly as typed.
+    void applySettings();
+    // The PIN step of a connection: asks once, hands the answer to the phone once.
+    bool answerPin();
+    void leave(int result);
+
+    Tf &m_f;
+    QByteArray m_info;
+};
