@@ -1,5 +1,6 @@
 #include "app/mainwindow.h"
 #include "directory/lookup_window.h"
+#include "modem/connection_window.h"
 
 #include <QApplication>
 #include <QStyleFactory>
@@ -12,6 +13,10 @@ int main(int argc, char *argv[])
     Tf f;
     Tf2 f2;
     f.f2 = &f2;
+    // The connection window comes before any work: it is application-modal, so the main window behind it
+    // takes no input until "Продолжить" or "Закрыть программу" closes it.
+    Tf3 f3(f, &f);
     f.show();
+    f3.show();
     return app.exec();
 }
