@@ -151,6 +151,7 @@ void Tf::FormCreate()
         if (!AppFolder.endsWith(QLatin1Char('/'))) AppFolder += QLatin1Char('/');
         LineBreakMarker = '~';
     });
+    runStartupStep("LoadPhoneBook", [this] { LoadPhoneBook(); });
     runStartupStep("ReadIni", [this] { ReadIni(); });
     runStartupStep("ShowSendLimit", [this] {
         ShowSendLimit();
@@ -219,6 +220,7 @@ void Tf::buildFrame()
     connectSending();
     connectSettings();
     connectLookup();
+    connectReceiving();
     connectViews();
 }
 

@@ -20,6 +20,7 @@ class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class QSystemTrayIcon;
 class QTabWidget;
 class QTimer;
 class QAction;
@@ -236,6 +237,52 @@ public:
 
     // Shows a warning the program's way: a modal warning box with a single "Yes" button.
     void warn(const QByteArray &text);
+
+    // ---- inbox, tray, phone book ----
+    // The phone book _phones_.txt (entries in lbPhoneStorage, names in cmbNames at the same index).
+    void LoadPhoneBook();
+    // Puts the number of the entry chosen in cmbNames into edtPhone; nothing when none is chosen.
+    void ShowSelectedPhone();
+    void cmbNamesChange();
+    void cmbNamesCloseUp();
+    void cbSortByNameClick();
+    void edtPhoneChange();
+    // The number lookup: the index of the first entry whose number is the same once both are stripped to
+    // digits and '+'; -1 when there is none.
+    int FindInPhoneBook(const QByteArray &number) const;
+    // Set when the next change of edtPhone must keep the name cmbNames shows; that change clears it.
+    bool KeepChosenName = false;
+    // Reads the phone's messages into lbInputMessages when there are more than SeenCount; the caller sets
+    // IsReading and checks the busy flags first.
+    void ReadInbox();
+    void N1_1_CheckClick();
+    void N1_1_ClearClick();
+    void N1_1_DeleteClick();
+    void N1_1_ReplyClick();
+    void N1_1_CopyClick();
+    void N1_1_CopyAllClick();
+    void N1_1_SaveClick();
+    void tmrCheckInputSMSTimer();
+    void cbAutoReceiveClick();
+    void cbReceivedSMSClick();
+    void edtIntervalChange();
+    void acTrayIcon1Minimize();
+    void acTrayIcon1Restore();
+    void acTrayIcon1BalloonTimeOut();
+    void acTrayIcon1BalloonUserClick();
+    void N15Click();
+    void N17Click();
+    // Shows the balloon "Palomir" with the text: in the tray where the desktop has one, else as the notice
+    // in the window. Every text shown is appended to BalloonTexts.
+    void ShowTrayBalloon(const QByteArray &text);
+    QList<QByteArray> BalloonTexts;
+    int BalloonTimeoutMs = 10000; // how long a balloon stays up
+    QSystemTrayIcon *acTrayIcon1 = nullptr; // only where the desktop has a tray
+    QMenu *pmTray = nullptr;
+    QTimer *tmrBalloon = nullptr; // single shot: the balloon's time-out
+    // Wires the incoming list, the automatic check, the tray and the phone book.
+    void connectReceiving();
+    void connectPhoneBook();
 
     // ---- mailings, editors, log, pages ----
     // The personalised mailing's two texts, one line each with line-break markers; see PrepareTemplates.

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "modem/sms_engine.h"
+
+#include <QByteArray>
+#include <QList>
+
+// The incoming list's lines and the rules that read them back. Texts are Windows-1251.
+
+// A message's line in the incoming list: sender, " [", the time stamp as "dd.mm.yyyy hh:mm" in the
+// stamp's own time zone, "] ", text; with noDateTime the sender, one blank and the text. Every CR of the
+// text becomes the line-break marker "~", line feeds stay; characters Windows-1251 lacks become '?'.
+QByteArray InboxLine(const InboxMessage &message, bool noDateTime);
+
+// Whether two records are the same stored message: sender, text and time stamp with its zone offset.
+bool SameMessage(const InboxMessage &a, const InboxMessage &b);
+
+// Whether the engine's inbox, as of its last read, still holds exactly the shown messages, position by
+// position (shown[k] at position k + 1).
+bool InboxStillShows(SmsInbox &inbox, const QList<InboxMessage> &shown);
+
+// The sender's number of a list line, grouped for the phone field: "+", the leading digits, then the last
+// ten digits as 3, 3 and 4 ("+79000000001 ..." gives "+7 900 000 0001"). Empty unless the line begins with
+// "+", at least eleven digits, a blank and more text. Only the line's first physical line is read, so a
+// number in the message text never answers for the sender.
+QByteArray ReplyNumber(const QByteArray &line);
+
+// How a failed delete ended: the phone refused that one message (the next one may still go), or the engine
+// lost the phone (no answer, line gone, not connected, busy), which ends the command.
+enum class DeleteFailure { Refused, EngineFailed };
+DeleteFailure ClassifyDeleteFailure(int errorCode);

@@ -1,0 +1,163 @@
+// The incoming list's lines, the number a reply reads back from a line, the check that the phone still holds
+// the messages shown, and how a failed delete is taken.
+#include "modem/engine_error.h"
+#include "receiving/inbox_lines.h"
+#include "support/fake_engine.h"
+#include "text/cp1251.h"
+
+#include <QTest>
+#include <QTimeZone>
+
+namespace {
+
+QByteArray W(const char *utf8)
+{
+    return cp1251::fromUnicode(QString::fromUtf8(utf8));
+}
+
+QDateTime at(const char *iso)
+{
+    return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate);
+}
+
+InboxMessage message(const char *sender, const char *text, const char *iso = "2009-03-05T14:07:00+03:00")
+{
+    return {QString::fromUtf8(sender), QString::fromUtf8(text), at(iso)};
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(InboxMessage)
+
+class TestInboxLines : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void line_data()
+    {
+        QTest::addColumn<InboxMessage>("message");
+        QTest::addColumn<bool>("noDateTime");
+        QTest::addColumn<QByteArray>("expected");
+
+        const InboxMessage hello = message("+79000000001", "Привет");
+        QTest::newRow("with date") << hello << false << W("+79000000001 [05.03.2009 14:07] Привет");
+        QTest::newRow("without date") << hello << true << W("+79000000001 Привет");
+        QTest::newRow("CR becomes the marker, LF stays")
+            << message("+79000000001", "one\r\ntwo\rthree") << false
+            << QByteArray("+79000000001 [05.03.2009 14:07] one~\ntwo~three");
+        QTest::newRow("time in the stamp's own zone")
+            << message("+79000000001", "x", "2009-12-31T23:59:00+05:00") << false
+            << QByteArray("+79000000001 [31.12.2009 23:59] x");
+        QTest::newRow("single-digit day and hour are padded")
+            << message("Beeline", "x", "2010-01-02T03:04:00Z") << false
+            << QByteArray("Beeline [02.01.2010 03:04] x");
+        QTest::newRow("characters outside the code page become ?")
+            << message("+79000000001", "ok \xE2\x9C\x93 \xE2\x82\xAC") << true
+            << QByteArray("+79000000001 ok ? \x88");
+        QTest::newRow("empty text keeps the blank")
+            << message("+79000000001", "") << true << QByteArray("+79000000001 ");
+    }
+    void line()
+    {
+        QFETCH(InboxMessage, message);
+        QFETCH(bool, noDateTime);
+        QFETCH(QByteArray, expected);
+        QCOMPARE(InboxLine(message, noDateTime), expected);
+    }
+
+    void replyNumber_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QByteArray>("expected");
+
+        QTest::newRow("dated line") << W("+79000000001 [05.03.2009 14:07] Привет")
+                                    << QByteArray("+7 900 000 0001");
+        QTest::newRow("line without date") << W("+79000000001 Привет") << QByteArray("+7 900 000 0001");
+        QTest::newRow("twelve digits keep two with the plus")
+            << QByteArray("+380000000001 hi") << QByteArray("+38 000 000 0001");
+        QTest::newRow("ten digits are too few") << QByteArray("+7900000000 hi") << QByteArray();
+        QTest::newRow("no plus") << QByteArray("89000000001 hi") << QByteArray();
+        QTest::newRow("alphanumeric sender") << QByteArray("Beeline [05.03.2009 14:07] hi") << QByteArray();
+        QTest::newRow("sender and one blank only") << QByteArray("+79000000001 ") << QByteArray();
+        QTest::newRow("a number in the text does not answer for the sender")
+            << QByteArray("Beeline [05.03.2009 14:07] call~\n+79161234567 now") << QByteArray();
+        QTest::newRow("sender's number wins over one in the text")
+            << QByteArray("+79000000001 [05.03.2009 14:07] a~\n+79161234567 b")
+            << QByteArray("+7 900 000 0001");
+    }
+    void replyNumber()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QByteArray, expected);
+        QCOMPARE(ReplyNumber(line), expected);
+    }
+
+    void sameMessage_data()
+    {
+        QTest::addColumn<InboxMessage>("other");
+        QTest::addColumn<bool>("same");
+
+        QTest::newRow("identical") << message("+79000000001", "Привет") << true;
+        QTest::newRow("other sender") << message("+79000000002", "Привет") << false;
+        QTest::newRow("other text") << message("+79000000001", "Привет!") << false;
+        QTest::newRow("other minute")
+            << message("+79000000001", "Привет", "2009-03-05T14:08:00+03:00") << false;
+        QTest::newRow("same instant, other zone")
+            << message("+79000000001", "Привет", "2009-03-05T11:07:00Z") << false;
+    }
+    void sameMessage()
+    {
+        QFETCH(InboxMessage, other);
+        QFETCH(bool, same);
+        QCOMPARE(SameMessage(message("+79000000001", "Привет"), other), same);
+    }
+
+    void inboxStillShows_data()
+    {
+        QTest::addColumn<QList<InboxMessage>>("stored");
+        QTest::addColumn<bool>("expected");
+
+        const InboxMessage a = message("+79000000001", "a");
+        const InboxMessage b = message("+79000000002", "b");
+        const InboxMessage c = message("+79000000003", "c");
+        QTest::newRow("same list") << QList<InboxMessage>{a, b} << true;
+        QTest::newRow("one more stored") << QList<InboxMessage>{a, b, c} << false;
+        QTest::newRow("one gone") << QList<InboxMessage>{a} << false;
+        QTest::newRow("same count, one replaced") << QList<InboxMessage>{c, b} << false;
+        QTest::newRow("same messages, other order") << QList<InboxMessage>{b, a} << false;
+    }
+    void inboxStillShows()
+    {
+        QFETCH(QList<InboxMessage>, stored);
+        QFETCH(bool, expected);
+        FakeInbox inbox;
+        inbox.messages = stored;
+        const QList<InboxMessage> shown{message("+79000000001", "a"), message("+79000000002", "b")};
+        QCOMPARE(InboxStillShows(inbox, shown), expected);
+    }
+
+    void deleteFailure_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("engineFailed");
+
+        using engine_error::EngineError;
+        QTest::newRow("+CMS ERROR 321 invalid index") << engine_error::fromCms(321) << false;
+        QTest::newRow("+CME ERROR 3 not allowed") << engine_error::fromCme(3) << false;
+        QTest::newRow("plain ERROR") << engine_error::code(EngineError::PhoneError) << false;
+        QTest::newRow("no answer") << engine_error::code(EngineError::NoAnswer) << true;
+        QTest::newRow("line hung up") << engine_error::code(EngineError::LineHungUp) << true;
+        QTest::newRow("not connected") << engine_error::code(EngineError::NotConnected) << true;
+        QTest::newRow("busy") << engine_error::code(EngineError::Busy) << true;
+    }
+    void deleteFailure()
+    {
+        QFETCH(int, code);
+        QFETCH(bool, engineFailed);
+        QCOMPARE(ClassifyDeleteFailure(code) == DeleteFailure::EngineFailed, engineFailed);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestInboxLines)
+#include "test_inbox_lines.moc"
