@@ -1,6 +1,6 @@
-// SMS engine against phone-sim with no added latency: connecting (open, init, identity), the time per
-// one-part and per three-part message, and whether the time per message drifts across a run of 1,000
-// messages.
+// SMS engine against phone-sim with no added latency (wall time: the work is waiting for the phone):
+// connecting (open, init, identity), the time per one-part and per three-part message, and whether the time
+// per message drifts across a run of 1,000 messages.
 #include "modem/modem_engine.h"
 
 #include <QCoreApplication>
@@ -105,7 +105,7 @@ void BM_Connect(benchmark::State &state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_Connect)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Connect)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void sendLoop(benchmark::State &state, const QString &text, int parts)
 {
@@ -136,13 +136,13 @@ void BM_SendOnePart(benchmark::State &state)
 {
     sendLoop(state, QStringLiteral("Hello, this is one part"), 1);
 }
-BENCHMARK(BM_SendOnePart)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SendOnePart)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SendThreeParts(benchmark::State &state)
 {
     sendLoop(state, threePartText(), 3);
 }
-BENCHMARK(BM_SendThreeParts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SendThreeParts)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // 1,000 one-part messages in a row: the mean time per message of the first and the last hundred.
 void BM_ThousandMessages(benchmark::State &state)
@@ -171,7 +171,7 @@ void BM_ThousandMessages(benchmark::State &state)
     state.counters["first100_ms_per_msg"] = firstHundredMs;
     state.counters["last100_ms_per_msg"] = lastHundredMs;
 }
-BENCHMARK(BM_ThousandMessages)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ThousandMessages)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace
 
@@ -180,6 +180,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    Sim phone;
+    g_sim = &phone;
     if (sim().pty().isEmpty()) {
         fprintf(stderr, "phone-sim did not start\n");
         return 1;
