@@ -66,6 +66,7 @@ public:
     QList<QByteArray> takeNotices();
 
 signals:
+    // A notice arrived. Emitted while the channel reads: a slot must not send commands.
     void noticeReceived(const QByteArray &line);
 
 private:

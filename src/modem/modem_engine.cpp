@@ -123,6 +123,7 @@ private:
     bool checkPin();
     bool finishConnection();
     bool selectStorage();
+    bool keepNewMessages();
     bool readIdentity();
     bool refuseUnlessConnected();
     int submitPart(const pdu::EncodedPart &part);
@@ -240,12 +241,22 @@ bool ModemEngine::Impl::checkPin()
 
 bool ModemEngine::Impl::finishConnection()
 {
-    if (!selectStorage() || !readIdentity()) {
+    if (!selectStorage() || !keepNewMessages() || !readIdentity()) {
         closePort();
         return false;
     }
     state = ConnectionState::Connected;
     return succeed();
+}
+
+bool ModemEngine::Impl::keepNewMessages()
+{
+    // The inbox reads the storage. A phone left routing new messages straight to the port (+CMT) would hand
+    // them to us in passing and keep no copy: have it store them and only announce them (+CMTI). A phone that
+    // refuses stores them already or cannot be told.
+    const at::Reply reply = m_channel.command("AT+CNMI=2,1,0,0,0");
+    if (reply.status == at::Status::Timeout || reply.status == at::Status::Closed) return failWith(reply);
+    return true;
 }
 
 bool ModemEngine::Impl::selectStorage()

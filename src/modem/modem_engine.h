@@ -10,8 +10,9 @@
 // The engine's own choices:
 // - connectToPhone() sends ModemInitString once after the port opens, then ATE0, AT+CMEE=1 (numbered
 //   errors), AT+CMGF=0 (PDU mode); asks AT+CPIN?; selects MessageMemory with AT+CPMS for reading, writing
-//   and receiving as far as the phone accepts it (AT+CPMS=? tells); and reads the identity (AT+CGMI, AT+CGMM,
-//   AT+CGSN, AT+CIMI, AT+COPS? in long alphanumeric form, AT+CBC).
+//   and receiving as far as the phone accepts it (AT+CPMS=? tells); asks the phone to store new messages and
+//   only announce them (AT+CNMI=2,1,0,0,0), so none passes by unstored; and reads the identity (AT+CGMI,
+//   AT+CGMM, AT+CGSN, AT+CIMI, AT+COPS? in long alphanumeric form, AT+CBC).
 // - Validity "1D" (number + M/H/D/W) becomes a relative TP-VP; an unreadable one sends none.
 // - SendDelay ms pass between two messages and between the parts of one; SendRetry extra attempts follow a
 //   refused part, each after SendDelay.
