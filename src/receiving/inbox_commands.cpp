@@ -77,6 +77,7 @@ void Tf::N1_1_ClearClick()
             const QList<InboxMessage> shown = ShownMessages(lbInputMessages);
             bool stale = !InboxStillShows(inbox, shown);
             bool deletedAny = false;
+            bool someRefused = false;
             if (!stale) {
                 setTrace(w(kDeletingAll));
                 QCoreApplication::processEvents();
@@ -102,6 +103,7 @@ void Tf::N1_1_ClearClick()
                     QCoreApplication::processEvents();
                 }
                 if (failure.isEmpty() && !stale) setTrace(w(allDeleted ? kAllDeleted : kSomeNotDeleted));
+                someRefused = !allDeleted;
                 IsDeleting = false;
             }
             if (failure.isEmpty()) {
@@ -115,7 +117,10 @@ void Tf::N1_1_ClearClick()
                     SeenCount = 0;
                     MessageCount = 0;
                 }
-                if (stale) setTrace(staleNotice(deletedAny ? kAllStaleMidway : kAllStale, free));
+                if (stale)
+                    setTrace(staleNotice(deletedAny ? kAllStaleMidway : kAllStale, free));
+                else if (someRefused)
+                    setTrace(w(kSomeNotDeleted)); // the re-read's count would hide it at once
                 QCoreApplication::processEvents();
             }
         }
@@ -149,6 +154,7 @@ void Tf::N1_1_DeleteClick()
                 SmsInbox &inbox = SMS1->inbox();
                 const std::optional<InboxMessage> stored = inbox.item(k + 1);
                 const bool stale = !stored || !SameMessage(*stored, ShownMessage(lbInputMessages, k));
+                bool refused = false;
                 if (stale) {
                     // Nothing is deleted: the message at that position is not the one the line shows.
                 } else if (inbox.deleteItem(k + 1)) {
@@ -158,6 +164,7 @@ void Tf::N1_1_DeleteClick()
                 } else if (ClassifyDeleteFailure(SMS1->errorCode()) == DeleteFailure::EngineFailed) {
                     failure = engineFailureNotice(kOneNotDeleted, *SMS1);
                 } else {
+                    refused = true;
                     setTrace(w(kOneNotDeleted));
                 }
                 if (failure.isEmpty()) {
@@ -168,7 +175,10 @@ void Tf::N1_1_DeleteClick()
                         ReadInboxRebuilding(*this, stale);
                         SecondsSinceCheck = 0;
                     }
-                    if (stale) setTrace(staleNotice(kOneStale, free));
+                    if (stale)
+                        setTrace(staleNotice(kOneStale, free));
+                    else if (refused)
+                        setTrace(w(kOneNotDeleted)); // the re-read's count would hide it at once
                     QCoreApplication::processEvents();
                 }
             }
