@@ -32,6 +32,11 @@ const char kNoPortChosen[] =
     "Подключение невозможно, т.к. не указан номер порта.\r\rПожалуйста, выберите "
     "устройство из списка вверху или \rукажите номер выбранного порта самостоятельно.";
 
+// The device text runs to ten lines; the result box is taller than one made for an 8-point font so that
+// none of them is cut off with the larger fonts of Linux desktops.
+constexpr int kInfoTop = 228;
+constexpr int kInfoHeight = 162;
+
 QByteArray w(const char *utf8)
 {
     return cp1251::fromUnicode(QString::fromUtf8(utf8));
@@ -74,26 +79,26 @@ void Tf3::buildWindow()
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setFont(boldFont(font(), 16));
     Label1->setAlignment(Qt::AlignCenter);
-    Label1->setGeometry(16, 10, 535, 28);
+    Label1->setGeometry(16, 8, 535, 28);
 
     Button1 = new QPushButton(QStringLiteral("Показать список доступных портов"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setGeometry(16, 46, 535, 30);
+    Button1->setGeometry(16, 42, 535, 30);
 
     lbPorts = new QListWidget(this);
     lbPorts->setObjectName(QStringLiteral("lbPorts"));
-    lbPorts->setGeometry(16, 82, 535, 118);
+    lbPorts->setGeometry(16, 78, 535, 104);
     lbPorts->setUniformItemSizes(true);
     lbPorts->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
     Label2 = new QLabel(QStringLiteral("Выбранный порт:"), this);
     Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setGeometry(16, 212, 130, 28);
+    Label2->setGeometry(16, 190, 130, 28);
     Label2->setAlignment(Qt::AlignVCenter | Qt::AlignRight);
 
     edtPort = new QLineEdit(QStringLiteral("0"), this);
     edtPort->setObjectName(QStringLiteral("edtPort"));
-    edtPort->setGeometry(154, 212, 60, 28);
+    edtPort->setGeometry(154, 190, 60, 28);
     edtPort->setMaxLength(3);
     edtPort->setAlignment(Qt::AlignCenter);
     edtPort->setValidator(
@@ -101,11 +106,11 @@ void Tf3::buildWindow()
 
     btnOpenPort = new QPushButton(QStringLiteral("Подключиться"), this);
     btnOpenPort->setObjectName(QStringLiteral("btnOpenPort"));
-    btnOpenPort->setGeometry(230, 211, 321, 30);
+    btnOpenPort->setGeometry(230, 189, 321, 30);
 
     lblInfo = new QLabel(this);
     lblInfo->setObjectName(QStringLiteral("lblInfo"));
-    lblInfo->setGeometry(31, 252, 505, 135);
+    lblInfo->setGeometry(31, kInfoTop, 505, kInfoHeight);
     lblInfo->setFont(boldFont(font()));
     lblInfo->setAlignment(Qt::AlignCenter);
     // The phone's own words (model, operator) appear here: never as markup.
@@ -115,7 +120,7 @@ void Tf3::buildWindow()
 
     lblWaiting = new QLabel(this);
     lblWaiting->setObjectName(QStringLiteral("lblWaiting"));
-    lblWaiting->setGeometry(31, 252 + (135 - 80) / 2, 505, 80);
+    lblWaiting->setGeometry(31, kInfoTop + (kInfoHeight - 80) / 2, 505, 80);
     lblWaiting->setFont(boldFont(font(), 64));
     lblWaiting->setAlignment(Qt::AlignCenter);
     lblWaiting->setTextFormat(Qt::PlainText);
