@@ -67,7 +67,8 @@ private slots:
     {
         QVERIFY(!m_f->btnStop->isEnabled());
         QVERIFY(m_f->AppFolder.endsWith(QLatin1Char('/')));
-        QCOMPARE(m_f->trace(), cp1251::fromUnicode(QStringLiteral("Состояние")));
+        // Loading the interval into its field reports it, as a change by the user would.
+        QCOMPARE(m_f->edtInterval->text(), QStringLiteral("120"));
         QVERIFY(m_f->failedStartupSteps().isEmpty());
         QCOMPARE(m_f->minimumSize(), QSize(800, 595));
         QCOMPARE(m_f->maximumSize(), QSize(1600, 1200));
