@@ -1,15 +1,15 @@
+#include "app/appearance.h"
 #include "app/mainwindow.h"
 #include "directory/lookup_window.h"
 #include "modem/connection_window.h"
 
 #include <QApplication>
-#include <QStyleFactory>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("palomir"));
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    applyAppearance(app);
     Tf f;
     Tf2 f2;
     f.f2 = &f2;

@@ -1,0 +1,18 @@
+#include "app/appearance.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QPalette>
+#include <QStyleFactory>
+
+void applyAppearance(QApplication &app)
+{
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QPalette p = QApplication::style()->standardPalette();
+    p.setColor(QPalette::Window, QColor(236, 236, 236));
+    p.setColor(QPalette::Highlight, QColor(49, 106, 197));
+    QApplication::setPalette(p);
+    QFont f = QApplication::font();
+    f.setPointSize(8);
+    app.setFont(f);
+}
