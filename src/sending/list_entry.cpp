@@ -36,6 +36,51 @@ bool splitExtract(const QByteArray &extracted, QByteArray &number, QByteArray &r
     return true;
 }
 
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool spansLines(const QByteArray &text)
+{
+    return text.contains('\r') || text.contains('\n');
+}
+
+// The list-entry pattern on a text of one line, without the pattern engine: totals walk every entry of lists
+// of 100,000. Same result as the pattern: a '+' at most, 11 to 14 digits, ';' or '|' right after them, then
+// at least one character after the spaces.
+bool matchListEntry(const QByteArray &line, QByteArray &number, QByteArray &text)
+{
+    const qsizetype n = line.size();
+    qsizetype i = line.startsWith('+') ? 1 : 0;
+    const qsizetype digitsFrom = i;
+    while (i < n && isDigit(line[i]))
+        ++i;
+    const qsizetype digits = i - digitsFrom;
+    if (digits < 11 || digits > 14 || i >= n || (line[i] != ';' && line[i] != '|')) return false;
+    number = line.left(i);
+    ++i;
+    while (i < n && line[i] == ' ')
+        ++i;
+    text = trimmed(line.mid(i));
+    return !text.isEmpty();
+}
+
+// The personal-entry pattern on a text of one line: the leading run of '+' and digits, an optional ';', the
+// rest.
+bool matchPersonalEntry(const QByteArray &line, QByteArray &number, QByteArray &name)
+{
+    const qsizetype n = line.size();
+    qsizetype i = 0;
+    while (i < n && (isDigit(line[i]) || line[i] == '+'))
+        ++i;
+    if (i == 0) return false;
+    number = line.left(i);
+    if (i < n && line[i] == ';') ++i;
+    name = trimmed(line.mid(i));
+    return true;
+}
+
 } // namespace
 
 ListEntry ParseListEntry(const QByteArray &entry)
@@ -46,7 +91,10 @@ ListEntry ParseListEntry(const QByteArray &entry)
         result.fault = EntryFault::Empty;
         return result;
     }
-    if (!splitExtract(RegexExtract(kListEntry, kNumberAndRest, line), result.phone, result.text)) {
+    const bool matched = spansLines(line) ? splitExtract(RegexExtract(kListEntry, kNumberAndRest, line),
+                                                         result.phone, result.text)
+                                          : matchListEntry(line, result.phone, result.text);
+    if (!matched) {
         result = ListEntry();
         result.fault = EntryFault::NoNumber;
     }
@@ -61,7 +109,10 @@ PersonalEntry ParsePersonalEntry(const QByteArray &entry)
         result.fault = EntryFault::Empty;
         return result;
     }
-    if (!splitExtract(RegexExtract(kPersonalEntry, kNumberAndName, line), result.phone, result.name)) {
+    const bool matched = spansLines(line) ? splitExtract(RegexExtract(kPersonalEntry, kNumberAndName, line),
+                                                         result.phone, result.name)
+                                          : matchPersonalEntry(line, result.phone, result.name);
+    if (!matched) {
         result = PersonalEntry();
         result.fault = EntryFault::NoNumber;
     }

@@ -57,6 +57,12 @@ void Tf::connectViews()
     on("N3_3_Rus2Tr", &Tf::N3_3_Rus2TrClick);
     on("N6_Clear", &Tf::N6_ClearClick);
     on("N6_Save", &Tf::N6_SaveClick);
+    // A shown list lays out all its rows again after every change; a mailing removes one row per message and
+    // the log gains four, so lists of 100,000 rows are laid out a piece per turn of the event loop instead.
+    for (QListWidget *list : {LB, LB2, LB_Log}) {
+        list->setLayoutMode(QListView::Batched);
+        list->setBatchSize(1000);
+    }
     connect(LB, &QListWidget::itemDoubleClicked, this, &Tf::N2_1_DeleteClick);
     connect(LB2, &QListWidget::itemDoubleClicked, this, &Tf::N3_1_DeleteClick);
 

@@ -9,7 +9,7 @@ DecodedText DecodeFileText(const QByteArray &bytes)
 {
     DecodedText result;
     result.text = cp1251::fromFileBytes(bytes);
-    if (result.text.size() == bytes.size() && result.text == bytes) return result;
+    if (!result.text.contains('?') || result.text == bytes) return result;
     // Decoded from UTF-8: every '?' the code page added stands for a character it lacks.
     const QString unicode = cp1251::fileBytesToUnicode(bytes);
     result.replacedCharacters = int(result.text.count('?') - unicode.count(QLatin1Char('?')));

@@ -2,6 +2,7 @@
 #include "sending/list_entry.h"
 #include "sending/mailing_texts.h"
 #include "text/cyr.h"
+#include "text/regex.h"
 
 #include <QTest>
 
@@ -16,6 +17,9 @@ private slots:
     void listEntry();
     void personalEntry_data();
     void personalEntry();
+    void entriesAgreeWithThePatterns_data();
+    void entriesAgreeWithThePatterns();
+    void entrySpanningLinesTakesTheLastLine();
     void placeholders_data();
     void placeholders();
     void generalMessageWithoutName();
@@ -107,6 +111,61 @@ void TestMailingTexts::personalEntry()
     QCOMPARE(e.fault, fault);
     QCOMPARE(e.phone, phone);
     QCOMPARE(e.name, name);
+}
+
+// Entries are read without the pattern engine where they hold one line; the result must be the patterns'.
+void TestMailingTexts::entriesAgreeWithThePatterns_data()
+{
+    QTest::addColumn<QByteArray>("entry");
+    const QList<QByteArray> numbers{"",
+                                    "+",
+                                    "++7",
+                                    "7",
+                                    "+7",
+                                    "7900123456",
+                                    "79001234567",
+                                    "+79001234567",
+                                    "79001234567890",
+                                    "790012345678901",
+                                    "7+9",
+                                    "12a",
+                                    "+7 900"};
+    const QList<QByteArray> rests{"",       ";",    "|",   ";text",         "|  text",
+                                  "; ",     ";;",   " ;x", " name",         ";a|b;c",
+                                  "|\ttab", ";x~y", "x",   "|" + W("Иван"), ";\x01"};
+    for (const QByteArray &number : numbers)
+        for (const QByteArray &rest : rests)
+            QTest::addRow("[%s][%s]", number.constData(), rest.constData()) << number + rest;
+    QTest::newRow("blanks around") << QByteArray(" \t79001234567; x \t");
+}
+
+void TestMailingTexts::entriesAgreeWithThePatterns()
+{
+    QFETCH(QByteArray, entry);
+    // Trimmed the program's way: every character of code 0 to 32 at either end.
+    QByteArray line = entry;
+    while (!line.isEmpty() && uchar(line.front()) <= 32)
+        line.remove(0, 1);
+    while (!line.isEmpty() && uchar(line.back()) <= 32)
+        line.chop(1);
+
+    const ListEntry l = ParseListEntry(entry);
+    const QByteArray phone = RegexExtract(R"(^((\+)?(\d{11,14}))([;\|] *)(.+))", "\\1", line);
+    QCOMPARE(l.phone, phone);
+    if (!phone.isEmpty()) QCOMPARE(l.text, RegexExtract(R"(^((\+)?(\d{11,14}))([;\|] *)(.+))", "\\5", line));
+
+    const PersonalEntry p = ParsePersonalEntry(entry);
+    QCOMPARE(p.phone, RegexExtract(R"(^([\+\d]+);?(.*)$)", "\\1", line));
+    QCOMPARE(p.name, RegexExtract(R"(^([\+\d]+);?(.*)$)", "\\2", line));
+}
+
+void TestMailingTexts::entrySpanningLinesTakesTheLastLine()
+{
+    // Lists never hold such entries (files are split at every line end), but a text put in by other means
+    // is read the way the patterns read it.
+    const ListEntry l = ParseListEntry("junk\r\n79001234567;x");
+    QCOMPARE(l.phone, QByteArray("79001234567"));
+    QCOMPARE(l.text, QByteArray("x"));
 }
 
 void TestMailingTexts::placeholders_data()
