@@ -16,25 +16,6 @@
 
 using views::guarded;
 
-namespace views {
-
-void reportReplacedCharacters(Tf &f, int replaced)
-{
-    if (replaced <= 0) return;
-    f.setTrace(cp1251::fromUnicode(
-        QStringLiteral("В файле есть символы, которых нет в кодировке Windows-1251 (%1): они заменены знаком "
-                       "\"?\"")
-            .arg(replaced)));
-}
-
-bool saveUnderDialogName(const QString &dialogName, const QByteArray &bytes)
-{
-    if (dialogName.isEmpty()) return false;
-    return WriteTextFile(WithTxtSuffix(dialogName), bytes);
-}
-
-} // namespace views
-
 namespace {
 
 // Whether the file could be read; a cancelled dialog counts as read (nothing to report, figures still shown).
