@@ -1,4 +1,5 @@
 #include "app/mainwindow.h"
+#include "app/app_folder.h"
 
 #include "directory/lookup_commands.h"
 #include "modem/modem_engine.h"
@@ -147,7 +148,7 @@ void Tf::FormCreate()
         PC->setCurrentWidget(TS1);
         LimitReached = false;
         MessageNumber = 0;
-        if (AppFolder.isEmpty()) AppFolder = QCoreApplication::applicationDirPath();
+        if (AppFolder.isEmpty()) AppFolder = appFolder();
         if (!AppFolder.endsWith(QLatin1Char('/'))) AppFolder += QLatin1Char('/');
         LineBreakMarker = '~';
     });

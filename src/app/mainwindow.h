@@ -37,7 +37,8 @@ class Tf : public QMainWindow
     Q_OBJECT
 
 public:
-    // appFolder: where the settings, phone book and sounds live; empty = the folder of the program file.
+    // appFolder: where the settings, phone book and sounds live; empty = appFolder(), the folder of the
+    // program file or, when that is not writable, the per-user folder.
     explicit Tf(const QString &appFolder = QString(), QWidget *parent = nullptr);
     ~Tf() override;
 
@@ -276,7 +277,7 @@ public:
     // in the window. Every text shown is appended to BalloonTexts.
     void ShowTrayBalloon(const QByteArray &text);
     QList<QByteArray> BalloonTexts;
-    int BalloonTimeoutMs = 10000; // how long a balloon stays up
+    int BalloonTimeoutMs = 10000;           // how long a balloon stays up
     QSystemTrayIcon *acTrayIcon1 = nullptr; // only where the desktop has a tray
     QMenu *pmTray = nullptr;
     QTimer *tmrBalloon = nullptr; // single shot: the balloon's time-out

@@ -1,8 +1,8 @@
 #include "modem/port_table.h"
 
+#include "app/app_folder.h"
 #include "text/cp1251.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -255,6 +255,5 @@ QString LinuxPortTable::devicePathForPort(int number) const
 
 std::unique_ptr<PortTable> makeSystemPortTable()
 {
-    return std::make_unique<LinuxPortTable>(QCoreApplication::applicationDirPath() +
-                                            QStringLiteral("/ports"));
+    return std::make_unique<LinuxPortTable>(appFolder() + QStringLiteral("ports"));
 }

@@ -94,7 +94,8 @@ private:
     QString m_devRoot;
 };
 
-// The ports of the system the program runs on, with the links folder "ports" beside the program file.
+// The ports of the system the program runs on, with the links folder "ports" in the program's folder
+// (appFolder()).
 std::unique_ptr<PortTable> makeSystemPortTable();
 
 // The display name of the demo phone, a pseudo-terminal that the simulator links into the links folder.
