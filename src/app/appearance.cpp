@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QIcon>
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
@@ -16,4 +17,8 @@ void applyAppearance(QApplication &app)
     QFont f = QApplication::font();
     f.setPointSize(8);
     app.setFont(f);
+    // From the resources, so the icon shows wherever the program file lives; the desktop entry's name lets
+    // desktops match the windows to the entry and its icon.
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/palomir.svg")));
+    QGuiApplication::setDesktopFileName(QStringLiteral("palomir"));
 }
