@@ -1,0 +1,180 @@
+// Start-up to first paint, offscreen, two ways:
+//
+// BM_ConstructionToFirstPaint (in this process, QApplication already running): what main() does after
+// creating the application - name, Fusion style, the main window Tf on a fresh folder (no settings, no phone
+// book), the lookup window Tf2, the modal connection window Tf3, show() - up to the end of the main window's
+// first paint pass. The very first construction in the process pays for fonts, style and plugin loading; it
+// is reported apart as cold_first_ms, the time per iteration is the warm figure.
+//
+// BM_ProcessToFirstPaint: the whole process. The harness (bench/startup-harness) is the program's own
+// src/app/main.cpp linked with a hook that prints steady-clock stamps and ends the process at the main
+// window's first paint; the time runs from just before the process is spawned to the end of that paint pass.
+#include "app/mainwindow.h"
+#include "directory/lookup_window.h"
+#include "modem/connection_window.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QProcess>
+#include <QStyleFactory>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int PaintWaitMs = 30000;
+
+long long nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Stops the loop when the watched window's first paint pass is over (the loop turns after the paint event).
+class FirstPaintWatch : public QObject
+{
+public:
+    FirstPaintWatch(QWidget *window, QEventLoop *loop) : m_loop(loop) { window->installEventFilter(this); }
+    long long paintNs = 0;
+    long long paintedNs = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (paintNs == 0 && event->type() == QEvent::Paint) {
+            paintNs = nowNs();
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    paintedNs = nowNs();
+                    m_loop->quit();
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QEventLoop *m_loop;
+};
+
+double median(std::vector<double> v)
+{
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+bool g_coldDone = false;
+double g_coldMs = 0;
+
+void BM_ConstructionToFirstPaint(benchmark::State &state)
+{
+    QTemporaryDir folder;
+    std::vector<double> paintStartMs;
+    for (auto _ : state) {
+        QEventLoop loop;
+        const long long start = nowNs();
+        QApplication::setApplicationName(QStringLiteral("palomir"));
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        auto f = std::make_unique<Tf>(folder.path());
+        Tf2 f2;
+        f->f2 = &f2;
+        Tf3 f3(*f, f.get());
+        FirstPaintWatch watch(f.get(), &loop);
+        f->show();
+        f3.show();
+        QTimer::singleShot(PaintWaitMs, &loop, &QEventLoop::quit);
+        if (watch.paintedNs == 0) loop.exec();
+        if (watch.paintedNs == 0) {
+            state.SkipWithError("the main window was not painted");
+            break;
+        }
+        const double ms = double(watch.paintedNs - start) / 1e6;
+        state.SetIterationTime(ms / 1e3);
+        paintStartMs.push_back(double(watch.paintNs - start) / 1e6);
+        if (!g_coldDone) {
+            g_coldDone = true;
+            g_coldMs = ms;
+        }
+    }
+    state.counters["cold_first_ms"] = g_coldMs;
+    state.counters["paint_event_ms"] = median(paintStartMs);
+}
+BENCHMARK(BM_ConstructionToFirstPaint)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
+
+// One start of the harness; false when it did not report a paint.
+bool runHarness(double &appMs, double &paintMs, double &paintedMs)
+{
+    QProcess process;
+    process.setProgram(QStringLiteral(STARTUP_HARNESS));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const long long start = nowNs();
+    process.start();
+    long long app = 0, paint = 0, painted = 0;
+    const long long deadline = start + PaintWaitMs * 1000000LL;
+    while (painted == 0 && nowNs() < deadline) {
+        if (!process.canReadLine() && !process.waitForReadyRead(PaintWaitMs)) break;
+        while (process.canReadLine()) {
+            const QList<QByteArray> words = process.readLine().trimmed().split(' ');
+            if (words.size() != 2) continue;
+            const long long at = words[1].toLongLong();
+            if (words[0] == "app") app = at;
+            if (words[0] == "paint") paint = at;
+            if (words[0] == "painted") painted = at;
+        }
+    }
+    if (!process.waitForFinished(PaintWaitMs)) process.kill();
+    if (painted == 0) return false;
+    appMs = double(app - start) / 1e6;
+    paintMs = double(paint - start) / 1e6;
+    paintedMs = double(painted - start) / 1e6;
+    return true;
+}
+
+void BM_ProcessToFirstPaint(benchmark::State &state)
+{
+    std::vector<double> app, paint, painted;
+    for (auto _ : state) {
+        double a = 0, p = 0, d = 0;
+        if (!runHarness(a, p, d)) {
+            state.SkipWithError("the harness did not report a paint");
+            return;
+        }
+        state.SetIterationTime(d / 1e3);
+        app.push_back(a);
+        paint.push_back(p);
+        painted.push_back(d);
+    }
+    state.counters["median_ms"] = median(painted);
+    state.counters["min_ms"] = painted.empty() ? 0 : *std::min_element(painted.begin(), painted.end());
+    state.counters["max_ms"] = painted.empty() ? 0 : *std::max_element(painted.begin(), painted.end());
+    state.counters["to_qapplication_ms"] = median(app);
+    state.counters["paint_event_ms"] = median(paint);
+}
+BENCHMARK(BM_ProcessToFirstPaint)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
