@@ -72,6 +72,8 @@ void Tf::WriteIni()
     s.AutoReceive = cbAutoReceive->isChecked();
     bool intervalOk = false;
     s.Interval = edtInterval->text().toInt(&intervalOk);
+    // An emptied interval field must not stop the save half-way: the interval in force is saved instead.
+    if (!intervalOk) s.Interval = CheckInterval;
     s.InfoAboutReceivedSMS = cbReceivedSMS->isChecked();
     s.ShowSMS = cbShowSMS->isChecked();
     s.SMSClient = cb_enable_TS1->isChecked();
@@ -81,11 +83,6 @@ void Tf::WriteIni()
     s.Glue = cbGlue->isChecked();
     s.AlarmLimit = cbAlarmLimit->isChecked();
     s.AlarmFinish = cbAlarmFinish->isChecked();
-    if (!intervalOk) {
-        // A field without a number stops the save after Interval, as a failed write would.
-        writeCounters(settingsPath(), SendLimit, SentCount);
-        return;
-    }
     EnginePortSettings e;
     e.Port = SMS1->port().toLatin1();
     e.BaudRate = SMS1->baudRate();

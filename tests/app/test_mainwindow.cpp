@@ -1,10 +1,12 @@
 // The main window frame and the composer's figures, offscreen.
 #include "app/mainwindow.h"
+#include "modem/sms_engine.h"
 #include "support/ui.h"
 #include "text/cp1251.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -290,6 +292,44 @@ private slots:
         QTest::mouseDClick(m_f->memMessages->viewport(), Qt::LeftButton);
         QCOMPARE(m_f->memMessages->toPlainText(), QString());
         QCOMPARE(m_f->lblAllSMS->text(), QStringLiteral("0"));
+    }
+
+    void settingsSurviveARestart()
+    {
+        m_f->edLimitPhone1->setText(QString());
+        m_f->SentCount = 7;
+        m_f->edtSign->setText(QStringLiteral("-- Иван"));
+        m_f->cbShowSMS->setChecked(false);
+        m_f->cbAlarmLimit->setChecked(true);
+        m_f->edtInterval->setText(QString()); // an emptied field saves the interval in force
+        m_f->SMS1->setPort(QStringLiteral("COM12"));
+        m_f->btnSaveIni->click();
+
+        Tf again(m_dir->path());
+        QCOMPARE(again.edLimitPhone1->text(), QString());
+        QCOMPARE(again.SendLimit, -1);
+        QCOMPARE(again.SentCount, 7);
+        QCOMPARE(again.edtSign->text(), QStringLiteral("-- Иван"));
+        QVERIFY(!again.cbShowSMS->isChecked());
+        QVERIFY(again.cbAlarmLimit->isChecked());
+        QCOMPARE(again.edtInterval->text(), QStringLiteral("120"));
+        QCOMPARE(again.Modem.COMPort, 12);
+    }
+
+    void restoreWritesTheRestoredValues()
+    {
+        m_f->edLimitPhone1->setText(QStringLiteral("10"));
+        m_f->SentCount = 9;
+        m_f->btnRestoreIni->click();
+        QCOMPARE(m_f->edLimitPhone1->text(), QStringLiteral("50"));
+        QCOMPARE(m_f->edtSMS_Sended1->text(), QStringLiteral("0"));
+        QFile ini(m_dir->filePath(QStringLiteral("_config_.ini")));
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        const QByteArray bytes = ini.readAll();
+        QVERIFY(bytes.contains("BaudRate=115200\r\n"));
+        QVERIFY(bytes.contains("Timeout=120000\r\n"));
+        QVERIFY(bytes.indexOf("[Limit]") < bytes.indexOf("[Sended]"));
+        QVERIFY(bytes.indexOf("[Modem]") < bytes.indexOf("[SMSMode]"));
     }
 
     void settingsPanelCentredOnResize()
