@@ -429,8 +429,9 @@ void Tf::resizeEvent(QResizeEvent *event)
 
 void Tf::FormResize()
 {
-    // Keeps the settings column centred under the logo whatever the window's width.
+    // Keeps the logo, and the settings column under it, centred whatever the window's width.
     if (!pnlLogo || !imgLogo || !pnlOptions) return;
     const int left = (pnlLogo->width() - imgLogo->width()) / 2;
+    imgLogo->move(left, imgLogo->y());
     pnlOptions->move(left, pnlOptions->y());
 }

@@ -16,8 +16,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
 
 namespace {
 
@@ -27,11 +32,64 @@ template <class T> T *named(T *w, const char *name)
     return w;
 }
 
+// Rows of one size, as wide as the widest line the list was given. Rows of one size let a list of 100,000
+// lines lay out at once; but the view gives every row the size of one sample line, which would cut longer
+// lines and keep the horizontal scroll bar short of their ends.
+class WidestLineDelegate : public QStyledItemDelegate
+{
+public:
+    explicit WidestLineDelegate(QListWidget *list) : QStyledItemDelegate(list), m_metrics(list->font())
+    {
+        m_advances.fill(-1);
+        QAbstractItemModel *model = list->model();
+        const auto measure = [this, model](int first, int last) {
+            for (int row = first; row <= last; ++row)
+                m_widest = std::max(m_widest, width(model->index(row, 0).data().toString()));
+        };
+        connect(model, &QAbstractItemModel::rowsInserted, this,
+                [measure](const QModelIndex &, int first, int last) { measure(first, last); });
+        connect(model, &QAbstractItemModel::dataChanged, this,
+                [measure](const QModelIndex &from, const QModelIndex &to) { measure(from.row(), to.row()); });
+        connect(model, &QAbstractItemModel::modelReset, this, [this] { m_widest = 0; });
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        // A few pixels more than measured: the view draws a line a little narrower than its row.
+        size.rwidth() += std::max(0, m_widest + 8 - width(index.data().toString()));
+        return size;
+    }
+
+private:
+    // The sum of the letters' widths, each letter measured once: measuring every line as a whole would take
+    // seconds on a long list.
+    int width(const QString &text) const
+    {
+        qreal sum = 0;
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u < m_advances.size()) {
+                if (m_advances[u] < 0) m_advances[u] = m_metrics.horizontalAdvance(c);
+                sum += m_advances[u];
+            } else {
+                sum += m_metrics.horizontalAdvance(c);
+            }
+        }
+        return int(std::ceil(sum));
+    }
+
+    QFontMetricsF m_metrics;
+    mutable std::array<qreal, 0x500> m_advances; // Latin and Cyrillic
+    int m_widest = 0;
+};
+
 QListWidget *makeList(QWidget *parent, const char *name)
 {
     auto *lb = named(new QListWidget(parent), name);
     lb->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     lb->setUniformItemSizes(true);
+    lb->setItemDelegate(new WidestLineDelegate(lb));
     lb->setSelectionMode(QAbstractItemView::SingleSelection);
     lb->setContextMenuPolicy(Qt::CustomContextMenu);
     return lb;
@@ -226,9 +284,12 @@ void Tf::buildPageTS3()
 {
     TS3 = named(new QWidget, "TS3");
     PC->addTab(TS3, QStringLiteral("Рассылка (режим 2)"));
-    auto *row = new QHBoxLayout(TS3);
+    // The list and its figures on top, the two templates under them at full width: their captions are too
+    // long to share a row with the list at the window's smallest size.
+    auto *col = new QVBoxLayout(TS3);
+    auto *row = new QHBoxLayout;
     LB2 = makeList(TS3, "LB2");
-    row->addWidget(LB2, 2);
+    row->addWidget(LB2, 1);
     auto *side = new QVBoxLayout;
     auto *stats = named(new QGroupBox(QStringLiteral(" Статистика: "), TS3), "gbStat3");
     auto *form = new QFormLayout(stats);
@@ -237,6 +298,9 @@ void Tf::buildPageTS3()
     form->addRow(QStringLiteral("Количество сообщений:"), edtKolMes_Mode3);
     form->addRow(QStringLiteral("Общее количество SMS:"), edtKol_mes_mode3);
     side->addWidget(stats);
+    side->addStretch();
+    row->addLayout(side);
+    col->addLayout(row, 1);
     auto *personal = named(
         new QGroupBox(QStringLiteral(" Персональное сообщение (отправляется, если УКАЗАНО имя получателя): "),
                       TS3),
@@ -244,7 +308,7 @@ void Tf::buildPageTS3()
     auto *pl = new QVBoxLayout(personal);
     mem1_IsName = makeMemo(personal, "mem1_IsName");
     pl->addWidget(mem1_IsName);
-    side->addWidget(personal, 1);
+    col->addWidget(personal, 1);
     auto *general =
         named(new QGroupBox(
                   QStringLiteral(" Общее сообщение (отправляется, если НЕ УКАЗАНО имя получателя): "), TS3),
@@ -252,8 +316,7 @@ void Tf::buildPageTS3()
     auto *gl = new QVBoxLayout(general);
     mem2_NoName = makeMemo(general, "mem2_NoName");
     gl->addWidget(mem2_NoName);
-    side->addWidget(general, 1);
-    row->addLayout(side, 3);
+    col->addWidget(general, 1);
     pmTS3_1 = makeMenu(this, "pmTS3_1",
                        {{"N3_1_Clear", "Очистить"},
                         {"N3_1_Load", "Загрузить"},
