@@ -254,19 +254,21 @@ void Tf::buildPageTS2()
 {
     TS2 = named(new QWidget, "TS2");
     PC->addTab(TS2, QStringLiteral("Рассылка (режим 1)"));
-    auto *row = new QHBoxLayout(TS2);
-    LB = makeList(TS2, "LB");
-    row->addWidget(LB, 1);
+    // The list gets the page's full width: its lines are whole messages.
+    auto *col = new QVBoxLayout(TS2);
     auto *stats = named(new QGroupBox(QStringLiteral(" Статистика: "), TS2), "gbStat2");
-    auto *form = new QFormLayout(stats);
+    auto *figures = new QHBoxLayout(stats);
     edtKolMes_Mode2 = makeFigure(stats, "edtKolMes_Mode2");
     edtKol_mes_mode2 = makeFigure(stats, "edtKol_mes_mode2");
-    form->addRow(QStringLiteral("Количество сообщений:"), edtKolMes_Mode2);
-    form->addRow(QStringLiteral("Общее количество SMS:"), edtKol_mes_mode2);
-    auto *side = new QVBoxLayout;
-    side->addWidget(stats);
-    side->addStretch();
-    row->addLayout(side);
+    figures->addWidget(new QLabel(QStringLiteral("Количество сообщений:"), stats));
+    figures->addWidget(edtKolMes_Mode2);
+    figures->addSpacing(16);
+    figures->addWidget(new QLabel(QStringLiteral("Общее количество SMS:"), stats));
+    figures->addWidget(edtKol_mes_mode2);
+    figures->addStretch();
+    col->addWidget(stats);
+    LB = makeList(TS2, "LB");
+    col->addWidget(LB, 1);
     pmTS2_1 = makeMenu(this, "pmTS2_1",
                        {{"N2_1_Clear", "Очистить"},
                         {"N2_1_Load", "Загрузить"},
