@@ -4,61 +4,21 @@
 #include "modem/modem_engine.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QProcess>
+
+#include "support/phone_sim.h"
 
 #include <benchmark/benchmark.h>
 
 namespace {
 
-constexpr int SimAnswerMs = 10000;
 const QString Number = QStringLiteral("+79161234567");
 
 // One phone-sim for the whole run.
-class Sim
-{
-public:
-    Sim()
-    {
-        m_process.setProgram(QStringLiteral(PHONE_SIM));
-        m_process.start();
-        m_process.waitForStarted(SimAnswerMs);
-        const QByteArray first = readLine();
-        if (first.startsWith("PTY ")) m_pty = QString::fromLocal8Bit(first.mid(4));
-    }
-    ~Sim()
-    {
-        m_process.write("quit\n");
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(SimAnswerMs)) m_process.kill();
-    }
-
-    QString pty() const { return m_pty; }
-    QByteArray command(const QByteArray &line)
-    {
-        m_process.write(line + '\n');
-        m_process.waitForBytesWritten(SimAnswerMs);
-        return readLine();
-    }
-
-private:
-    QByteArray readLine()
-    {
-        const QDeadlineTimer deadline(SimAnswerMs);
-        while (!m_process.canReadLine() && !deadline.hasExpired())
-            m_process.waitForReadyRead(int(deadline.remainingTime()));
-        return m_process.readLine().trimmed();
-    }
-
-    QProcess m_process;
-    QString m_pty;
-};
-
 // Lives in main(), inside the application's lifetime.
-Sim *g_sim = nullptr;
+PhoneSim *g_sim = nullptr;
 
-Sim &sim()
+PhoneSim &sim()
 {
     return *g_sim;
 }
@@ -66,7 +26,7 @@ Sim &sim()
 // The settings file's defaults, except that nothing waits between messages.
 void configure(ModemEngine &engine)
 {
-    const QString pty = sim().pty();
+    const QString pty = sim().ptyPath();
     engine.setPortResolver([pty](const QString &) { return pty; });
     engine.setPort(QStringLiteral("COM1"));
     engine.setTimeout(60000);
@@ -124,7 +84,7 @@ void sendLoop(benchmark::State &state, const QString &text, int parts)
         // The simulator logs every submission; keep its log small.
         if (++sent % 500 == 0) {
             state.PauseTiming();
-            sim().command("clear-submitted");
+            sim().command(QStringLiteral("clear-submitted"));
             state.ResumeTiming();
         }
     }
@@ -156,7 +116,7 @@ void BM_ThousandMessages(benchmark::State &state)
     double firstHundredMs = 0;
     double lastHundredMs = 0;
     for (auto _ : state) {
-        sim().command("clear-submitted");
+        sim().command(QStringLiteral("clear-submitted"));
         QElapsedTimer clock;
         for (int i = 0; i < 1000; ++i) {
             if (i == 0 || i == 900) clock.start();
@@ -180,10 +140,10 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    Sim phone;
+    PhoneSim phone(QStringLiteral(PHONE_SIM));
     g_sim = &phone;
-    if (sim().pty().isEmpty()) {
-        fprintf(stderr, "phone-sim did not start\n");
+    if (!phone.start()) {
+        fprintf(stderr, "phone-sim did not start: %s\n", qPrintable(phone.errorString()));
         return 1;
     }
     benchmark::RunSpecifiedBenchmarks();

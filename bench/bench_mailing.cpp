@@ -8,14 +8,14 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QProcess>
 #include <QTabWidget>
 #include <QTemporaryDir>
+
+#include "support/phone_sim.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,46 +24,6 @@
 namespace {
 
 constexpr int Entries = 100000;
-constexpr int SimAnswerMs = 10000;
-
-// One phone-sim for the whole run, driven through its control interface.
-class Sim
-{
-public:
-    Sim()
-    {
-        m_process.setProgram(QStringLiteral(PHONE_SIM));
-        m_process.start();
-        m_process.waitForStarted(SimAnswerMs);
-        const QByteArray first = readLine();
-        if (first.startsWith("PTY ")) m_pty = QString::fromLocal8Bit(first.mid(4));
-    }
-    ~Sim()
-    {
-        m_process.write("quit\n");
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(SimAnswerMs)) m_process.kill();
-    }
-    QString pty() const { return m_pty; }
-    QByteArray command(const QByteArray &line)
-    {
-        m_process.write(line + '\n');
-        m_process.waitForBytesWritten(SimAnswerMs);
-        return readLine();
-    }
-
-private:
-    QByteArray readLine()
-    {
-        const QDeadlineTimer deadline(SimAnswerMs);
-        while (!m_process.canReadLine() && !deadline.hasExpired())
-            m_process.waitForReadyRead(int(deadline.remainingTime()));
-        return m_process.readLine().trimmed();
-    }
-
-    QProcess m_process;
-    QString m_pty;
-};
 
 // A list as users write them: numbers with and without '+', both separators, Latin and Cyrillic texts of one
 // and of two SMS, a few entries without a valid number.
@@ -214,10 +174,14 @@ BENCHMARK(BM_RemoveFirstEntry)->Arg(1000)->Arg(Entries)->Unit(benchmark::kMicros
 // The whole mailing of 100,000 entries; counters give the mean time per entry over each tenth of the run.
 void BM_SendAll(benchmark::State &state)
 {
-    Sim sim;
+    PhoneSim sim(QStringLiteral(PHONE_SIM));
+    if (!sim.start()) {
+        state.SkipWithError("phone-sim did not start");
+        return;
+    }
     Window w;
     auto *engine = qobject_cast<ModemEngine *>(w.f->SMS1);
-    const QString pty = sim.pty();
+    const QString pty = sim.ptyPath();
     engine->setPortResolver([pty](const QString &) { return pty; });
     w.f->ApplyModemSettings(1);
     engine->setSendDelay(0);
@@ -236,7 +200,7 @@ void BM_SendAll(benchmark::State &state)
     QObject::connect(w.f->edtKolMes_Mode2, &QLineEdit::textChanged, [&](const QString &) {
         doneAt.append(clock.nsecsElapsed());
         // The simulator logs every submission; keep its log small.
-        if (doneAt.size() % 1000 == 0) sim.command("clear-submitted");
+        if (doneAt.size() % 1000 == 0) sim.command(QStringLiteral("clear-submitted"));
     });
     for (auto _ : state) {
         state.PauseTiming();

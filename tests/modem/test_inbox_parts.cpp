@@ -5,9 +5,9 @@
 namespace {
 
 // A part: "<index> <sender> <reference>/<sequence>/<total> <text>", a single message as total 1.
-StoredPart part(const QString &spec)
+StoredPart part(const QString &description)
 {
-    const QStringList fields = spec.split(u' ');
+    const QStringList fields = description.split(u' ');
     const QStringList concat = fields.at(2).split(u'/');
     StoredPart result;
     result.index = fields.at(0).toInt();
@@ -73,8 +73,8 @@ void TestInboxParts::link()
     QFETCH(QStringList, parts);
 
     QList<StoredPart> stored;
-    for (const QString &spec : parts)
-        stored.append(part(spec));
+    for (const QString &description : parts)
+        stored.append(part(description));
     QStringList items;
     for (const LinkedMessage &item : linkParts(stored))
         items.append(show(item));

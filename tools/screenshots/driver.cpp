@@ -161,55 +161,24 @@ bool savePicture(QWidget *w, const QString &path)
     return w->grab().save(path, "PNG");
 }
 
-Phone::~Phone()
-{
-    stop();
-}
+Phone::~Phone() = default;
 
 bool Phone::start(const QString &binary, const QStringList &args)
 {
-    // The simulator's complaints go where ours go.
-    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(binary, args);
-    if (!m_process.waitForStarted(10000)) {
-        m_error = QStringLiteral("%1 did not start: %2").arg(binary, m_process.errorString());
-        return false;
-    }
-    const QString first = readLine(10000);
-    if (!first.startsWith(QLatin1String("PTY /"))) {
-        m_error = first.isEmpty() ? QStringLiteral("the simulator printed no terminal") : first;
-        stop();
-        return false;
-    }
-    return true;
+    m_sim = std::make_unique<PhoneSim>(binary);
+    if (m_sim->start(args)) return true;
+    m_error = m_sim->errorString();
+    return false;
 }
 
 void Phone::stop()
 {
-    if (m_process.state() == QProcess::NotRunning) return;
-    m_process.terminate();
-    if (!m_process.waitForFinished(5000)) {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-}
-
-QString Phone::readLine(int timeoutMs)
-{
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!m_process.canReadLine()) {
-        if (m_process.state() != QProcess::Running || deadline.hasExpired()) return {};
-        m_process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
-    }
-    return QString::fromUtf8(m_process.readLine()).trimmed();
+    if (m_sim) m_sim->stop();
 }
 
 QString Phone::command(const QString &line)
 {
-    if (m_process.state() != QProcess::Running) return {};
-    m_process.write(line.toUtf8() + '\n');
-    m_process.waitForBytesWritten(5000);
-    return readLine(5000);
+    return m_sim ? m_sim->command(line) : QString();
 }
 
 QList<pdu::Message> Phone::takeSubmitted()

@@ -4,13 +4,14 @@
 // boxes and file dialogs they open. Everything runs on the user-interface thread; waits turn the event loop.
 
 #include "modem/pdu.h"
+#include "support/phone_sim.h"
 
 #include <QList>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class QAbstractButton;
 class QListWidget;
@@ -69,8 +70,7 @@ public:
     bool deliver(const QString &storage, const QString &sender, const QString &text);
 
 private:
-    QString readLine(int timeoutMs);
-    QProcess m_process;
+    std::unique_ptr<PhoneSim> m_sim;
     QString m_error;
 };
 
