@@ -4,6 +4,7 @@
 #include "modem/engine_error.h"
 #include "support/fake_engine.h"
 #include "support/ui.h"
+#include "support/window_sim.h"
 #include "text/cp1251.h"
 
 #include <QListWidget>
@@ -77,26 +78,6 @@ public:
     QString errorText() const override { return engine_error::text(code); }
 };
 
-// Every status text the window could have painted: each is taken when pending events are handled.
-class TraceRecorder
-{
-public:
-    explicit TraceRecorder(const Tf *f)
-    {
-        m_timer.setInterval(0);
-        QObject::connect(&m_timer, &QTimer::timeout, [this, f] {
-            const QString now = u(f->trace());
-            if (m_seen.isEmpty() || m_seen.last() != now) m_seen << now;
-        });
-        m_timer.start();
-    }
-    QStringList seen() const { return m_seen; }
-
-private:
-    QTimer m_timer;
-    QStringList m_seen;
-};
-
 } // namespace
 
 class TestInboxCommands : public QObject
@@ -149,7 +130,7 @@ private slots:
             enabledWhileDeleting = m_box->isEnabled();
         };
         m_box->onRefresh = [&] { atReread = u(m_f->trace()); };
-        TraceRecorder recorder(m_f.get());
+        testui::TraceRecorder recorder(m_f.get());
         m_f->N1_1_ClearClick();
 
         QCOMPARE(m_box->deleted, (QList<int>{5, 4, 3, 2, 1}));

@@ -3,6 +3,7 @@
 #include "modem/modem_engine.h"
 #include "support/phone_sim.h"
 #include "support/ui.h"
+#include "support/window_sim.h"
 #include "text/cp1251.h"
 
 #include <QCheckBox>
@@ -24,26 +25,6 @@ QString u(const QByteArray &cp1251Text)
 {
     return cp1251::toUnicode(cp1251Text);
 }
-
-// Every status text the window could have painted, in order: each is taken when pending events are handled.
-class TraceRecorder
-{
-public:
-    explicit TraceRecorder(const Tf *f)
-    {
-        m_timer.setInterval(0);
-        QObject::connect(&m_timer, &QTimer::timeout, [this, f] {
-            const QString now = u(f->trace());
-            if (m_seen.isEmpty() || m_seen.last() != now) m_seen << now;
-        });
-        m_timer.start();
-    }
-    QStringList seen() const { return m_seen; }
-
-private:
-    QTimer m_timer;
-    QStringList m_seen;
-};
 
 const char kTime1[] = "2009-03-05T14:07:00+03:00";
 const char kTime2[] = "2009-03-06T09:30:00+03:00";
@@ -71,13 +52,8 @@ class TestInboxE2E : public QObject
         if (!ini.isEmpty()) writeFile("_config_.ini", ini);
         if (!phoneBook.isEmpty()) writeFile("_phones_.txt", phoneBook);
         m_f = std::make_unique<Tf>(m_dir->path());
-        auto *engine = qobject_cast<ModemEngine *>(m_f->SMS1);
-        QVERIFY(engine);
-        PhoneSim *sim = m_sim.get();
-        engine->setPortResolver([sim](const QString &) { return sim->ptyPath(); });
-        m_f->ApplyModemSettings(7);
-        engine->setTimeout(3000);
-        QVERIFY2(engine->connectToPhone(), qPrintable(engine->errorText()));
+        const QString error = testui::connectToSim(*m_f, *m_sim);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
     }
     void deliver(const QString &sender, const QString &text, const char *time = kTime1)
     {
@@ -286,7 +262,7 @@ private slots:
         start();
         deliverNumbered(1, 5);
         check();
-        TraceRecorder recorder(m_f.get());
+        testui::TraceRecorder recorder(m_f.get());
         m_f->findChild<QAction *>(QStringLiteral("N1_1_Clear"))->trigger();
         QCOMPARE(onPhone(), 0);
         const QStringList rows{"Удаляем все сообщения...", "......", ".....", "....", "...", ".."};

@@ -6,6 +6,7 @@
 #include "sending/sound.h"
 #include "support/phone_sim.h"
 #include "support/ui.h"
+#include "support/window_sim.h"
 #include "text/cp1251.h"
 
 #include <QAbstractItemModel>
@@ -93,15 +94,8 @@ private slots:
         QVERIFY2(m_sim->start(), qPrintable(m_sim->errorString()));
         m_dir = std::make_unique<QTemporaryDir>();
         m_f = std::make_unique<Tf>(m_dir->path());
-        auto *engine = qobject_cast<ModemEngine *>(m_f->SMS1);
-        QVERIFY(engine);
-        PhoneSim *sim = m_sim.get();
-        engine->setPortResolver([sim](const QString &) { return sim->ptyPath(); });
-        m_f->ApplyModemSettings(7);
-        engine->setSendDelay(0);
-        engine->setSendRetry(0);
-        engine->setTimeout(3000);
-        QVERIFY2(engine->connectToPhone(), qPrintable(engine->errorText()));
+        const QString error = testui::connectToSim(*m_f, *m_sim);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
         m_f->edLimitPhone1->setText(QStringLiteral("1000"));
         m_f->cbAlarmFinish->setChecked(true);
         m_f->cbAlarmLimit->setChecked(true);
