@@ -1,4 +1,5 @@
 #include "app/app_folder.h"
+#include "support/text.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,20 +12,6 @@ namespace {
 enum class Program { Writable, ReadOnly, Missing };
 enum class User { Missing, Present, Blocked };
 enum class Chosen { ProgramFolder, UserFolder };
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
-QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return f.readAll();
-}
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "app/settings.h"
+#include "support/text.h"
 #include "text/cp1251.h"
 
 #include <QFile>
@@ -6,25 +7,6 @@
 #include <QTest>
 
 namespace {
-
-QByteArray cp(const char *utf8)
-{
-    return cp1251::fromUnicode(QString::fromUtf8(utf8));
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
-QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return f.readAll();
-}
 
 // One loaded value as text, so that the read rules fit in one table.
 QByteArray field(const LoadedSettings &l, const QByteArray &name)

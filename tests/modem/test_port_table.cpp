@@ -1,5 +1,6 @@
 #include "modem/port_list.h"
 #include "modem/port_table.h"
+#include "support/text.h"
 #include "text/cp1251.h"
 
 #include <QDir>
@@ -8,11 +9,6 @@
 #include <QTest>
 
 namespace {
-
-QByteArray cp(const char *utf8)
-{
-    return cp1251::fromUnicode(QString::fromUtf8(utf8));
-}
 
 // Pairs a, b, c, d, ... of a flat list.
 QList<PortTableEntry> entries(const QByteArrayList &pathsAndNames)

@@ -2,6 +2,7 @@
 // an engine whose inbox the test fills. Ticks are given by hand where their count matters.
 #include "app/mainwindow.h"
 #include "support/fake_engine.h"
+#include "support/text.h"
 #include "support/ui.h"
 #include "text/cp1251.h"
 
@@ -21,11 +22,6 @@
 #include <memory>
 
 namespace {
-
-QString u(const QByteArray &cp1251Text)
-{
-    return cp1251::toUnicode(cp1251Text);
-}
 
 InboxMessage message(int n)
 {

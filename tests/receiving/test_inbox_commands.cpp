@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 #include "modem/engine_error.h"
 #include "support/fake_engine.h"
+#include "support/text.h"
 #include "support/ui.h"
 #include "support/window_sim.h"
 #include "text/cp1251.h"
@@ -16,11 +17,6 @@
 #include <memory>
 
 namespace {
-
-QString u(const QByteArray &cp1251Text)
-{
-    return cp1251::toUnicode(cp1251Text);
-}
 
 InboxMessage message(int n)
 {

@@ -2,6 +2,7 @@
 #include "app/mainwindow.h"
 #include "modem/modem_engine.h"
 #include "support/phone_sim.h"
+#include "support/text.h"
 #include "support/ui.h"
 #include "support/window_sim.h"
 #include "text/cp1251.h"
@@ -20,11 +21,6 @@
 #include <memory>
 
 namespace {
-
-QString u(const QByteArray &cp1251Text)
-{
-    return cp1251::toUnicode(cp1251Text);
-}
 
 const char kTime1[] = "2009-03-05T14:07:00+03:00";
 const char kTime2[] = "2009-03-06T09:30:00+03:00";
