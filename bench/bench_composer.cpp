@@ -1,6 +1,7 @@
 // The composer's recount as the window runs it on every key: the memo's lines taken out of the widget,
 // converted and measured, and the three figures shown.
 #include "app/mainwindow.h"
+#include "widgets_main.h"
 
 #include <benchmark/benchmark.h>
 
@@ -53,12 +54,4 @@ void BM_UpdateComposerStats_OneMessage(benchmark::State &state)
 BENCHMARK(BM_UpdateComposerStats_Separate)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpdateComposerStats_OneMessage)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+PALOMIR_WIDGETS_BENCHMARK_MAIN()

@@ -5,6 +5,7 @@
 #include "modem/modem_engine.h"
 #include "sending/mailing_texts.h"
 #include "text/cp1251.h"
+#include "widgets_main.h"
 
 #include <QAction>
 #include <QApplication>
@@ -227,13 +228,4 @@ BENCHMARK(BM_SendAll)->Arg(1000)->Arg(Entries)->Unit(benchmark::kSecond)->Iterat
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+PALOMIR_WIDGETS_BENCHMARK_MAIN()

@@ -12,6 +12,7 @@
 #include "app/mainwindow.h"
 #include "directory/lookup_window.h"
 #include "modem/connection_window.h"
+#include "widgets_main.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -168,13 +169,4 @@ BENCHMARK(BM_ProcessToFirstPaint)->Unit(benchmark::kMillisecond)->UseManualTime(
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+PALOMIR_WIDGETS_BENCHMARK_MAIN()

@@ -201,6 +201,18 @@ int Tour::rowWith(const QString &text) const
     return -1;
 }
 
+QList<pdu::Message> Tour::pressSend(int timeoutMs)
+{
+    m_phone.takeSubmitted();
+    withModals(
+        [&] {
+            click(m_f.btnSend);
+            waitUntil([this] { return !m_f.IsSending; }, timeoutMs);
+        },
+        [](QWidget *w) { answerMessageBox(w); });
+    return m_phone.takeSubmitted();
+}
+
 QList<pdu::Message> Tour::phoneMessages()
 {
     QList<pdu::Message> messages;
@@ -298,14 +310,7 @@ Seen Tour::sendSeparate()
     retype(m_f.memMessages, expected[0].text + QLatin1Char('\n') + expected[1].text);
     const QString total = m_f.lblAllSMS->text();
     picture(&m_f, "client.png");
-    m_phone.takeSubmitted();
-    withModals(
-        [this] {
-            click(m_f.btnSend);
-            waitUntil([this] { return !m_f.IsSending; }, 60000);
-        },
-        [](QWidget *w) { answerMessageBox(w); });
-    const QList<pdu::Message> got = m_phone.takeSubmitted();
+    const QList<pdu::Message> got = pressSend(60000);
     const QString status = oneLine(m_f.lblTrace->text());
     return {received(got, expected) && total == QLatin1String("2") &&
                 status == QStringLiteral("Отправлено успешно"),
@@ -320,14 +325,7 @@ Seen Tour::sendAsOne()
     click(m_f.rgTextAsSMSOne);
     retype(m_f.memMessages, QStringLiteral("Забыл сказать:\nключи у соседки,\nкв. 12."));
     const QString total = m_f.lblAllSMS->text();
-    m_phone.takeSubmitted();
-    withModals(
-        [this] {
-            click(m_f.btnSend);
-            waitUntil([this] { return !m_f.IsSending; }, 60000);
-        },
-        [](QWidget *w) { answerMessageBox(w); });
-    const QList<pdu::Message> got = m_phone.takeSubmitted();
+    const QList<pdu::Message> got = pressSend(60000);
     const QList<Outgoing> expected{{kFriend, QStringLiteral("Забыл сказать:\rключи у соседки,\rкв. 12.")}};
     click(m_f.rgTextAsSMSSeparate);
     return {received(got, expected) && total == QLatin1String("1"),
@@ -341,14 +339,7 @@ Seen Tour::sendFlash()
 {
     click(m_f.rgSendModeFlash);
     retype(m_f.memMessages, QStringLiteral("Срочно перезвони!"));
-    m_phone.takeSubmitted();
-    withModals(
-        [this] {
-            click(m_f.btnSend);
-            waitUntil([this] { return !m_f.IsSending; }, 60000);
-        },
-        [](QWidget *w) { answerMessageBox(w); });
-    const QList<pdu::Message> got = m_phone.takeSubmitted();
+    const QList<pdu::Message> got = pressSend(60000);
     click(m_f.rgSendModeStandard);
     const bool flash = got.size() == 1 && got[0].messageClass == 0;
     return {received(got, {{kFriend, QStringLiteral("Срочно перезвони!")}}) && flash,
@@ -378,14 +369,7 @@ Seen Tour::listMailing()
     const int loaded = m_f.LB->count();
     const QString figures = m_f.edtKolMes_Mode2->text() + QLatin1Char('/') + m_f.edtKol_mes_mode2->text();
     picture(&m_f, "mailing1.png");
-    m_phone.takeSubmitted();
-    withModals(
-        [this] {
-            click(m_f.btnSend);
-            waitUntil([this] { return !m_f.IsSending; }, 120000);
-        },
-        [](QWidget *w) { answerMessageBox(w); });
-    const QList<pdu::Message> got = m_phone.takeSubmitted();
+    const QList<pdu::Message> got = pressSend(120000);
     return {
         loaded == 4 && figures == QLatin1String("4/4") && received(got, expected) && m_f.LB->count() == 0,
         QStringLiteral("loaded %1 entries (messages/SMS %2); the phone got %3 SMS: %4; %5 left in the list; "
@@ -414,14 +398,7 @@ Seen Tour::personalMailing()
     const int loaded = m_f.LB2->count();
     const QString figures = m_f.edtKolMes_Mode3->text() + QLatin1Char('/') + m_f.edtKol_mes_mode3->text();
     picture(&m_f, "mailing2.png");
-    m_phone.takeSubmitted();
-    withModals(
-        [this] {
-            click(m_f.btnSend);
-            waitUntil([this] { return !m_f.IsSending; }, 120000);
-        },
-        [](QWidget *w) { answerMessageBox(w); });
-    const QList<pdu::Message> got = m_phone.takeSubmitted();
+    const QList<pdu::Message> got = pressSend(120000);
     const QString line = QStringLiteral("\r") + invitation;
     const QList<Outgoing> expected{
         {QStringLiteral("+79161234567"), QStringLiteral("Уважаемый(ая) Иван Петрович!") + line},

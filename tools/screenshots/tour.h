@@ -44,6 +44,8 @@ private:
     int setting(const char *section, const char *key) const;
     int rowWith(const QString &text) const;
     // The messages the phone holds in its memory, parts of one message counted once.
+    // Presses the send button, answers the warnings it raises, and returns what the phone received.
+    QList<pdu::Message> pressSend(int timeoutMs);
     QList<pdu::Message> phoneMessages();
 
     Seen connect();
