@@ -165,6 +165,8 @@ constexpr Entry Texts[] = {
     {code(EngineError::InvalidPin), "PIN-код должен состоять из 4-8 цифр"},
     {code(EngineError::PinNotExpected), "Телефон не запрашивал PIN-код"},
     {code(EngineError::UnexpectedReply), "Неожиданный ответ телефона"},
+    {code(EngineError::UnknownFate), "Телефон не подтвердил отправку — сообщение могло уйти"},
+    {code(EngineError::Cancelled), "Операция прервана пользователем"},
 };
 
 } // namespace

@@ -29,6 +29,8 @@ enum class EngineError : int {
     InvalidPin = 2016,      // not 4 to 8 digits
     PinNotExpected = 2017,  // a PIN was given while the phone asked for none
     UnexpectedReply = 2018, // the phone answered something the engine cannot use
+    UnknownFate = 2019,     // the PDU was written but no verdict came (time-out, line lost): it may have gone
+    Cancelled = 2020,       // cancel() ended the call before anything was written for the message
 };
 
 constexpr int code(EngineError error)

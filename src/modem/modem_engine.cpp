@@ -767,6 +767,11 @@ bool ModemEngine::sendMessage(const QString &number, const QString &text)
     return d->sendMessage(number, text);
 }
 
+void ModemEngine::cancel()
+{
+    // Filled in with the engine's stop handling.
+}
+
 SmsInbox &ModemEngine::inbox()
 {
     return *m_inbox;

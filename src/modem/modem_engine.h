@@ -82,6 +82,7 @@ public:
     QString errorText() const override;
 
     bool sendMessage(const QString &number, const QString &text) override;
+    void cancel() override;
 
     SmsInbox &inbox() override;
 

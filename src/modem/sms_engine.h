@@ -131,8 +131,16 @@ public:
     // Russian text for errorCode(), empty after a success.
     virtual QString errorText() const = 0;
 
-    // Sends the text to the number ('+' and digits). True when the phone accepted every part.
+    // Sends the text to the number ('+' and digits). True when the phone accepted every part. When a part's
+    // PDU was written and no verdict came (time-out, line lost) the call fails with EngineError::UnknownFate:
+    // the message may have gone and must not be sent again blindly.
     virtual bool sendMessage(const QString &number, const QString &text) = 0;
+
+    // Ends the running call's waits that come before anything is written for a message (the pause between
+    // messages and parts, a retry, the prompt, a preparation command, a connection attempt) at once; the call
+    // fails with EngineError::Cancelled. A part whose PDU is already written is still awaited, up to Timeout,
+    // for its verdict. Does nothing while no call runs.
+    virtual void cancel() = 0;
 
     virtual SmsInbox &inbox() = 0;
 };

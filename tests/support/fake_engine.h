@@ -114,7 +114,10 @@ public:
         m_error = failingCalls.contains(index) ? engine_error::fromCms(500) : 0;
         return m_error == 0;
     }
+    void cancel() override { ++cancels; }
     SmsInbox &inbox() override { return box; }
+
+    int cancels = 0; // calls of cancel()
 
 private:
     QString m_port = QStringLiteral("COM0"), m_parity = QStringLiteral("N"), m_stopBits = QStringLiteral("1");
