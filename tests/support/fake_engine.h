@@ -17,15 +17,14 @@ public:
     QList<int> deleted; // positions, in the order deleted
     bool enabled = true;
     int refreshes = 0;
-    InboxStorage usage;              // what storage() tells
-    std::function<bool()> onRefresh; // runs inside refresh(); its result is refresh()'s (true without one)
+    InboxStorage usage; // what storage() tells
 
     void setEnabled(bool e) override { enabled = e; }
     bool isEnabled() const override { return enabled; }
     bool refresh(int) override
     {
         ++refreshes;
-        return onRefresh ? onRefresh() : true;
+        return true;
     }
     InboxStorage storage() const override { return usage; }
     bool hasMessages() const override { return !messages.isEmpty(); }
