@@ -17,6 +17,8 @@
 
 namespace {
 
+const char kNumberDoesNotFit[] = "Номер не помещается в поле номера (больше %1 знаков):";
+
 // Calls back when the names box's drop-down list closes, however it was closed.
 class CloseUpWatcher : public QObject
 {
@@ -104,9 +106,7 @@ bool ShowPhoneNumber(Tf &f, const QByteArray &number)
     else
         f.edtPhone->setText(shown);
     if (!fits)
-        f.setTrace(cp1251::fromUnicode(
-                       QStringLiteral("Номер не помещается в поле номера (больше %1 знаков):\r").arg(room)) +
-                   number);
+        f.setTrace(cp1251::fromUnicode(QString::fromUtf8(kNumberDoesNotFit).arg(room)) + '\r' + number);
     return fits;
 }
 
