@@ -61,16 +61,6 @@ bool SameMessage(const InboxMessage &a, const InboxMessage &b)
            std::equal(a.parts.begin(), a.parts.end(), b.parts.begin(), b.parts.end(), samePart);
 }
 
-bool InboxStillShows(SmsInbox &inbox, const QList<InboxMessage> &shown)
-{
-    if (inbox.count() != shown.size()) return false;
-    for (qsizetype k = 0; k < shown.size(); ++k) {
-        const std::optional<InboxMessage> stored = inbox.item(int(k) + 1);
-        if (!stored || !SameMessage(*stored, shown.at(k))) return false;
-    }
-    return true;
-}
-
 int FindInInbox(SmsInbox &inbox, const InboxMessage &message)
 {
     const int n = inbox.count();

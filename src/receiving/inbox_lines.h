@@ -18,10 +18,6 @@ QByteArray InboxLine(const InboxMessage &message, bool noDateTime);
 // and every part (slot, text, PDU).
 bool SameMessage(const InboxMessage &a, const InboxMessage &b);
 
-// Whether the engine's inbox, as of its last read, still holds exactly the shown messages, position by
-// position (shown[k] at position k + 1).
-bool InboxStillShows(SmsInbox &inbox, const QList<InboxMessage> &shown);
-
 // The position (from 1) at which the engine's inbox, as of its last read, holds the message; 0 when it holds
 // it nowhere.
 int FindInInbox(SmsInbox &inbox, const InboxMessage &message);

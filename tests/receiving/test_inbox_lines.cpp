@@ -199,30 +199,6 @@ private slots:
         QTEST(ReadStatus(count, storage), "expected");
     }
 
-    void inboxStillShows_data()
-    {
-        QTest::addColumn<QList<InboxMessage>>("stored");
-        QTest::addColumn<bool>("expected");
-
-        const InboxMessage a = message("+79000000001", "a");
-        const InboxMessage b = message("+79000000002", "b");
-        const InboxMessage c = message("+79000000003", "c");
-        QTest::newRow("same list") << QList<InboxMessage>{a, b} << true;
-        QTest::newRow("one more stored") << QList<InboxMessage>{a, b, c} << false;
-        QTest::newRow("one gone") << QList<InboxMessage>{a} << false;
-        QTest::newRow("same count, one replaced") << QList<InboxMessage>{c, b} << false;
-        QTest::newRow("same messages, other order") << QList<InboxMessage>{b, a} << false;
-    }
-    void inboxStillShows()
-    {
-        QFETCH(QList<InboxMessage>, stored);
-        QFETCH(bool, expected);
-        FakeInbox inbox;
-        inbox.messages = stored;
-        const QList<InboxMessage> shown{message("+79000000001", "a"), message("+79000000002", "b")};
-        QCOMPARE(InboxStillShows(inbox, shown), expected);
-    }
-
     void deleteFailure_data()
     {
         QTest::addColumn<int>("code");
