@@ -1,7 +1,9 @@
 // The phone book in the composer: the names box, the phone field it fills, and the sort box.
 #include "app/mainwindow.h"
 #include "directory/phone_book.h"
+#include "directory/phone_field.h"
 #include "text/cp1251.h"
+#include "text/linebreak.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -14,6 +16,8 @@
 #include <QTimer>
 
 namespace {
+
+const char kNumberDoesNotFit[] = "Номер не помещается в поле номера (больше %1 знаков):";
 
 // Calls back when the names box's drop-down list closes, however it was closed.
 class CloseUpWatcher : public QObject
@@ -78,13 +82,32 @@ void Tf::ShowSelectedPhone()
 {
     const int index = cmbNames->currentIndex();
     if (index < 0 || index >= lbPhoneStorage->count()) return;
-    const QString number =
-        cp1251::toUnicode(EntryNumber(cp1251::fromUnicode(lbPhoneStorage->item(index)->text())));
+    ShowPhoneNumber(*this, EntryNumber(cp1251::fromUnicode(lbPhoneStorage->item(index)->text())));
+}
+
+bool ShowPhoneNumber(Tf &f, const QByteArray &number)
+{
+    // The field cuts what does not fit, and a cut number is another person's. A number with blanks, brackets
+    // or dashes that does not fit goes in as '+' and digits, which is what a send takes from it anyway.
+    const int room = f.edtPhone->maxLength();
+    QByteArray text = number;
+    bool fits = true;
+    if (number.size() > room) {
+        text = StripToPhone(number);
+        if (text.size() > room) {
+            text.clear();
+            fits = false;
+        }
+    }
+    const QString shown = cp1251::toUnicode(text);
     // Writing the number the field already shows changes nothing, so nothing would consume the flag.
-    if (edtPhone->text() == number)
-        KeepChosenName = false;
+    if (f.edtPhone->text() == shown)
+        f.KeepChosenName = false;
     else
-        edtPhone->setText(number);
+        f.edtPhone->setText(shown);
+    if (!fits)
+        f.setTrace(cp1251::fromUnicode(QString::fromUtf8(kNumberDoesNotFit).arg(room)) + '\r' + number);
+    return fits;
 }
 
 void Tf::cmbNamesChange()

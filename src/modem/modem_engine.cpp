@@ -10,6 +10,7 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QHash>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTimer>
@@ -148,6 +149,9 @@ private:
     QEventLoop *m_pause = nullptr;
     QElapsedTimer m_sinceLastSend;
     int m_nextReference = 0;
+
+public:
+    InboxStorage inboxStorage; // as the last successful refresh found it
 };
 
 int ModemEngine::Impl::codeFor(const at::Reply &reply) const
@@ -458,16 +462,53 @@ bool ModemEngine::Impl::refresh(int kind)
     // +CMGL <stat>: 0 received unread, 1 received read, 4 all.
     const int stat = kind == 0 ? 0 : kind == 1 ? 1 : 4;
     const at::Reply reply = m_channel.command("AT+CMGL=" + QByteArray::number(stat));
-    if (!reply.ok()) return failWith(reply);
-    QList<StoredPart> parts;
-    for (const at::parse::ListedMessage &listed : at::parse::cmgl(reply.lines)) {
-        const pdu::DecodeResult decoded = pdu::decode(listed.pdu);
-        // Sent and unsent drafts and status reports are no messages from anybody.
-        if (decoded.error != pdu::Error::None || decoded.message.kind != pdu::Message::Kind::Deliver)
-            continue;
-        parts.append({listed.index, decoded.message});
+    // Some phones answer a list of an empty storage with "invalid memory index" instead of an empty OK.
+    constexpr int kInvalidMemoryIndex = 321;
+    const bool emptyStorage = reply.status == at::Status::CmsError && reply.code == kInvalidMemoryIndex;
+    if (!reply.ok() && !emptyStorage) return failWith(reply);
+
+    // How full the storage is: a full one takes no new messages, which the user must hear of. A phone that
+    // cannot tell still has its list read.
+    const at::Reply usage = m_channel.command("AT+CPMS?");
+    if (usage.status == at::Status::Timeout || usage.status == at::Status::Closed) return failWith(usage);
+    InboxStorage found;
+    found.name = memory.trimmed().toUpper();
+    if (const auto storages = usage.ok() ? at::parse::cpmsRead(usage.lines) : std::nullopt;
+        storages && !storages->isEmpty()) {
+        if (!storages->first().name.isEmpty()) found.name = storages->first().name;
+        found.used = storages->first().used;
+        found.total = storages->first().total;
     }
-    items = linkParts(parts);
+
+    QList<StoredPart> parts;
+    if (!emptyStorage) {
+        QHash<int, QByteArray> pdus;
+        for (const at::parse::ListedMessage &entry : at::parse::cmgl(reply.lines))
+            pdus.insert(entry.index, entry.pdu);
+        // Every entry's header tells its place, also when the parser had to leave the entry out for a missing
+        // or broken PDU line: such a message still fills a place, so it is listed, to be seen and deleted.
+        static const QRegularExpression header(QStringLiteral("^\\+CMGL:\\s*(\\d+)\\s*,"));
+        QList<int> seen;
+        for (const QByteArray &line : reply.lines) {
+            const QRegularExpressionMatch match = header.match(QString::fromLatin1(line));
+            if (!match.hasMatch()) continue;
+            const int index = match.captured(1).toInt();
+            if (seen.contains(index)) continue;
+            seen.append(index);
+            const QByteArray hex = pdus.value(index);
+            const pdu::DecodeResult decoded =
+                hex.isEmpty() ? pdu::DecodeResult{pdu::Error::BadHex, {}} : pdu::decode(hex);
+            if (decoded.error != pdu::Error::None) {
+                parts.append({index, hex, false, {}});
+                continue;
+            }
+            // Sent and unsent drafts and status reports are no messages from anybody.
+            if (decoded.message.kind != pdu::Message::Kind::Deliver) continue;
+            parts.append({index, hex, true, decoded.message});
+        }
+    }
+    items = linkParts(parts, found.name);
+    inboxStorage = found;
     return succeed();
 }
 
@@ -533,6 +574,7 @@ public:
         const std::shared_ptr<Impl> d = m_d;
         return d->deleteItem(position);
     }
+    InboxStorage storage() const override { return m_d->inboxStorage; }
 
 private:
     std::shared_ptr<Impl> m_d;

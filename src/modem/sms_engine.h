@@ -1,9 +1,19 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <optional>
+
+// One stored part of a received message: where the phone keeps it and what it holds.
+struct InboxPart
+{
+    int slot = 0;   // the storage position (AT+CMGD index)
+    QString text;   // the part's text; empty for a part that could not be decoded
+    QByteArray pdu; // the part as the phone listed it (hex); empty when the phone gave none
+};
 
 // A received message as the inbox lists it.
 struct InboxMessage
@@ -11,6 +21,22 @@ struct InboxMessage
     QString sender;      // "+79161234567", "89161234567", or a name such as "Beeline"
     QString text;        // the whole text: the parts of a long message joined in order
     QDateTime timestamp; // the service centre's time stamp, with its offset from UTC
+    // The stored parts in sequence order; what a delete removes. Empty when the engine does not tell.
+    QList<InboxPart> parts{};
+    QString storage{}; // "ME", "SM": the storage the parts are in; empty when unknown
+    // False: the phone holds a message that could not be decoded. It has no sender, text or time stamp, one
+    // part with its slot and raw PDU, and can still be deleted.
+    bool readable = true;
+};
+
+// How full the storage the inbox reads is, as of the last refresh; -1 when the phone did not tell.
+struct InboxStorage
+{
+    QString name; // "ME", "SM"; empty when unknown
+    int used = -1;
+    int total = -1;
+    // A full storage takes no new messages: the network keeps them, or loses them.
+    bool isFull() const { return total > 0 && used >= total; }
 };
 
 // The phone's stored incoming messages. Positions are 1-based and refer to the last refresh.
@@ -24,7 +50,8 @@ public:
     virtual void setEnabled(bool enabled) = 0;
     virtual bool isEnabled() const = 0;
     // Reads the phone's messages: kind 0 unread, 1 read, 2 all (other values read all). False when the phone
-    // could not be read; the list of the last read is kept then.
+    // could not be read; the list of the last read is kept then. A message the phone holds but that cannot
+    // be decoded is listed as unreadable, not left out.
     virtual bool refresh(int kind) = 0;
     virtual bool hasMessages() const = 0;
     virtual int count() const = 0;
@@ -33,6 +60,8 @@ public:
     // Deletes the message at the position from the phone, every part of it; true when it is gone. The
     // messages after it move up by one position.
     virtual bool deleteItem(int position) = 0;
+    // How full the read storage was at the last successful refresh.
+    virtual InboxStorage storage() const = 0;
 };
 
 enum class ConnectionState {

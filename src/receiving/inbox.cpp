@@ -21,13 +21,12 @@ QByteArray w(const char *utf8)
     return cp1251::fromUnicode(QString::fromUtf8(utf8));
 }
 
-const char kNoMessages[] = "Нет сообщений";
-const char kMessages[] = "Сообщений: ";
 const char kOneNew[] = "Входящее SMS... (1)";
 const char kSeveralNew[] = "Входящие SMS... (";
 const char kChecking[] = "Получить входящие сообщения";
 
-enum RecordField { Sender = Qt::UserRole, Text, Timestamp };
+// The message a line was built from, kept with the line.
+constexpr int kRecord = Qt::UserRole;
 
 QByteArray newMessagesNotice(int newMessages)
 {
@@ -37,12 +36,12 @@ QByteArray newMessagesNotice(int newMessages)
 
 } // namespace
 
+Q_DECLARE_METATYPE(InboxMessage)
+
 void AddInboxLine(QListWidget *list, const InboxMessage &message, bool noDateTime)
 {
     auto *item = new QListWidgetItem(cp1251::toUnicode(InboxLine(message, noDateTime)));
-    item->setData(Sender, message.sender);
-    item->setData(Text, message.text);
-    item->setData(Timestamp, message.timestamp);
+    item->setData(kRecord, QVariant::fromValue(message));
     list->addItem(item);
 }
 
@@ -50,7 +49,7 @@ InboxMessage ShownMessage(const QListWidget *list, int k)
 {
     const QListWidgetItem *item = list->item(k);
     if (!item) return {};
-    return {item->data(Sender).toString(), item->data(Text).toString(), item->data(Timestamp).toDateTime()};
+    return item->data(kRecord).value<InboxMessage>();
 }
 
 QList<InboxMessage> ShownMessages(const QListWidget *list)
@@ -68,20 +67,24 @@ int SelectedLine(const QListWidget *list)
     return k;
 }
 
-void ReadInboxRebuilding(Tf &f, bool rebuildAnyway)
+bool ReadInboxRebuilding(Tf &f, bool rebuildAnyway)
 {
     f.IsReading = true;
+    bool read = false;
     try {
         SmsInbox &inbox = f.SMS1->inbox();
-        // A failed read leaves the engine with the list of its last read, which is still worth showing.
-        inbox.refresh(f.Modem.ReadMessage);
-        if (!inbox.hasMessages()) {
-            f.setTrace(w(kNoMessages));
+        if (!inbox.refresh(f.Modem.ReadMessage)) {
+            // The engine's list is still the last read's: counting it again would pass it off as the phone's.
+            f.setTrace(ReadFailureStatus(f.SMS1->errorText()));
+        } else if (!inbox.hasMessages()) {
+            read = true;
+            f.setTrace(ReadStatus(0, inbox.storage()));
         } else {
+            read = true;
             f.MessageCount = inbox.count();
             if (f.MessageCount > f.SeenCount && f.InTray && f.cbReceivedSMS->isChecked())
                 f.ShowTrayBalloon(newMessagesNotice(f.MessageCount - f.SeenCount));
-            f.setTrace(w(kMessages) + QByteArray::number(f.MessageCount));
+            f.setTrace(ReadStatus(f.MessageCount, inbox.storage()));
             if (f.MessageCount > f.SeenCount || rebuildAnyway) {
                 QListWidget *list = f.lbInputMessages;
                 // Rebuilding is no click on a line: it must not start a reply.
@@ -99,8 +102,10 @@ void ReadInboxRebuilding(Tf &f, bool rebuildAnyway)
         }
     } catch (...) {
         f.lbInputMessages->setUpdatesEnabled(true);
+        read = false;
     }
     f.IsReading = false;
+    return read;
 }
 
 void Tf::ReadInbox()

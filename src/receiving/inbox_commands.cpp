@@ -1,6 +1,7 @@
 // The commands of the incoming list: delete all, delete one, reply, copy one, copy all, save.
 #include "app/mainwindow.h"
 #include "directory/phone_book.h"
+#include "directory/phone_field.h"
 #include "modem/sms_engine.h"
 #include "receiving/inbox_lines.h"
 #include "receiving/inbox_list.h"
@@ -14,6 +15,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSignalBlocker>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -34,6 +38,9 @@ const char kOneNotDeletedReading[] = "Сообщение не удалено\r(�
 const char kDeletingOne[] = "Удаляем сообщение...";
 const char kOneDeleted[] = "Сообщение удалено";
 const char kOneNotDeleted[] = "Ошибка при удалении сообщения";
+// The phone could not be read before a delete: nothing was deleted.
+const char kAllNotDeleted[] = "Сообщения не удалены";
+const char kOneNotDeletedHead[] = "Сообщение не удалено";
 const char kUnknownCorrespondent[] = "== НЕИЗВЕСТНЫЙ АБОНЕНТ ==";
 // A list that no longer matches the phone: deleting by its positions could remove a message nobody saw.
 const char kAllStale[] = "Сообщения не удалены\r(список сообщений устарел";
@@ -42,9 +49,13 @@ const char kOneStale[] = "Сообщение не удалено\r(список 
 const char kStaleReread[] = " и прочитан заново)";
 const char kStaleKept[] = ")";
 
-QByteArray staleNotice(const char *head, bool reread)
+// reread: whether the list was read again; when that read failed, its reason follows.
+QByteArray staleNotice(const char *head, bool reread, const SmsEngine &engine)
 {
-    return w(head) + w(reread ? kStaleReread : kStaleKept);
+    if (reread) return w(head) + w(kStaleReread);
+    QByteArray notice = w(head) + w(kStaleKept);
+    if (engine.errorCode() != 0) notice += '\r' + ReadFailureStatus(engine.errorText());
+    return notice;
 }
 
 // The engine lost the phone in the middle of a delete: the command ends and says why.
@@ -67,26 +78,45 @@ void Tf::N1_1_ClearClick()
     QByteArray failure;
     try {
         SmsInbox &inbox = SMS1->inbox();
+        // The phone's list as it is now, not as the last read left it: messages the list does not show must
+        // not be deleted by positions that have moved. Held still from here on, so the positions checked are
+        // the positions deleted.
+        inbox.setEnabled(true);
+        const bool checked = inbox.refresh(CheckingReadKind(Modem.ReadMessage));
         inbox.setEnabled(false);
-        inbox.refresh(Modem.ReadMessage);
         MessageCount = inbox.count();
         if (IsSending || IsReading) {
             if (IsSending) setTrace(w(kAllNotDeletedSending));
             if (IsReading) setTrace(w(kAllNotDeletedReading));
-        } else if (MessageCount > 0 && lbInputMessages->count() > 0) {
+        } else if (!checked) {
+            failure = engineFailureNotice(kAllNotDeleted, *SMS1);
+        } else if (lbInputMessages->count() > 0) {
             const QList<InboxMessage> shown = ShownMessages(lbInputMessages);
-            bool stale = !InboxStillShows(inbox, shown);
+            // Where the phone now keeps each shown message; one it no longer keeps as shown stops the
+            // command.
+            QList<int> positions;
+            for (const InboxMessage &message : shown) {
+                const int position = FindInInbox(inbox, message);
+                if (position == 0) break;
+                positions.append(position);
+            }
+            bool stale = positions.size() != shown.size();
             bool deletedAny = false;
             bool someRefused = false;
             if (!stale) {
+                // The last position first, so that the positions still to go do not move.
+                QList<std::pair<int, int>> order; // (position, line)
+                for (qsizetype k = 0; k < positions.size(); ++k)
+                    order.append({positions.at(k), int(k)});
+                std::sort(order.begin(), order.end(), std::greater<>());
                 setTrace(w(kDeletingAll));
                 QCoreApplication::processEvents();
                 IsDeleting = true;
                 bool allDeleted = true;
-                for (int i = MessageCount; i >= 1; --i) {
-                    // Handlers run between the steps; the phone's list must still be the one shown.
+                for (const auto &[i, k] : order) {
+                    // Handlers run between the steps; the phone's list must still be the one checked.
                     const std::optional<InboxMessage> stored = inbox.item(i);
-                    if (!stored || i > shown.size() || !SameMessage(*stored, shown.at(i - 1))) {
+                    if (!stored || !SameMessage(*stored, shown.at(k))) {
                         stale = true;
                         break;
                     }
@@ -108,17 +138,18 @@ void Tf::N1_1_ClearClick()
             }
             if (failure.isEmpty()) {
                 const bool free = !IsSending && !IsReading && !IsDeleting;
+                bool reread = false;
                 if (free) {
                     clearList(lbInputMessages);
                     inbox.setEnabled(true);
                     if (!stale) setTrace(w(kRereading));
-                    ReadInboxRebuilding(*this, stale);
+                    reread = ReadInboxRebuilding(*this, stale);
                     SecondsSinceCheck = 0;
                     SeenCount = 0;
                     MessageCount = 0;
                 }
                 if (stale)
-                    setTrace(staleNotice(deletedAny ? kAllStaleMidway : kAllStale, free));
+                    setTrace(staleNotice(deletedAny ? kAllStaleMidway : kAllStale, reread, *SMS1));
                 else if (someRefused)
                     setTrace(w(kSomeNotDeleted)); // the re-read's count would hide it at once
                 QCoreApplication::processEvents();
@@ -152,34 +183,42 @@ void Tf::N1_1_DeleteClick()
             const int k = SelectedLine(lbInputMessages);
             if (k >= 0 && lbInputMessages->count() > 0) {
                 SmsInbox &inbox = SMS1->inbox();
-                const std::optional<InboxMessage> stored = inbox.item(k + 1);
-                const bool stale = !stored || !SameMessage(*stored, ShownMessage(lbInputMessages, k));
-                bool refused = false;
-                if (stale) {
-                    // Nothing is deleted: the message at that position is not the one the line shows.
-                } else if (inbox.deleteItem(k + 1)) {
-                    const QSignalBlocker quiet(lbInputMessages);
-                    delete lbInputMessages->takeItem(k);
-                    setTrace(w(kOneDeleted));
-                } else if (ClassifyDeleteFailure(SMS1->errorCode()) == DeleteFailure::EngineFailed) {
-                    failure = engineFailureNotice(kOneNotDeleted, *SMS1);
+                const InboxMessage shown = ShownMessage(lbInputMessages, k);
+                // The phone's list as it is now: the line's message is deleted where the phone keeps it now,
+                // and only if it keeps it as shown.
+                if (!inbox.refresh(CheckingReadKind(Modem.ReadMessage))) {
+                    failure = engineFailureNotice(kOneNotDeletedHead, *SMS1);
                 } else {
-                    refused = true;
-                    setTrace(w(kOneNotDeleted));
-                }
-                if (failure.isEmpty()) {
-                    IsDeleting = false;
-                    const bool free = !IsSending && !IsReading && !IsDeleting;
-                    if (free) {
-                        if (stale) clearList(lbInputMessages);
-                        ReadInboxRebuilding(*this, stale);
-                        SecondsSinceCheck = 0;
+                    const int position = FindInInbox(inbox, shown);
+                    const bool stale = position == 0;
+                    bool refused = false;
+                    if (stale) {
+                        // Nothing is deleted: the phone no longer keeps the message the line shows.
+                    } else if (inbox.deleteItem(position)) {
+                        const QSignalBlocker quiet(lbInputMessages);
+                        delete lbInputMessages->takeItem(k);
+                        setTrace(w(kOneDeleted));
+                    } else if (ClassifyDeleteFailure(SMS1->errorCode()) == DeleteFailure::EngineFailed) {
+                        failure = engineFailureNotice(kOneNotDeleted, *SMS1);
+                    } else {
+                        refused = true;
+                        setTrace(w(kOneNotDeleted));
                     }
-                    if (stale)
-                        setTrace(staleNotice(kOneStale, free));
-                    else if (refused)
-                        setTrace(w(kOneNotDeleted)); // the re-read's count would hide it at once
-                    QCoreApplication::processEvents();
+                    if (failure.isEmpty()) {
+                        IsDeleting = false;
+                        const bool free = !IsSending && !IsReading && !IsDeleting;
+                        bool reread = false;
+                        if (free) {
+                            if (stale) clearList(lbInputMessages);
+                            reread = ReadInboxRebuilding(*this, stale);
+                            SecondsSinceCheck = 0;
+                        }
+                        if (stale)
+                            setTrace(staleNotice(kOneStale, reread, *SMS1));
+                        else if (refused)
+                            setTrace(w(kOneNotDeleted)); // the re-read's count would hide it at once
+                        QCoreApplication::processEvents();
+                    }
                 }
             }
         }
@@ -197,6 +236,8 @@ void Tf::N1_1_ReplyClick()
 {
     const int k = SelectedLine(lbInputMessages);
     if (k < 0) return;
+    // A message that could not be read has no sender to answer.
+    if (!ShownMessage(lbInputMessages, k).readable) return;
     try {
         const QByteArray number = ReplyNumber(cp1251::fromUnicode(lbInputMessages->item(k)->text()));
         const int entry = FindInPhoneBook(number);
@@ -210,11 +251,7 @@ void Tf::N1_1_ReplyClick()
         }
         // The name just shown must survive the change of the phone field.
         KeepChosenName = true;
-        const QString text = cp1251::toUnicode(phone);
-        if (edtPhone->text() == text)
-            KeepChosenName = false;
-        else
-            edtPhone->setText(text);
+        ShowPhoneNumber(*this, phone);
     } catch (...) {
     }
 }

@@ -20,8 +20,8 @@ InboxMessage ShownMessage(const QListWidget *list, int k);
 int SelectedLine(const QListWidget *list);
 
 // ReadInbox, with the list rebuilt even when the phone holds no more messages than were seen: for a list
-// found out of date.
-void ReadInboxRebuilding(Tf &f, bool rebuildAnyway);
+// found out of date. False when the phone could not be read (the status then says so and the list stays).
+bool ReadInboxRebuilding(Tf &f, bool rebuildAnyway);
 
 // Wires the check timer's neighbours that are not list commands: the tray, its menu and the balloon.
 void ConnectTray(Tf &f);

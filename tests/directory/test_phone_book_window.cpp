@@ -1,6 +1,7 @@
 // The phone book in the composer: names box, phone field and sort box, with _phones_.txt beside the program.
 #include "app/mainwindow.h"
 #include "support/ui.h"
+#include "text/cp1251.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -193,6 +194,43 @@ private slots:
         QCOMPARE(m_f->cmbNames->currentText(), QStringLiteral("Anna"));
         QCOMPARE(m_f->edtPhone->text(), QStringLiteral("2"));
         QVERIFY(!m_f->KeepChosenName);
+    }
+
+    // The field takes 20 characters and would cut the rest: a number is never shown, or sent, cut.
+    void numberLongerThanTheField_data()
+    {
+        QTest::addColumn<QByteArray>("number");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("told");
+
+        QTest::newRow("20 characters: as written")
+            << QByteArray("+7 (900) 123-45-6789") << "+7 (900) 123-45-6789" << false;
+        QTest::newRow("22 characters: cleaned")
+            << QByteArray("+7 (900) 123 - 45 - 67") << "+79001234567" << false;
+        QTest::newRow("cleaned still 21 characters: refused")
+            << QByteArray("+12345678901234567890") << QString() << true;
+    }
+    void numberLongerThanTheField()
+    {
+        QFETCH(QByteArray, number);
+        QFETCH(QString, field);
+        QFETCH(bool, told);
+        start("+7 916 000-00-09;Anna\r\n" + number + ";Ivan\r\n");
+        m_f->setTrace("x");
+        chooseFromList(1);
+        QCOMPARE(m_f->cmbNames->currentText(), QStringLiteral("Ivan"));
+        QCOMPARE(m_f->edtPhone->text(), field);
+        QVERIFY(!m_f->KeepChosenName);
+        const QByteArray status = told ? cp1251::fromUnicode(QStringLiteral(
+                                             "Номер не помещается в поле номера (больше 20 знаков):\r")) +
+                                             number
+                                       : QByteArray("x");
+        QCOMPARE(m_f->trace(), status);
+
+        // The same number as the first entry, filled in at start.
+        m_f.reset();
+        start(number + ";Ivan\r\n");
+        QCOMPARE(m_f->edtPhone->text(), field);
     }
 };
 

@@ -4,10 +4,18 @@
 
 namespace {
 
-// A part: "<index> <sender> <reference>/<sequence>/<total> <text>", a single message as total 1.
+// A part: "<index> <sender> <reference>/<sequence>/<total> <text>", a single message as total 1; "? <index>"
+// one that could not be decoded.
 StoredPart part(const QString &description)
 {
     const QStringList fields = description.split(u' ');
+    if (fields.at(0) == u"?") {
+        StoredPart broken;
+        broken.index = fields.at(1).toInt();
+        broken.readable = false;
+        broken.pdu = "00";
+        return broken;
+    }
     const QStringList concat = fields.at(2).split(u'/');
     StoredPart result;
     result.index = fields.at(0).toInt();
@@ -18,9 +26,11 @@ StoredPart part(const QString &description)
     return result;
 }
 
-// An item: "<sender> <text> <indexes joined by ','> <minute of the time stamp>".
+// An item: "<sender> <text> <indexes joined by ','> <minute of the time stamp>"; "? <index>" for one that
+// could not be decoded.
 QString show(const LinkedMessage &item)
 {
+    if (!item.message.readable) return QStringLiteral("? %1").arg(item.indexes.value(0));
     QStringList indexes;
     for (int index : item.indexes)
         indexes.append(QString::number(index));
@@ -66,6 +76,9 @@ void TestInboxParts::link_data()
         << QStringList{"1 +7901 5/2/2 b", "2 Beeline 0/1/1 s", "3 +7901 5/1/2 a"}
         << QStringList{"+7901 ab 3,1 3", "Beeline s 2 2"};
     QTest::newRow("nothing") << QStringList{} << QStringList{};
+    QTest::newRow("an undecodable part is a message of its own, where it was listed")
+        << QStringList{"1 +7901 5/1/2 a", "? 2", "3 +7901 5/2/2 b"} << QStringList{"+7901 ab 1,3 1", "? 2"};
+    QTest::newRow("undecodable parts never join") << QStringList{"? 1", "? 2"} << QStringList{"? 1", "? 2"};
 }
 
 void TestInboxParts::link()
@@ -76,8 +89,19 @@ void TestInboxParts::link()
     for (const QString &description : parts)
         stored.append(part(description));
     QStringList items;
-    for (const LinkedMessage &item : linkParts(stored))
+    for (const LinkedMessage &item : linkParts(stored, QStringLiteral("SM"))) {
         items.append(show(item));
+        // The parts a delete removes are the parts the text was made of.
+        QString text;
+        QList<int> places;
+        for (const InboxPart &p : item.message.parts) {
+            text += p.text;
+            places.append(p.slot);
+        }
+        QCOMPARE(text, item.message.text);
+        QCOMPARE(places, item.indexes);
+        QCOMPARE(item.message.storage, QStringLiteral("SM"));
+    }
     QTEST(items, "items");
 }
 

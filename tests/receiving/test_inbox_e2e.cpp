@@ -335,8 +335,9 @@ private slots:
     {
         QTest::addColumn<bool>("all");
         QTest::addColumn<QString>("head");
-        QTest::newRow("delete one") << false << QStringLiteral("Ошибка при удалении сообщения\n");
-        QTest::newRow("delete all") << true << QStringLiteral("Ошибка при удалении сообщений\n");
+        // The phone is read before anything is deleted; that read finds it gone, so nothing was deleted.
+        QTest::newRow("delete one") << false << QStringLiteral("Сообщение не удалено\n");
+        QTest::newRow("delete all") << true << QStringLiteral("Сообщения не удалены\n");
     }
     void lostPhoneInADeleteIsToldInTheWindowsWay()
     {

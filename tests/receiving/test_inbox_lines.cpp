@@ -25,9 +25,32 @@ InboxMessage message(const char *sender, const char *text, const char *iso = "20
     return {QString::fromUtf8(sender), QString::fromUtf8(text), at(iso)};
 }
 
+// A message of parts "<slot>:<text>" joined by '|', in storage ME.
+InboxMessage stored(const char *parts)
+{
+    InboxMessage m = message("+79000000001", "");
+    m.storage = QStringLiteral("ME");
+    for (const QString &part : QString::fromUtf8(parts).split(u'|')) {
+        m.parts.append({part.section(u':', 0, 0).toInt(), part.section(u':', 1), part.toUtf8().toHex()});
+        m.text += part.section(u':', 1);
+    }
+    return m;
+}
+
+// A message nobody could decode, in a place of ME.
+InboxMessage unreadable(int slot, const QByteArray &pdu = "00")
+{
+    InboxMessage m;
+    m.readable = false;
+    m.storage = QStringLiteral("ME");
+    m.parts.append({slot, {}, pdu});
+    return m;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(InboxMessage)
+Q_DECLARE_METATYPE(InboxStorage)
 
 class TestInboxLines : public QObject
 {
@@ -57,6 +80,12 @@ private slots:
             << QByteArray("+79000000001 ok ? \x88");
         QTest::newRow("empty text keeps the blank")
             << message("+79000000001", "") << true << QByteArray("+79000000001 ");
+        QTest::newRow("undecodable: where it is kept, no number first")
+            << unreadable(5) << false << W("Не удалось прочитать сообщение (память ME, ячейка 5)");
+        InboxMessage nowhere = unreadable(7);
+        nowhere.storage.clear();
+        QTest::newRow("undecodable, storage unknown")
+            << nowhere << true << W("Не удалось прочитать сообщение (ячейка 7)");
     }
     void line()
     {
@@ -113,28 +142,61 @@ private slots:
         QCOMPARE(SameMessage(message("+79000000001", "Привет"), other), same);
     }
 
-    void inboxStillShows_data()
+    // What is deleted is places: the places and what each holds must be what the line was built from.
+    void sameStoredMessage_data()
     {
-        QTest::addColumn<QList<InboxMessage>>("stored");
-        QTest::addColumn<bool>("expected");
+        QTest::addColumn<InboxMessage>("shown");
+        QTest::addColumn<InboxMessage>("now");
+        QTest::addColumn<bool>("same");
 
-        const InboxMessage a = message("+79000000001", "a");
-        const InboxMessage b = message("+79000000002", "b");
-        const InboxMessage c = message("+79000000003", "c");
-        QTest::newRow("same list") << QList<InboxMessage>{a, b} << true;
-        QTest::newRow("one more stored") << QList<InboxMessage>{a, b, c} << false;
-        QTest::newRow("one gone") << QList<InboxMessage>{a} << false;
-        QTest::newRow("same count, one replaced") << QList<InboxMessage>{c, b} << false;
-        QTest::newRow("same messages, other order") << QList<InboxMessage>{b, a} << false;
+        QTest::newRow("same parts in the same places") << stored("4:ab|5:cd") << stored("4:ab|5:cd") << true;
+        QTest::newRow("a part in another place") << stored("4:ab|5:cd") << stored("4:ab|6:cd") << false;
+        QTest::newRow("a part gone") << stored("4:ab|5:cd") << stored("4:ab") << false;
+        QTest::newRow("same whole text, cut otherwise")
+            << stored("4:ab|5:cd") << stored("4:a|5:bcd") << false;
+        QTest::newRow("undecodable, same place and PDU") << unreadable(3) << unreadable(3) << true;
+        QTest::newRow("undecodable, another PDU in the place")
+            << unreadable(3) << unreadable(3, "0011") << false;
+        QTest::newRow("undecodable and an empty message") << unreadable(3) << stored("3:") << false;
     }
-    void inboxStillShows()
+    void sameStoredMessage()
     {
-        QFETCH(QList<InboxMessage>, stored);
-        QFETCH(bool, expected);
+        QFETCH(InboxMessage, shown);
+        QFETCH(InboxMessage, now);
+        QTEST(SameMessage(shown, now), "same");
+    }
+
+    void findInInbox()
+    {
         FakeInbox inbox;
-        inbox.messages = stored;
-        const QList<InboxMessage> shown{message("+79000000001", "a"), message("+79000000002", "b")};
-        QCOMPARE(InboxStillShows(inbox, shown), expected);
+        inbox.messages = {stored("1:a"), unreadable(2), stored("3:b|4:c")};
+        QCOMPARE(FindInInbox(inbox, stored("3:b|4:c")), 3);
+        QCOMPARE(FindInInbox(inbox, unreadable(2)), 2);
+        QCOMPARE(FindInInbox(inbox, stored("3:b")), 0);
+        QCOMPARE(FindInInbox(inbox, unreadable(2, "0011")), 0);
+    }
+
+    void readStatus_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<InboxStorage>("storage");
+        QTest::addColumn<QByteArray>("expected");
+
+        QTest::newRow("unknown use") << 3 << InboxStorage{} << W("Сообщений: 3");
+        QTest::newRow("room left") << 3 << InboxStorage{QStringLiteral("ME"), 99, 100} << W("Сообщений: 3");
+        QTest::newRow("full") << 30 << InboxStorage{QStringLiteral("SM"), 30, 30}
+                              << W("Сообщений: 30\rПамять SMS заполнена (SM: 30 из 30)");
+        QTest::newRow("full, no messages listed") << 0 << InboxStorage{QStringLiteral("SM"), 30, 30}
+                                                  << W("Нет сообщений\rПамять SMS заполнена (SM: 30 из 30)");
+        QTest::newRow("full, storage unnamed")
+            << 2 << InboxStorage{QString(), 2, 2} << W("Сообщений: 2\rПамять SMS заполнена (2 из 2)");
+        QTest::newRow("no size told") << 0 << InboxStorage{QStringLiteral("ME"), 0, 0} << W("Нет сообщений");
+    }
+    void readStatus()
+    {
+        QFETCH(int, count);
+        QFETCH(InboxStorage, storage);
+        QTEST(ReadStatus(count, storage), "expected");
     }
 
     void deleteFailure_data()

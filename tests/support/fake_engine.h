@@ -17,6 +17,7 @@ public:
     QList<int> deleted; // positions, in the order deleted
     bool enabled = true;
     int refreshes = 0;
+    InboxStorage usage; // what storage() tells
 
     void setEnabled(bool e) override { enabled = e; }
     bool isEnabled() const override { return enabled; }
@@ -25,6 +26,7 @@ public:
         ++refreshes;
         return true;
     }
+    InboxStorage storage() const override { return usage; }
     bool hasMessages() const override { return !messages.isEmpty(); }
     int count() const override { return int(messages.size()); }
     std::optional<InboxMessage> item(int position) override

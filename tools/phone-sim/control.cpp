@@ -72,6 +72,9 @@ const Control::Command Control::s_commands[] = {
     {"help", 0, 1, false, &Control::cmdHelp, "help [<command>]",
      "help slow -> OK slow <ms>; e.g. slow 500 -> OK"},
     {"quit", 0, 0, false, &Control::cmdQuit, "quit", "quit -> OK"},
+    {"store", 2, 3, false, &Control::cmdStore, "store <ME|SM> <pdu as hex> [<stat 0-3>]",
+     "store ME 0791FFFF -> OK 4"},
+    {"remove", 2, 2, false, &Control::cmdRemove, "remove <ME|SM> <index>", "remove ME 2 -> OK"},
 };
 
 Control::Control(Phone *phone, ModemLine *line, PseudoTerminal *terminal, QObject *parent)
@@ -355,5 +358,30 @@ QByteArray Control::cmdHelp(const QStringList &args)
 QByteArray Control::cmdQuit(const QStringList &)
 {
     emit quitRequested();
+    return "OK";
+}
+
+// Any hex at all, decodable or not, as a phone may hold it: a message from a broken sender, a storage filled
+// with what the phone keeps but cannot show.
+QByteArray Control::cmdStore(const QStringList &args)
+{
+    SmsStorage *s = m_phone->storage(args.at(0));
+    if (!s) return "ERR no storage " + args.at(0).toUtf8();
+    int stat = int(SmsStat::ReceivedUnread);
+    if (!isHexText(args.at(1)) || (args.size() > 2 && !toInt(args.at(2), 0, 3, &stat)))
+        return usageError("store");
+    const int index = s->store(SmsStat(stat), args.at(1).toLatin1().toUpper());
+    if (index < 0) return "ERR storage full";
+    return "OK " + QByteArray::number(index);
+}
+
+// A message gone behind the client's back, as when the user deletes it on the phone itself.
+QByteArray Control::cmdRemove(const QStringList &args)
+{
+    SmsStorage *s = m_phone->storage(args.at(0));
+    if (!s) return "ERR no storage " + args.at(0).toUtf8();
+    int index = 0;
+    if (!toInt(args.at(1), 1, s->capacity(), &index)) return usageError("remove");
+    if (!s->remove(index)) return "ERR no message there";
     return "OK";
 }

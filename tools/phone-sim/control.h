@@ -64,6 +64,8 @@ private:
     QByteArray cmdPing(const QStringList &args);
     QByteArray cmdHelp(const QStringList &args);
     QByteArray cmdQuit(const QStringList &args);
+    QByteArray cmdStore(const QStringList &args);
+    QByteArray cmdRemove(const QStringList &args);
 
     Phone *m_phone;
     ModemLine *m_line;
