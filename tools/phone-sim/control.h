@@ -56,6 +56,7 @@ private:
     QByteArray cmdUnsolicited(const QStringList &args);
     QByteArray cmdHangUp(const QStringList &args);
     QByteArray cmdLateSend(const QStringList &args);
+    QByteArray cmdStorageParams(const QStringList &args);
     QByteArray cmdHangUpAfterSend(const QStringList &args);
     QByteArray cmdPin(const QStringList &args);
     QByteArray cmdOperator(const QStringList &args);
