@@ -83,6 +83,7 @@ private slots:
     void silentPortFailsWithoutAWholeTimeout();
     void unknownFateIsNeverRetried_data();
     void unknownFateIsNeverRetried();
+    void laterPartOfUnknownFateMakesTheMessageUnknown();
     void cancelEndsWaitsBeforeThePdu_data();
     void cancelEndsWaitsBeforeThePdu();
     void cancelLetsAWrittenPduFinish();
@@ -687,6 +688,27 @@ void TestModemEngine::unknownFateIsNeverRetried()
     QCOMPARE(sent.at(0).text, u"once");
     QCOMPARE(sent.at(1).text, u"next");
     QCOMPARE(sent.at(2).text, u"third");
+}
+
+void TestModemEngine::laterPartOfUnknownFateMakesTheMessageUnknown()
+{
+    QVERIFY(connectEngine());
+    m_engine->setTimeout(1000);
+    m_engine->setSendRetry(2);
+    // The pause between the parts leaves time to make the phone late with the second one.
+    m_engine->setSendDelay(1500);
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (m_sim->command("submitted count") != u"OK 1") return;
+        poll.stop();
+        m_sim->command("late-send 3000");
+    });
+    poll.start(20);
+    QVERIFY(!m_engine->sendMessage(QStringLiteral("+79161234567"), threePartText()));
+    QCOMPARE(m_engine->errorCode(), engine_error::code(EngineError::UnknownFate));
+    QCOMPARE(m_engine->sentParts(), 1);
+    // Neither the second part again nor the third.
+    QCOMPARE(m_sim->command("submitted count"), "OK 2");
 }
 
 void TestModemEngine::cancelEndsWaitsBeforeThePdu_data()
