@@ -10,6 +10,11 @@
 
 namespace {
 
+// The range of Timeout (ms) the program works with: one second to ten minutes.
+constexpr int kMinTimeout = 1000;
+constexpr int kMaxTimeout = 600000;
+constexpr int kDefaultTimeout = 60000;
+
 // Putting a value into a control acts as if the user had changed it: its handler runs when the value differs.
 void setBox(QCheckBox *box, bool on)
 {
@@ -142,6 +147,16 @@ void Tf::btnRestoreIniClick()
 void Tf::ApplyModemSettings(int port)
 {
     SMS1->setPort(QStringLiteral("COM") + QString::number(port));
+    // Below a second a phone has no time to answer at all; zero or a negative value would make a wait
+    // endless, a very long one as good as endless. The default stands in, and is written back with the
+    // settings.
+    if (Modem.Timeout < kMinTimeout || Modem.Timeout > kMaxTimeout) {
+        setTrace(cp1251::fromUnicode(QStringLiteral("Внимание!\rНедопустимое значение Timeout в файле "
+                                                    "настроек: %1 мс.\rИспользуется %2 мс.")
+                                         .arg(Modem.Timeout)
+                                         .arg(kDefaultTimeout)));
+        Modem.Timeout = kDefaultTimeout;
+    }
     SMS1->setTimeout(Modem.Timeout);
     SMS1->setBaudRate(Modem.BaudRate);
     SMS1->setParity(cp1251::toUnicode(Modem.Parity));

@@ -42,6 +42,8 @@ public:
     std::optional<QByteArray> takeLine();
     // Whether the unterminated rest is the text-input prompt "> " of AT+CMGS.
     bool atPrompt() const;
+    // Whether an unterminated rest other than blanks is waiting for its line end.
+    bool hasPartialLine() const { return !m_buffer.trimmed().isEmpty(); }
     void clear();
 
 private:

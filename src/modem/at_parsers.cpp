@@ -179,10 +179,15 @@ QList<ListedMessage> cmgl(const QList<QByteArray> &lines)
         const std::optional<int> index = number(parts.at(0));
         const std::optional<int> stat = number(parts.at(1));
         const std::optional<int> length = number(parts.last());
-        const QByteArray pdu = lines.at(i + 1).trimmed();
-        if (!index || !stat || !length || pdu.startsWith(head) || !isHex(pdu)) continue;
-        ++i;
-        result.append({*index, *stat, *length, pdu.toUpper()});
+        if (!index || !stat || !length) continue;
+        // A line the phone slipped in on its own (a vendor status line nobody knows) may stand between
+        // the header and its PDU: the PDU is the next hex line before the next header.
+        qsizetype body = i + 1;
+        while (body < lines.size() && !lines.at(body).startsWith(head) && !isHex(lines.at(body).trimmed()))
+            ++body;
+        if (body >= lines.size() || lines.at(body).startsWith(head)) continue;
+        i = body;
+        result.append({*index, *stat, *length, lines.at(body).trimmed().toUpper()});
     }
     return result;
 }

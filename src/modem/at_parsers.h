@@ -35,7 +35,8 @@ struct ListedMessage
 
 // AT+CMGL=4    +CMGL: 1,1,,24
 //              07919761989901F0040B919761111111F10000902150121181210BC8329BFD065DDF72363904
-// An entry whose PDU line is missing or not hex is skipped.
+// Lines that are neither header nor hex between a header and its PDU are passed over (a notice the phone
+// interleaved); an entry without a PDU before the next header is skipped.
 QList<ListedMessage> cmgl(const QList<QByteArray> &lines);
 
 // AT+COPS?     +COPS: 0,0,"MegaFon",2

@@ -20,6 +20,18 @@ using engine_error::EngineError;
 
 namespace {
 
+// The first command after the port opens waits this long at most (or Timeout, when shorter), twice: a
+// silent port is told in seconds, not after a whole Timeout.
+constexpr int ProbeLimitMs = 2000;
+constexpr int ProbeTries = 2;
+
+// The replies after which the phone cannot be asked anything more in this call.
+bool stopped(const at::Reply &reply)
+{
+    return reply.status == at::Status::Timeout || reply.status == at::Status::Closed ||
+           reply.status == at::Status::Cancelled || reply.status == at::Status::Busy;
+}
+
 bool hasControlCharacters(const QString &text)
 {
     return std::any_of(text.begin(), text.end(),
@@ -65,7 +77,11 @@ public:
     class Call
     {
     public:
-        explicit Call(Impl &d) : m_d(d), m_entered(!d.m_busy) { d.m_busy = true; }
+        explicit Call(Impl &d) : m_d(d), m_entered(!d.m_busy)
+        {
+            d.m_busy = true;
+            if (m_entered) d.m_cancelled = false;
+        }
         ~Call()
         {
             if (m_entered) m_d.m_busy = false;
@@ -99,9 +115,20 @@ public:
 
     void setTimeout(int ms)
     {
-        timeout = ms;
         m_channel.setTimeout(ms);
+        timeout = m_channel.timeout();
     }
+
+    // Ends the running call's waits before anything more is written (see SmsEngine::cancel).
+    void cancel()
+    {
+        if (!m_busy) return;
+        m_cancelled = true;
+        m_channel.cancel();
+        if (m_pause) m_pause->quit();
+    }
+
+    int sentParts() const { return m_sentParts; }
 
     // Ends a waiting call and closes the port; the engine is being released.
     void shutdown()
@@ -127,9 +154,23 @@ private:
     bool keepNewMessages();
     bool readIdentity();
     bool refuseUnlessConnected();
-    int submitPart(const pdu::EncodedPart &part);
-    // Waits ms with the event loop turning; false when the port closed meanwhile.
+    bool probe();
+    bool prepare();
+    // What became of one part: 0 when the phone confirmed it, else the error; written tells whether its PDU
+    // reached the phone (EngineError::UnknownFate when it did and no verdict came).
+    struct PartOutcome
+    {
+        int code = 0;
+        bool written = false;
+    };
+    PartOutcome submitPart(const pdu::EncodedPart &part);
+    // Waits ms with the event loop turning; false when the port closed or cancel() came meanwhile.
     bool pause(int ms);
+    // Why a pause ended early.
+    int pauseFailure() const
+    {
+        return engine_error::code(m_cancelled ? EngineError::Cancelled : EngineError::LineHungUp);
+    }
     void closePort()
     {
         m_transport.close();
@@ -145,7 +186,9 @@ private:
     SerialTransport m_transport;
     AtChannel m_channel{&m_transport};
     bool m_busy = false;
-    bool m_lostLine = false; // the port closed on its own, not by us
+    bool m_cancelled = false; // cancel() came during the running call
+    bool m_lostLine = false;  // the port closed on its own, not by us
+    int m_sentParts = 0;      // parts of the last message the phone confirmed
     QEventLoop *m_pause = nullptr;
     QElapsedTimer m_sinceLastSend;
     int m_nextReference = 0;
@@ -163,6 +206,8 @@ int ModemEngine::Impl::codeFor(const at::Reply &reply) const
         return engine_error::code(m_lostLine ? EngineError::LineHungUp : EngineError::NotConnected);
     case at::Status::Busy:
         return engine_error::code(EngineError::Busy);
+    case at::Status::Cancelled:
+        return engine_error::code(EngineError::Cancelled);
     case at::Status::CmeError:
         return reply.code >= 0 ? engine_error::fromCme(reply.code)
                                : engine_error::code(EngineError::PhoneError);
@@ -208,28 +253,50 @@ bool ModemEngine::Impl::connectToPhone()
     case SerialTransport::OpenResult::BadSettings:
         return fail(EngineError::InvalidPortSettings);
     }
-    // The init string may be one the phone does not know: its ERROR is no reason to give up, its silence is.
-    if (!initString.trimmed().isEmpty()) {
-        const at::Reply reply = m_channel.command(initString.trimmed().toLatin1());
-        if (reply.status == at::Status::Timeout || reply.status == at::Status::Closed)
-            return abandon(codeFor(reply));
+    if (!probe() || !prepare()) return false;
+    return checkPin();
+}
+
+bool ModemEngine::Impl::probe()
+{
+    // Q0 and V1 in the very first command: a modem another program left in quiet mode (ATQ1) would
+    // answer nothing at all, one left in numeric mode (ATV0) answers "0", which the probe also takes.
+    const int limit = std::min(ProbeLimitMs, m_channel.timeout());
+    for (int attempt = 0; attempt < ProbeTries; ++attempt) {
+        const at::Reply reply = m_channel.probe("ATQ0V1", limit);
+        // Any final result tells that a phone listens; the commands that matter follow.
+        if (reply.status != at::Status::Timeout) {
+            if (stopped(reply)) return abandon(codeFor(reply));
+            return true;
+        }
     }
-    const at::Reply echoOff = m_channel.command("ATE0");
+    return abandon(engine_error::code(EngineError::NoAnswer));
+}
+
+bool ModemEngine::Impl::prepare()
+{
+    // The init string may be one the phone does not know: its ERROR is no reason to give up, its silence
+    // is. A phone whose stored profile is numeric may answer it with "0".
+    if (!initString.trimmed().isEmpty()) {
+        const at::Reply reply = m_channel.probe(initString.trimmed().toLatin1(), timeout);
+        if (stopped(reply)) return abandon(codeFor(reply));
+    }
+    // The init string (AT&F, ATZ) may have brought back echo, numeric or quiet result codes.
+    at::Reply echoOff = m_channel.command("ATE0V1Q0");
+    if (!echoOff.ok() && !stopped(echoOff)) echoOff = m_channel.command("ATE0");
     if (!echoOff.ok()) return abandon(codeFor(echoOff));
     // Older phones lack numbered errors; they still work, with plain ERROR.
     const at::Reply numbered = m_channel.command("AT+CMEE=1");
-    if (numbered.status == at::Status::Timeout || numbered.status == at::Status::Closed)
-        return abandon(codeFor(numbered));
+    if (stopped(numbered)) return abandon(codeFor(numbered));
     const at::Reply pduMode = m_channel.command("AT+CMGF=0");
     if (!pduMode.ok()) return abandon(codeFor(pduMode));
-    return checkPin();
+    return true;
 }
 
 bool ModemEngine::Impl::checkPin()
 {
     const at::Reply reply = m_channel.command("AT+CPIN?");
-    if (reply.status == at::Status::Timeout || reply.status == at::Status::Closed)
-        return abandon(codeFor(reply));
+    if (stopped(reply)) return abandon(codeFor(reply));
     // A plain ERROR: a phone without AT+CPIN. A numbered one: no SIM, a broken SIM.
     if (reply.status == at::Status::CmeError || reply.status == at::Status::CmsError)
         return abandon(codeFor(reply));
@@ -259,7 +326,7 @@ bool ModemEngine::Impl::keepNewMessages()
     // them to us in passing and keep no copy: have it store them and only announce them (+CMTI). A phone that
     // refuses stores them already or cannot be told.
     const at::Reply reply = m_channel.command("AT+CNMI=2,1,0,0,0");
-    if (reply.status == at::Status::Timeout || reply.status == at::Status::Closed) return failWith(reply);
+    if (stopped(reply)) return failWith(reply);
     return true;
 }
 
@@ -273,22 +340,27 @@ bool ModemEngine::Impl::selectStorage()
     // As many of the three storages (read/delete, write, receive) as accept the name, in order.
     int storages = 1;
     const at::Reply test = m_channel.command("AT+CPMS=?");
-    if (test.status == at::Status::Timeout || test.status == at::Status::Closed) return failWith(test);
+    if (stopped(test)) return failWith(test);
     if (const auto accepted = test.ok() ? at::parse::cpmsTest(test.lines) : std::nullopt) {
         storages = 0;
         while (storages < 3 && storages < accepted->size() && accepted->at(storages).contains(name))
             ++storages;
         if (storages == 0) return fail(EngineError::StorageNotSupported);
     }
-    QByteArray command = "AT+CPMS=";
-    for (int i = 0; i < storages; ++i)
-        command += (i ? ",\"" : "\"") + name.toLatin1() + '"';
-    const at::Reply select = m_channel.command(command);
+    // Some phones take fewer parameters than their AT+CPMS=? lists: shorter forms before giving up.
+    at::Reply select;
+    for (int count = storages; count >= 1; --count) {
+        QByteArray command = "AT+CPMS=";
+        for (int i = 0; i < count; ++i)
+            command += (i ? ",\"" : "\"") + name.toLatin1() + '"';
+        select = m_channel.command(command);
+        if (select.ok() || stopped(select)) break;
+    }
     if (!select.ok()) return failWith(select);
 
     // Some phones say OK and keep their storage: trust what they report.
     const at::Reply check = m_channel.command("AT+CPMS?");
-    if (check.status == at::Status::Timeout || check.status == at::Status::Closed) return failWith(check);
+    if (stopped(check)) return failWith(check);
     if (const auto current = check.ok() ? at::parse::cpmsRead(check.lines) : std::nullopt) {
         if (!current->isEmpty() && !current->first().name.isEmpty() && current->first().name != name)
             return fail(EngineError::StorageNotSupported);
@@ -301,7 +373,7 @@ bool ModemEngine::Impl::readIdentity()
     // A phone that cannot tell one of these still works; only silence or a lost line stop the connection.
     auto ask = [this](const QByteArray &command, at::Reply &reply) {
         reply = m_channel.command(command);
-        return reply.status != at::Status::Timeout && reply.status != at::Status::Closed;
+        return !stopped(reply);
     };
     at::Reply reply;
     if (!ask("AT+CGMI", reply)) return failWith(reply);
@@ -339,16 +411,14 @@ bool ModemEngine::Impl::enterPin(const QString &pin)
     QByteArray command = "AT+CPIN=\"" + pin.toLatin1() + '"';
     const at::Reply reply = m_channel.command(command, AtChannel::Logging::Secret);
     command.fill('\0');
-    if (reply.status == at::Status::Timeout || reply.status == at::Status::Closed)
-        return abandon(codeFor(reply));
+    if (stopped(reply)) return abandon(codeFor(reply));
 
     // The SIM may take a moment to become ready after its PIN, or may now want its PUK.
     const QDeadlineTimer deadline(timeout);
     int refusal = reply.ok() ? 0 : codeFor(reply);
     for (;;) {
         const at::Reply status = m_channel.command("AT+CPIN?");
-        if (status.status == at::Status::Timeout || status.status == at::Status::Closed)
-            return abandon(codeFor(status));
+        if (stopped(status)) return abandon(codeFor(status));
         const std::optional<at::parse::PinStatus> pinStatus =
             status.ok() ? at::parse::cpin(status.lines) : std::nullopt;
         if (pinStatus && pinStatus->state == at::parse::PinStatus::State::Locked)
@@ -357,7 +427,7 @@ bool ModemEngine::Impl::enterPin(const QString &pin)
             return fail(refusal ? refusal : engine_error::code(EngineError::SimPinRequired));
         if (status.ok() && (!pinStatus || pinStatus->state == at::parse::PinStatus::State::Ready)) break;
         if (deadline.hasExpired()) return abandon(refusal ? refusal : codeFor(status));
-        if (!pause(250)) return abandon(engine_error::code(EngineError::LineHungUp));
+        if (!pause(250)) return abandon(pauseFailure());
     }
     return finishConnection();
 }
@@ -403,45 +473,72 @@ bool ModemEngine::Impl::sendMessage(const QString &number, const QString &text)
     if (encoded.parts.size() > 1) m_nextReference = (m_nextReference + 1) % 256;
 
     // SendDelay also keeps apart two messages sent one after the other.
+    m_sentParts = 0;
     if (m_sinceLastSend.isValid() && m_sinceLastSend.elapsed() < sendDelay &&
         !pause(int(sendDelay - m_sinceLastSend.elapsed())))
-        return fail(EngineError::LineHungUp);
+        return fail(pauseFailure());
 
+    // Exactly once: a part is tried again only after a verdict that it was refused, or when its PDU never
+    // reached the phone. A part whose PDU was written and whose verdict never came may have gone: nothing
+    // of the message is sent any more, and it is reported as of unknown fate, even when earlier parts were
+    // confirmed.
+    const int unknownFate = engine_error::code(EngineError::UnknownFate);
+    const int cancelled = engine_error::code(EngineError::Cancelled);
     int failure = 0;
     for (qsizetype i = 0; i < encoded.parts.size() && failure == 0; ++i) {
         if (i > 0 && !pause(sendDelay)) {
-            failure = engine_error::code(EngineError::LineHungUp);
+            failure = pauseFailure();
             break;
         }
         for (int attempt = 0; attempt <= std::max(0, sendRetry); ++attempt) {
             if (attempt > 0 && !pause(sendDelay)) {
-                failure = engine_error::code(EngineError::LineHungUp);
+                failure = pauseFailure();
                 break;
             }
-            failure = submitPart(encoded.parts.at(i));
-            // No retry on a line that is gone.
-            if (failure == 0 || !m_transport.isOpen()) break;
+            failure = submitPart(encoded.parts.at(i)).code;
+            if (failure == 0) {
+                ++m_sentParts;
+                break;
+            }
+            // No retry of a part that may have gone, after cancel(), or on a line that is gone.
+            if (failure == unknownFate || failure == cancelled || !m_transport.isOpen()) break;
         }
     }
     m_sinceLastSend.start();
     return failure == 0 ? succeed() : fail(failure);
 }
 
-int ModemEngine::Impl::submitPart(const pdu::EncodedPart &part)
+ModemEngine::Impl::PartOutcome ModemEngine::Impl::submitPart(const pdu::EncodedPart &part)
 {
+    if (m_cancelled) return {engine_error::code(EngineError::Cancelled), false};
+    // The channel resynchronises first when anything earlier left the phone's state uncertain, and sends
+    // ESC itself when the prompt does not come.
     const at::Reply prompt = m_channel.commandForPrompt("AT+CMGS=" + QByteArray::number(part.tpduLength));
-    if (prompt.status != at::Status::Prompt) {
-        // A prompt we failed to see would leave the phone collecting text: make it drop that.
-        if (prompt.status == at::Status::Timeout) m_channel.cancelInput();
-        return codeFor(prompt);
+    if (prompt.status != at::Status::Prompt) return {codeFor(prompt), false};
+    if (m_cancelled) {
+        m_channel.cancelInput();
+        m_channel.markUnsynced();
+        return {engine_error::code(EngineError::Cancelled), false};
     }
     const at::Reply submitted = m_channel.submitPdu(part.hex);
-    return submitted.ok() ? 0 : codeFor(submitted);
+    if (!submitted.written) return {codeFor(submitted), false};
+    switch (submitted.status) {
+    case at::Status::Ok:
+        return {0, true};
+    case at::Status::Error:
+    case at::Status::CmeError:
+    case at::Status::CmsError:
+        // The phone's verdict: refused, not sent.
+        return {codeFor(submitted), true};
+    default:
+        // Written, and no verdict: time-out, line lost.
+        return {engine_error::code(EngineError::UnknownFate), true};
+    }
 }
 
 bool ModemEngine::Impl::pause(int ms)
 {
-    if (!m_transport.isOpen()) return false;
+    if (!m_transport.isOpen() || m_cancelled) return false;
     if (ms > 0) {
         QEventLoop loop;
         m_pause = &loop;
@@ -449,7 +546,7 @@ bool ModemEngine::Impl::pause(int ms)
         loop.exec(QEventLoop::AllEvents);
         m_pause = nullptr;
     }
-    return m_transport.isOpen();
+    return m_transport.isOpen() && !m_cancelled;
 }
 
 bool ModemEngine::Impl::refresh(int kind)
@@ -811,7 +908,12 @@ bool ModemEngine::sendMessage(const QString &number, const QString &text)
 
 void ModemEngine::cancel()
 {
-    // Filled in with the engine's stop handling.
+    m_d->cancel();
+}
+
+int ModemEngine::sentParts() const
+{
+    return m_d->sentParts();
 }
 
 SmsInbox &ModemEngine::inbox()

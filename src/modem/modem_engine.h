@@ -8,14 +8,21 @@
 // The SMS engine over a phone on a serial port, speaking AT commands in PDU mode.
 //
 // The engine's own choices:
-// - connectToPhone() sends ModemInitString once after the port opens, then ATE0, AT+CMEE=1 (numbered
+// - connectToPhone() first probes with ATQ0V1 (at most 2 s or Timeout, twice; a numeric "0" counts), so a
+//   silent port fails in seconds and a phone left quiet or numeric speaks again; then it sends
+//   ModemInitString once, then ATE0V1Q0 (ATE0 where refused), AT+CMEE=1 (numbered
 //   errors), AT+CMGF=0 (PDU mode); asks AT+CPIN?; selects MessageMemory with AT+CPMS for reading, writing
-//   and receiving as far as the phone accepts it (AT+CPMS=? tells); asks the phone to store new messages and
+//   and receiving as far as the phone accepts it (AT+CPMS=? tells; a refused form is tried again with
+//   fewer parameters); asks the phone to store new messages and
 //   only announce them (AT+CNMI=2,1,0,0,0), so none passes by unstored; and reads the identity (AT+CGMI,
 //   AT+CGMM, AT+CGSN, AT+CIMI, AT+COPS? in long alphanumeric form, AT+CBC).
 // - Validity "1D" (number + M/H/D/W) becomes a relative TP-VP; an unreadable one sends none.
 // - SendDelay ms pass between two messages and between the parts of one; SendRetry extra attempts follow a
-//   refused part, each after SendDelay.
+//   refused part (or one whose PDU never reached the phone), each after SendDelay. A part whose PDU was
+//   written and whose verdict never came is never tried again: the message fails with UnknownFate.
+// - Timeout bounds every wait; zero, negative and values above 10 minutes are taken as 60000.
+// - After a time-out, a cancelled wait or a line nobody asked for, the channel resynchronises (ESC, drain,
+//   AT -> OK) before its next command; cancel() ends every wait before a PDU is written.
 // - LongMessage 0 refuses a text longer than one SMS, 1 sends it as independent SMS, any other value (3 by
 //   default) as one concatenated SMS.
 // - Character 2 is UCS-2; 0 (and any other value) is GSM 7-bit, or UCS-2 for a text the GSM alphabet cannot
@@ -82,6 +89,7 @@ public:
     QString errorText() const override;
 
     bool sendMessage(const QString &number, const QString &text) override;
+    int sentParts() const override;
     void cancel() override;
 
     SmsInbox &inbox() override;

@@ -164,6 +164,9 @@ public:
     // PDU was written and no verdict came (time-out, line lost) the call fails with EngineError::UnknownFate:
     // the message may have gone and must not be sent again blindly.
     virtual bool sendMessage(const QString &number, const QString &text) = 0;
+    // The parts of the last sendMessage() the phone confirmed: every part after a success, those before the
+    // failing one after a failure. They went out and cost money whatever became of the rest.
+    virtual int sentParts() const { return 0; }
 
     // Ends the running call's waits that come before anything is written for a message (the pause between
     // messages and parts, a retry, the prompt, a preparation command, a connection attempt) at once; the call

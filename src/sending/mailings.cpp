@@ -1,6 +1,8 @@
 // The two mailings: the list of numbers with texts (page TS2, mode 2 in its texts) and the personalised
 // mailing (page TS3, mode 3), with their totals and the personalised mailing's templates.
 #include "app/mainwindow.h"
+#include "modem/engine_error.h"
+#include "modem/sms_engine.h"
 #include "sending/list_entry.h"
 #include "sending/mailing_texts.h"
 #include "sending/sound.h"
@@ -15,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -23,6 +26,10 @@ QByteArray w(const char *utf8)
 {
     return cp1251::fromUnicode(QString::fromUtf8(utf8));
 }
+
+// The log line that names, at the end of a mailing, the entries of unknown fate.
+const char kUnknownLine[] =
+    "Телефон не подтвердил отправку (сообщения могли уйти, повторно не отправлялись): ";
 
 QByteArray mailingDate()
 {
@@ -58,7 +65,9 @@ QByteArray passedOverLine(EntryFault fault, const QByteArray &entry)
 // Sends the page's entries from the top of its list. Each of the passes, as many as the list had entries at
 // the start, sends the first entry not yet passed over: an accepted one leaves the list, a failed one stays
 // in place for the next pass, and one that cannot be sent is passed over for the rest of the mailing (it
-// stays in the list; the log says why).
+// stays in the list; the log says why). So is one of unknown fate, whose message the phone took without
+// confirming it: it may have gone, so it is never sent again by itself; the log and the end status name it
+// and the user decides.
 void runMailing(Tf &f, const MailingPage &page)
 {
     f.StopRequested = false;
@@ -73,15 +82,18 @@ void runMailing(Tf &f, const MailingPage &page)
     f.AddLogLine(w("===  Начинаем рассылку SMS (режим ") + mode + ") " + mailingDate() + "  ===");
     f.AddLogLine(QByteArray());
 
-    int position = 0; // entries above it have been passed over
+    int position = 0;          // entries above it have been passed over
+    QList<QByteArray> unknown; // numbers of the entries of unknown fate, in order
     for (int pass = 0; pass < passes; ++pass) {
         if (f.StopRequested) {
             f.AddLogLine(w("=== Отправка прервана ") + mailingDate() + " ===");
+            if (!unknown.isEmpty()) f.AddLogLine(w(kUnknownLine) + unknown.join(", "));
             f.AddLogLine(QByteArray());
             f.ShowSendingStopped();
             return;
         }
         if (f.LimitReached) {
+            if (!unknown.isEmpty()) f.AddLogLine(w(kUnknownLine) + unknown.join(", "));
             f.ShowLimitExhausted();
             return;
         }
@@ -105,9 +117,22 @@ void runMailing(Tf &f, const MailingPage &page)
         f.AddLogLine(QByteArray::number(f.MessageNumber));
         f.AddLogLine(f.CurrentPhone);
         f.AddLogLine(f.CurrentText);
+
+        const bool sent = f.SendSmsMessage(f.CurrentPhone, f.CurrentText) != -1;
+        // The block of a message that did not go says so before its closing blank line.
+        if (!sent) {
+            const QByteArray error = cp1251::fromUnicode(f.SMS1->errorText());
+            if (f.SMS1->errorCode() == engine_error::code(engine_error::EngineError::UnknownFate)) {
+                f.AddLogLine(w("Статус неизвестен: ") + error);
+                unknown.append(f.CurrentPhone);
+                ++position;
+            } else {
+                f.AddLogLine(w("Не отправлено: ") + error);
+            }
+        }
         f.AddLogLine(QByteArray());
 
-        if (f.SendSmsMessage(f.CurrentPhone, f.CurrentText) != -1) {
+        if (sent) {
             // The send let the window work, so the list may have been edited meanwhile: only the entry that
             // was sent leaves it, and only if it is still there.
             if (position < page.list->count() && page.list->item(position)->text() == shown) {
@@ -123,13 +148,19 @@ void runMailing(Tf &f, const MailingPage &page)
     }
 
     if (f.cbAlarmFinish->isChecked()) f.Sound->play(f.AppFolder + QStringLiteral("finish.wav"));
-    const int unsent = page.list->count();
+    // Entries of unknown fate stay in the list but are told apart from the ones that surely did not go.
+    const int unsent = std::max(0, int(page.list->count() - unknown.size()));
+    const QByteArray unknownNumbers = unknown.join(", ");
     QByteArray endLine = w("=== Отправка завершена ") + mailingDate();
     if (unsent > 0) endLine += w(", не отправлено сообщений: ") + QByteArray::number(unsent);
     f.AddLogLine(endLine + " ===");
+    if (!unknown.isEmpty()) {
+        f.AddLogLine(w(kUnknownLine) + unknownNumbers);
+    }
     f.AddLogLine(QByteArray());
     QByteArray status = w("Завершена рассылка SMS\r(режим ") + mode + ")...\r";
     if (unsent > 0) status += w("Не отправлено сообщений: ") + QByteArray::number(unsent) + "\r";
+    if (!unknown.isEmpty()) status += w("Не подтверждены телефоном (могли уйти): ") + unknownNumbers + "\r";
     f.setTrace(status + w("Подробнее на закладке \"Статистика\""));
 }
 

@@ -1,6 +1,7 @@
 // The one road by which a message leaves the program: the send button, the composer's send, the send routine
 // and the send limit.
 #include "app/mainwindow.h"
+#include "modem/engine_error.h"
 #include "modem/sms_engine.h"
 #include "sending/sound.h"
 #include "text/cp1251.h"
@@ -20,6 +21,8 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -105,6 +108,9 @@ void Tf::SendComposedMessages()
 int Tf::SendSmsMessage(const QByteArray &number, const QByteArray &text)
 {
     const QByteArray decoded = DecodeLineBreaks(text);
+    // The composer's log line, written before the send, gets the verdict when the send fails.
+    QString logLine;
+    int logRow = -1;
     if (PC->currentWidget() == TS1) {
         if (cbShowSMS->isChecked())
             setTrace(w(kSending) + "\r\r" + number + "   " + CurrentName + "\r\r" + decoded);
@@ -113,27 +119,41 @@ int Tf::SendSmsMessage(const QByteArray &number, const QByteArray &text)
         const QByteArray stamp =
             QDateTime::currentDateTime().toString(QStringLiteral(" [dd.MM.yyyy hh:mm] ")).toLatin1();
         AddLogLine(number + stamp + ' ' + text);
+        logRow = LB_Log->count() - 1;
+        logLine = LB_Log->item(logRow)->text();
     } else {
         setTrace(cbShowSMS->isChecked() ? w(kSending) + "\r\r" + number + "\r\r" + decoded : w(kSending));
     }
 
-    // The counter grows by what the phone is handed: the text as it stands, with no signature added again.
-    const SmsMeasure measure = CountSmsParts(text, QByteArray());
-    SentCount += measure.PartCount;
-    ShowSentCount();
-    CheckSendLimit();
-
     SMS1->setCharacter(RegexMatches(decoded, w(kCyrillic)) ? character_set::Ucs2 : character_set::Gsm7);
     SMS1->setFlash(rgSendModeFlash->isChecked());
     const bool accepted = SMS1->sendMessage(cp1251::toUnicode(number), cp1251::toUnicode(decoded));
+    const bool unknownFate =
+        !accepted && SMS1->errorCode() == engine_error::code(engine_error::EngineError::UnknownFate);
+
+    // The counter grows by what the phone confirmed, in parts of the text as it stands (no signature
+    // added again). A message of unknown fate counts whole: it may have gone and cost money, and the send
+    // limit must rather stop a send too early than let one too many go. Of a refused message only the
+    // parts the phone confirmed before count.
+    const SmsMeasure measure = CountSmsParts(text, QByteArray());
+    SentCount += accepted || unknownFate ? measure.PartCount : std::max(0, SMS1->sentParts());
+    ShowSentCount();
+
     int result;
     if (!accepted) {
-        setTrace(cp1251::fromUnicode(SMS1->errorText()));
+        const QString error = SMS1->errorText();
+        setTrace(cp1251::fromUnicode(error));
+        // Only the line this send wrote, and only if it is still there as written.
+        if (logRow >= 0 && logRow < LB_Log->count() && LB_Log->item(logRow)->text() == logLine)
+            LB_Log->item(logRow)->setText(
+                logLine + (unknownFate ? QStringLiteral(" — ") : QStringLiteral(" — не отправлено: ")) +
+                error);
         result = -1;
     } else {
         setTrace(w(kSentOk));
         result = measure.PartCount;
     }
+    CheckSendLimit();
     QCoreApplication::processEvents();
     return result;
 }
@@ -158,9 +178,15 @@ void Tf::ShowSendingStopped()
     warn(w(kSendingStopped));
 }
 
-void Tf::ShowSendLimit() { edLimitPhone1->setText(cp1251::toUnicode(limitFieldText(SendLimit))); }
+void Tf::ShowSendLimit()
+{
+    edLimitPhone1->setText(cp1251::toUnicode(limitFieldText(SendLimit)));
+}
 
-void Tf::ShowSentCount() { edtSMS_Sended1->setText(QString::number(SentCount)); }
+void Tf::ShowSentCount()
+{
+    edtSMS_Sended1->setText(QString::number(SentCount));
+}
 
 void Tf::edLimitPhone1Change()
 {
@@ -181,6 +207,9 @@ void Tf::btnStopClick()
 {
     StopRequested = true;
     btnStop->setEnabled(false);
+    // Ends at once the pause between messages and every wait before the next message is written; a
+    // message the phone already holds is still awaited.
+    SMS1->cancel();
 }
 
 void Tf::AddLogLine(const QByteArray &line)

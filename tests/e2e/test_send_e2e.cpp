@@ -131,7 +131,8 @@ private slots:
         const QString shown = cp1251::toUnicode(m_f->trace());
         QVERIFY2(!shown.isEmpty() && shown != QStringLiteral("Отправлено успешно"), qPrintable(shown));
         QCOMPARE(shown, m_f->SMS1->errorText());
-        QCOMPARE(m_f->SentCount, 1);
+        QCOMPARE(m_f->SentCount, 0); // a refused message is not counted
+        QVERIFY(m_f->LB_Log->item(0)->text().endsWith(QStringLiteral(" — не отправлено: ") + shown));
     }
 
     void hangUpDuringASendLeavesAWorkingWindow()
@@ -142,7 +143,9 @@ private slots:
         QTimer::singleShot(100, [this] { m_sim->command(QStringLiteral("hangup")); });
         m_f->btnSendClick();
         QVERIFY(!m_f->IsSending);
-        QCOMPARE(m_f->SentCount, 3); // every line handed to the engine is counted, accepted or not
+        // Counted is what the phone holds: nothing when the line went before the PDU was written, the
+        // message of unknown fate when it went after.
+        QCOMPARE(m_f->SentCount, int(submitted().size()));
         const QString shown = cp1251::toUnicode(m_f->trace());
         QCOMPARE(shown, m_f->SMS1->errorText());
         QVERIFY(!shown.isEmpty());

@@ -27,6 +27,13 @@ private slots:
     void promptThenPdu();
     void silentPhoneTimesOut();
     void lateReplyIsNotTakenForTheNextOne();
+    void linesNobodyAskedFor_data();
+    void linesNobodyAskedFor();
+    void lateVerdictDuringTheHandshake();
+    void resyncOnASilentPhoneWritesNoCommand();
+    void probeTakesNumericResults_data();
+    void probeTakesNumericResults();
+    void cancelStopsWaitsBeforeThePdu();
     void hangUpWhileWaiting();
     void nestedCommandIsBusy();
     void noticesWhileIdleAreKept();
@@ -165,14 +172,164 @@ void TestAtChannel::lateReplyIsNotTakenForTheNextOne()
     AtChannel channel(&transport);
     channel.setTimeout(50);
     QCOMPARE(channel.command("AT+CBC").status, Status::Timeout);
+    QVERIFY(channel.needsResync());
 
-    // The answer to the timed-out command trickles in, half a line still open, before the next command.
+    // The answer to the timed-out command trickles in, half a line still open, before the next command;
+    // the rest of it comes while the channel drains after its ESC.
     transport.deliver("\r\n+CBC: 0,85\r\n\r\nOK\r\n+CB");
+    transport.addStep({"C: 0,85\r\n\r\nOK\r\n"}); // ESC
+    transport.addStep({"\r\nOK\r\n"});            // AT
     transport.addStep({"\r\nSIMCOM_Ltd\r\n\r\nOK\r\n"});
     channel.setTimeout(5000);
     const at::Reply reply = channel.command("AT+CGMI");
     QCOMPARE(reply.status, Status::Ok);
     QCOMPARE(QByteArrayList(reply.lines), QByteArrayList{"SIMCOM_Ltd"});
+    QCOMPARE(transport.written, (QByteArrayList{"AT+CBC\r", "\x1B", "AT\r", "AT+CGMI\r"}));
+    QVERIFY(!channel.needsResync());
+}
+
+// What a wait makes of lines that answer an earlier command or nothing at all: each row is the reply to one
+// write, and whether the channel resynchronises before its next command.
+enum class Wait { Command, Prompt, Verdict };
+Q_DECLARE_METATYPE(Wait)
+
+void TestAtChannel::linesNobodyAskedFor_data()
+{
+    QTest::addColumn<Wait>("wait");
+    QTest::addColumn<QByteArrayList>("pieces");
+    QTest::addColumn<Status>("status");
+    QTest::addColumn<QByteArrayList>("lines");
+    QTest::addColumn<bool>("resync");
+
+    QTest::newRow("late verdict before the prompt")
+        << Wait::Prompt << QByteArrayList{"\r\n+CMGS: 5\r\n", "\r\nOK\r\n\r\n> "} << Status::Prompt
+        << QByteArrayList{} << false;
+    QTest::newRow("stray OK before the prompt") << Wait::Prompt << QByteArrayList{"\r\nOK\r\n", "\r\n> "}
+                                                << Status::Prompt << QByteArrayList{} << true;
+    QTest::newRow("refusal of the prompt") << Wait::Prompt << QByteArrayList{"\r\n+CMS ERROR: 304\r\n"}
+                                           << Status::CmsError << QByteArrayList{} << false;
+    QTest::newRow("bare OK is no verdict")
+        << Wait::Verdict << QByteArrayList{"\r\nOK\r\n", "\r\n+CMGS: 7\r\n\r\nOK\r\n"} << Status::Ok
+        << QByteArrayList{"+CMGS: 7"} << true;
+    QTest::newRow("only a bare OK: no verdict")
+        << Wait::Verdict << QByteArrayList{"\r\nOK\r\n"} << Status::Timeout << QByteArrayList{} << true;
+    QTest::newRow("refused after the PDU") << Wait::Verdict << QByteArrayList{"\r\n+CMS ERROR: 38\r\n"}
+                                           << Status::CmsError << QByteArrayList{} << false;
+    QTest::newRow("late verdict before a reply")
+        << Wait::Command << QByteArrayList{"\r\n+CMGS: 5\r\n\r\nOK\r\n", "\r\nSIMCOM_Ltd\r\n\r\nOK\r\n"}
+        << Status::Ok << QByteArrayList{"SIMCOM_Ltd"} << false;
+    QTest::newRow("stray prompt before a reply")
+        << Wait::Command << QByteArrayList{"\r\n> ", "\r\nSIMCOM_Ltd\r\n\r\nOK\r\n"} << Status::Ok
+        << QByteArrayList{"SIMCOM_Ltd"} << true;
+}
+
+void TestAtChannel::linesNobodyAskedFor()
+{
+    QFETCH(Wait, wait);
+    QFETCH(QByteArrayList, pieces);
+
+    ScriptedTransport transport;
+    transport.addStep(pieces);
+    AtChannel channel(&transport);
+    channel.setTimeout(300);
+    at::Reply reply;
+    switch (wait) {
+    case Wait::Command:
+        reply = channel.command("AT+CGMI");
+        break;
+    case Wait::Prompt:
+        reply = channel.commandForPrompt("AT+CMGS=18");
+        break;
+    case Wait::Verdict:
+        reply = channel.submitPdu("0001000B919761111111F1000005C8329BFD06");
+        break;
+    }
+    QTEST(reply.status, "status");
+    QTEST(QByteArrayList(reply.lines), "lines");
+    QTEST(channel.needsResync(), "resync");
+    QVERIFY(reply.written);
+}
+
+void TestAtChannel::lateVerdictDuringTheHandshake()
+{
+    // A send times out after its PDU; its +CMGS/OK comes while the channel resynchronises before the next
+    // send, followed by the handshake's own OK. Neither is taken for the next send's answer.
+    ScriptedTransport transport;
+    transport.addStep({"\r\n> "});
+    AtChannel channel(&transport);
+    channel.setTimeout(300);
+    QCOMPARE(channel.commandForPrompt("AT+CMGS=18").status, Status::Prompt);
+    const at::Reply lost = channel.submitPdu("0001000B919761111111F1000005C8329BFD06");
+    QCOMPARE(lost.status, Status::Timeout);
+    QVERIFY(lost.written);
+
+    transport.addStep({});                                               // ESC
+    transport.addStep({"\r\n+CMGS: 5\r\n", "\r\nOK\r\n", "\r\nOK\r\n"}); // AT
+    transport.addStep({"\r\n> "});
+    channel.setTimeout(5000);
+    QCOMPARE(channel.commandForPrompt("AT+CMGS=18").status, Status::Prompt);
+    QCOMPARE(transport.written.mid(2), (QByteArrayList{"\x1B", "AT\r", "AT+CMGS=18\r"}));
+}
+
+void TestAtChannel::resyncOnASilentPhoneWritesNoCommand()
+{
+    ScriptedTransport transport;
+    AtChannel channel(&transport);
+    channel.setTimeout(100);
+    QCOMPARE(channel.commandForPrompt("AT+CMGS=18").status, Status::Timeout);
+    // The prompt that did not come may still come: ESC at once.
+    QCOMPARE(transport.written, (QByteArrayList{"AT+CMGS=18\r", "\x1B"}));
+
+    const at::Reply next = channel.commandForPrompt("AT+CMGS=18");
+    QCOMPARE(next.status, Status::Timeout);
+    QVERIFY(!next.written);
+    QCOMPARE(transport.written.mid(2), (QByteArrayList{"\x1B", "AT\r"}));
+    QVERIFY(channel.needsResync());
+}
+
+void TestAtChannel::probeTakesNumericResults_data()
+{
+    QTest::addColumn<QByteArrayList>("pieces");
+    QTest::addColumn<Status>("status");
+
+    QTest::newRow("verbose") << QByteArrayList{"\r\nOK\r\n"} << Status::Ok;
+    QTest::newRow("numeric OK") << QByteArrayList{"0\r"} << Status::Ok;
+    QTest::newRow("numeric OK after echo") << QByteArrayList{"ATQ0V1\r", "0\r"} << Status::Ok;
+    QTest::newRow("numeric ERROR") << QByteArrayList{"4\r"} << Status::Error;
+    QTest::newRow("quiet") << QByteArrayList{} << Status::Timeout;
+}
+
+void TestAtChannel::probeTakesNumericResults()
+{
+    QFETCH(QByteArrayList, pieces);
+
+    ScriptedTransport transport;
+    transport.addStep({}); // ESC, for a phone left collecting text
+    transport.addStep(pieces);
+    AtChannel channel(&transport);
+    channel.setTimeout(5000);
+    QTEST(channel.probe("ATQ0V1", 200).status, "status");
+    QCOMPARE(transport.written, (QByteArrayList{"\x1B", "ATQ0V1\r"}));
+}
+
+void TestAtChannel::cancelStopsWaitsBeforeThePdu()
+{
+    ScriptedTransport transport;
+    AtChannel channel(&transport);
+    channel.setTimeout(60000);
+
+    // The prompt wait ends at once, and the prompt that may still come is answered with ESC.
+    QTimer::singleShot(10, &channel, [&] { channel.cancel(); });
+    QCOMPARE(channel.commandForPrompt("AT+CMGS=18").status, Status::Cancelled);
+    QCOMPARE(transport.written, (QByteArrayList{"AT+CMGS=18\r", "\x1B"}));
+
+    // Once the PDU is written its verdict is awaited whatever comes.
+    transport.written.clear();
+    transport.addStep({"\r\n+CMGS: 9\r\n\r\nOK\r\n"});
+    QTimer::singleShot(0, &channel, [&] { channel.cancel(); });
+    const at::Reply verdict = channel.submitPdu("0001000B919761111111F1000005C8329BFD06");
+    QCOMPARE(verdict.status, Status::Ok);
+    QCOMPARE(QByteArrayList(verdict.lines), QByteArrayList{"+CMGS: 9"});
 }
 
 void TestAtChannel::hangUpWhileWaiting()
@@ -210,8 +367,12 @@ void TestAtChannel::noticesWhileIdleAreKept()
     ScriptedTransport transport;
     AtChannel channel(&transport);
     transport.deliver("\r\n+CMTI: \"ME\",5\r\n\r\nOK\r\nRING\r\n");
+    // The OK nobody asked for makes the channel resynchronise first: ESC, then AT.
+    transport.addStep({});
     transport.addStep({"\r\nOK\r\n"});
-    QCOMPARE(channel.command("AT").status, Status::Ok);
+    transport.addStep({"\r\nOK\r\n"});
+    QCOMPARE(channel.command("AT+CSQ").status, Status::Ok);
+    QCOMPARE(transport.written, (QByteArrayList{"\x1B", "AT\r", "AT+CSQ\r"}));
     QCOMPARE(QByteArrayList(channel.takeNotices()), (QByteArrayList{"+CMTI: \"ME\",5", "RING"}));
     QVERIFY(channel.takeNotices().isEmpty());
 }

@@ -134,6 +134,10 @@ void TestAtParsers::parse_data()
         << "cmgl" << QByteArrayList{"+CMGL: 1,1,,24", "+CMGL: 2,1,,24", Pdu} << "2 1 24 07919761";
     QTest::newRow("cmgl garbage pdu") << "cmgl" << QByteArrayList{"+CMGL: 1,1,,24", "NOT HEX"} << "";
     QTest::newRow("cmgl odd pdu") << "cmgl" << QByteArrayList{"+CMGL: 1,1,,24", "0791F"} << "";
+    QTest::newRow("cmgl unknown lines before the pdu")
+        << "cmgl" << QByteArrayList{"+CMGL: 1,1,,24", "+ZSTART: 1", Pdu, "+CMGL: 2,1,,24",
+                                    "NWTIME: 12:00",  "*X: 1",      Pdu}
+        << "1 1 24 07919761;2 1 24 07919761";
     QTest::newRow("cmgl last entry cut") << "cmgl" << QByteArrayList{"+CMGL: 1,1,,24"} << "";
 }
 

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSerialPort>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -76,6 +77,18 @@ private slots:
     void releasedWhileWaiting();
     void disconnectedWhileDeleting();
     void noticesAndNoiseBetweenCommands();
+    void phoneLeftQuietOrNumeric_data();
+    void phoneLeftQuietOrNumeric();
+    void storageTakesOneParameter();
+    void silentPortFailsWithoutAWholeTimeout();
+    void unknownFateIsNeverRetried_data();
+    void unknownFateIsNeverRetried();
+    void laterPartOfUnknownFateMakesTheMessageUnknown();
+    void cancelEndsWaitsBeforeThePdu_data();
+    void cancelEndsWaitsBeforeThePdu();
+    void cancelLetsAWrittenPduFinish();
+    void timeoutIsBounded_data();
+    void timeoutIsBounded();
 
 private:
     void makeEngine();
@@ -579,6 +592,217 @@ void TestModemEngine::noticesAndNoiseBetweenCommands()
     QCOMPARE(m_engine->inbox().count(), 1);
     QVERIFY2(m_engine->sendMessage(QStringLiteral("+79161234567"), QStringLiteral("Hi")),
              qPrintable(m_engine->errorText()));
+}
+
+void TestModemEngine::phoneLeftQuietOrNumeric_data()
+{
+    QTest::addColumn<QByteArray>("left");
+    QTest::newRow("numeric results (ATV0)") << QByteArray("ATV0");
+    QTest::newRow("no results (ATQ1)") << QByteArray("ATQ1");
+    QTest::newRow("both, echo off") << QByteArray("ATE0V0Q1");
+}
+
+void TestModemEngine::phoneLeftQuietOrNumeric()
+{
+    QFETCH(QByteArray, left);
+    QVERIFY(m_sim->start());
+    // Another program leaves the phone so; the phone keeps it for the next client.
+    {
+        QSerialPort other;
+        other.setPortName(m_sim->ptyPath());
+        QVERIFY(other.open(QIODevice::ReadWrite));
+        other.write(left + '\r');
+        QVERIFY(other.waitForBytesWritten(5000));
+        QVERIFY(other.waitForReadyRead(5000) || left.contains("Q1"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_sim->command("ping") == u"OK", 5000);
+    }
+    // No init string to put things right: the engine must do it itself.
+    m_engine->setModemInitString(QString());
+    QVERIFY2(m_engine->connectToPhone(), qPrintable(m_engine->errorText()));
+    QVERIFY2(m_engine->sendMessage(QStringLiteral("+79161234567"), QStringLiteral("Hi")),
+             qPrintable(m_engine->errorText()));
+    QCOMPARE(submitted(*m_sim).size(), 1);
+}
+
+void TestModemEngine::storageTakesOneParameter()
+{
+    QVERIFY(m_sim->start());
+    QCOMPARE(m_sim->command("storage-params 1"), "OK");
+    m_engine->setMessageMemory(QStringLiteral("SM"));
+    QVERIFY2(m_engine->connectToPhone(), qPrintable(m_engine->errorText()));
+    QVERIFY(m_sim->command("deliver SM +79161234567 gsm7 " + hexOf(QStringLiteral("on the SIM")))
+                .startsWith("OK"));
+    QVERIFY(m_engine->inbox().refresh(2));
+    QCOMPARE(m_engine->inbox().count(), 1);
+}
+
+void TestModemEngine::silentPortFailsWithoutAWholeTimeout()
+{
+    QVERIFY(m_sim->start());
+    QCOMPARE(m_sim->command("silence 1000"), "OK");
+    m_engine->setTimeout(120000);
+    // A whole Timeout would outlast this; the probe gives up long before.
+    bool tooLate = false;
+    QTimer::singleShot(60000, m_engine.get(), [&] {
+        tooLate = true;
+        m_engine->cancel();
+    });
+    QVERIFY(!m_engine->connectToPhone());
+    QVERIFY(!tooLate);
+    QCOMPARE(m_engine->errorCode(), engine_error::code(EngineError::NoAnswer));
+    QCOMPARE(m_engine->errorText(), QStringLiteral("Телефон не отвечает"));
+    QVERIFY(!m_engine->isConnected());
+}
+
+void TestModemEngine::unknownFateIsNeverRetried_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("usableAfter");
+    QTest::newRow("verdict after Timeout") << QStringLiteral("late-send 2500") << true;
+    QTest::newRow("hang-up after the PDU") << QStringLiteral("hangup-after-send") << false;
+}
+
+void TestModemEngine::unknownFateIsNeverRetried()
+{
+    QFETCH(QString, fault);
+    QFETCH(bool, usableAfter);
+
+    QVERIFY(connectEngine());
+    m_engine->setTimeout(1000);
+    m_engine->setSendRetry(3);
+    QCOMPARE(m_sim->command(fault), "OK");
+    QVERIFY(!m_engine->sendMessage(QStringLiteral("+79161234567"), QStringLiteral("once")));
+    QCOMPARE(m_engine->errorCode(), engine_error::code(EngineError::UnknownFate));
+    QCOMPARE(m_engine->errorText(), engine_error::text(engine_error::code(EngineError::UnknownFate)));
+    QCOMPARE(m_sim->command("submitted count"), "OK 1");
+    if (!usableAfter) return;
+
+    // The late +CMGS/OK is not taken for the next message's answer; that one goes once, confirmed.
+    m_engine->setTimeout(10000);
+    QVERIFY2(m_engine->sendMessage(QStringLiteral("+79031112233"), QStringLiteral("next")),
+             qPrintable(m_engine->errorText()));
+    QVERIFY2(m_engine->sendMessage(QStringLiteral("+79031112244"), QStringLiteral("third")),
+             qPrintable(m_engine->errorText()));
+    const QList<pdu::Message> sent = submitted(*m_sim);
+    QCOMPARE(sent.size(), 3);
+    QCOMPARE(sent.at(0).text, u"once");
+    QCOMPARE(sent.at(1).text, u"next");
+    QCOMPARE(sent.at(2).text, u"third");
+}
+
+void TestModemEngine::laterPartOfUnknownFateMakesTheMessageUnknown()
+{
+    QVERIFY(connectEngine());
+    m_engine->setTimeout(1000);
+    m_engine->setSendRetry(2);
+    // The pause between the parts leaves time to make the phone late with the second one.
+    m_engine->setSendDelay(1500);
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (m_sim->command("submitted count") != u"OK 1") return;
+        poll.stop();
+        m_sim->command("late-send 3000");
+    });
+    poll.start(20);
+    QVERIFY(!m_engine->sendMessage(QStringLiteral("+79161234567"), threePartText()));
+    QCOMPARE(m_engine->errorCode(), engine_error::code(EngineError::UnknownFate));
+    QCOMPARE(m_engine->sentParts(), 1);
+    // Neither the second part again nor the third.
+    QCOMPARE(m_sim->command("submitted count"), "OK 2");
+}
+
+void TestModemEngine::cancelEndsWaitsBeforeThePdu_data()
+{
+    QTest::addColumn<QString>("wait");
+    QTest::newRow("pause between messages") << QStringLiteral("pause");
+    QTest::newRow("pause between parts") << QStringLiteral("parts");
+    QTest::newRow("prompt of a dead phone") << QStringLiteral("prompt");
+    QTest::newRow("connection to a dead phone") << QStringLiteral("connect");
+}
+
+void TestModemEngine::cancelEndsWaitsBeforeThePdu()
+{
+    QFETCH(QString, wait);
+
+    QVERIFY(connectEngine());
+    m_engine->setTimeout(120000);
+    bool tooLate = false;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    connect(&watchdog, &QTimer::timeout, this, [&] {
+        tooLate = true;
+        m_engine->disconnectFromPhone();
+    });
+    watchdog.start(60000);
+    // Pressed once the phone holds what goes before the wait (nothing, or the first message or part).
+    const int before = wait == u"pause" || wait == u"parts" ? 1 : 0;
+    QTimer press;
+    connect(&press, &QTimer::timeout, this, [&] {
+        if (m_sim->command("submitted count") != QStringLiteral("OK %1").arg(before)) return;
+        press.stop();
+        m_engine->cancel();
+    });
+
+    bool result = true;
+    if (wait == u"pause") {
+        m_engine->setSendDelay(120000);
+        QVERIFY(m_engine->sendMessage(QStringLiteral("+79161234567"), QStringLiteral("first")));
+        press.start(50);
+        result = m_engine->sendMessage(QStringLiteral("+79161234567"), QStringLiteral("second"));
+    } else if (wait == u"parts") {
+        m_engine->setSendDelay(120000);
+        press.start(50);
+        result = m_engine->sendMessage(QStringLiteral("+79161234567"), threePartText());
+    } else if (wait == u"prompt") {
+        QCOMPARE(m_sim->command("silence 1000"), "OK");
+        press.start(50);
+        result = m_engine->sendMessage(QStringLiteral("+79161234567"), QStringLiteral("never"));
+    } else {
+        m_engine->disconnectFromPhone();
+        QCOMPARE(m_sim->command("silence 1000"), "OK");
+        press.start(50);
+        result = m_engine->connectToPhone();
+    }
+    QVERIFY(!result);
+    QVERIFY(!tooLate);
+    QCOMPARE(m_engine->errorCode(), engine_error::code(EngineError::Cancelled));
+    QCOMPARE(m_sim->command("submitted count"), QStringLiteral("OK %1").arg(before));
+    // A call after the cancelled one is not cancelled by it.
+    if (wait == u"pause") {
+        m_engine->setSendDelay(0);
+        QVERIFY2(m_engine->sendMessage(QStringLiteral("+79161234567"), QStringLiteral("third")),
+                 qPrintable(m_engine->errorText()));
+    }
+}
+
+void TestModemEngine::cancelLetsAWrittenPduFinish()
+{
+    QVERIFY(connectEngine());
+    QCOMPARE(m_sim->command("late-send 1000"), "OK");
+    // Pressed while the phone holds the PDU: its verdict is still awaited and counts.
+    QTimer::singleShot(300, m_engine.get(), [this] { m_engine->cancel(); });
+    QVERIFY2(m_engine->sendMessage(QStringLiteral("+79161234567"), QStringLiteral("in flight")),
+             qPrintable(m_engine->errorText()));
+    QCOMPARE(m_engine->errorCode(), 0);
+    QCOMPARE(m_sim->command("submitted count"), "OK 1");
+}
+
+void TestModemEngine::timeoutIsBounded_data()
+{
+    QTest::addColumn<int>("given");
+    QTest::addColumn<int>("taken");
+    QTest::newRow("zero") << 0 << 60000;
+    QTest::newRow("negative") << -1 << 60000;
+    QTest::newRow("over ten minutes") << 600001 << 60000;
+    QTest::newRow("ten minutes") << 600000 << 600000;
+    QTest::newRow("one second") << 1000 << 1000;
+}
+
+void TestModemEngine::timeoutIsBounded()
+{
+    QFETCH(int, given);
+    m_engine->setTimeout(given);
+    QTEST(m_engine->timeout(), "taken");
 }
 
 QTEST_GUILESS_MAIN(TestModemEngine)

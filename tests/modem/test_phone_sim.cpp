@@ -43,6 +43,13 @@ public:
         m_port.write(bytes);
         m_port.waitForBytesWritten(1000);
     }
+    // Turns echo off. Waits for the echo and OK of its own line, whatever came before them: on a loaded
+    // machine the terminal may still carry bytes from before this test's first line.
+    bool echoOff()
+    {
+        write("ATE0\r");
+        return readUntil("ATE0\r" + kOk, 10000).endsWith("ATE0\r" + kOk);
+    }
     // Sends a command line and returns everything received up to its final result code or prompt.
     QByteArray exchange(const QByteArray &line)
     {
@@ -185,6 +192,9 @@ private slots:
     void garbage();
     void unsolicited();
     void hangUp();
+    void lateVerdict();
+    void hangUpAfterSend();
+    void storageParams();
     void reconnectLeavesNoStaleReply();
     void linkFollowsTheTerminal();
 
@@ -296,7 +306,7 @@ void TestPhoneSim::replies()
 {
     QFETCH(QByteArray, command);
     QFETCH(QByteArray, expected);
-    QCOMPARE(m_client.exchange("ATE0"), "ATE0\r" + kOk);
+    QVERIFY(m_client.echoOff());
     QCOMPARE(m_client.exchange(command), expected);
 }
 
@@ -327,7 +337,7 @@ void TestPhoneSim::resultCodeFormats()
 {
     QFETCH(QByteArray, command);
     QFETCH(QByteArray, expected);
-    QCOMPARE(m_client.exchange("ATE0"), "ATE0\r" + kOk);
+    QVERIFY(m_client.echoOff());
     QCOMPARE(m_client.transcript(command + '\r'), expected);
 }
 
@@ -335,11 +345,11 @@ void TestPhoneSim::echo()
 {
     QCOMPARE(m_client.exchange("AT"), "AT\r" + kOk);
     // The line that turns echo off was typed while it was on.
-    QCOMPARE(m_client.exchange("ATE0"), "ATE0\r" + kOk);
+    QVERIFY(m_client.echoOff());
     QCOMPARE(m_client.exchange("AT+CGMI"), "\r\nSIMCOM_Ltd\r\n" + kOk);
     QCOMPARE(m_client.exchange("ATE1"), kOk);
     QCOMPARE(m_client.exchange("AT+CGMI"), "AT+CGMI\r\r\nSIMCOM_Ltd\r\n" + kOk);
-    QCOMPARE(m_client.exchange("ATE0"), "ATE0\r" + kOk);
+    QVERIFY(m_client.echoOff());
     QCOMPARE(m_client.exchange("ATZ"), kOk);
     QCOMPARE(m_client.exchange("AT"), "AT\r" + kOk);
 }
@@ -362,7 +372,7 @@ void TestPhoneSim::lineEditing()
 {
     QFETCH(QByteArray, raw);
     QFETCH(QByteArray, expected);
-    QCOMPARE(m_client.exchange("ATE0"), "ATE0\r" + kOk);
+    QVERIFY(m_client.echoOff());
     QCOMPARE(m_client.transcript(raw), expected);
 }
 
@@ -486,7 +496,7 @@ void TestPhoneSim::sendRejected()
 void TestPhoneSim::sendCancelledWithEscape()
 {
     const pdu::EncodedPart part = submitPart("+79161234567", "Never", pdu::Coding::Gsm7);
-    QCOMPARE(m_client.exchange("ATE0"), "ATE0\r" + kOk);
+    QVERIFY(m_client.echoOff());
     QCOMPARE(m_client.exchange("AT+CMGS=" + QByteArray::number(part.tpduLength)), "\r\n> ");
     m_client.write(part.hex + kEsc);
     QCOMPARE(m_client.readReply(), kOk);
@@ -597,7 +607,7 @@ void TestPhoneSim::deleteFlags()
 
     QCOMPARE(m_sim.command("deliver ME +79161234567 gsm7 " + hexUtf8("one")), "OK 1");
     QCOMPARE(m_sim.command("deliver ME +79161234567 gsm7 " + hexUtf8("two")), "OK 2");
-    QCOMPARE(m_client.exchange("ATE0"), "ATE0\r" + kOk);
+    QVERIFY(m_client.echoOff());
     QVERIFY(m_client.exchange("AT+CMGR=2").endsWith(kOk));
     const pdu::EncodedPart part = submitPart("+79161234567", "draft", pdu::Coding::Gsm7);
     for (int stat : {2, 3}) {
@@ -634,7 +644,7 @@ void TestPhoneSim::longMessageArrivesInParts()
     QCOMPARE(
         m_sim.command("deliver ME +79037654321 ucs2 " + hexUtf8(text) + " time=2024-03-08T09:15:00+03:00"),
         "OK 1 2 3");
-    QCOMPARE(m_client.exchange("ATE0"), "ATE0\r" + kOk);
+    QVERIFY(m_client.echoOff());
     const QList<ListedSms> parts = parseList(m_client.exchange("AT+CMGL=4"));
     QCOMPARE(parts.size(), 3);
     QString joined;
@@ -654,7 +664,7 @@ void TestPhoneSim::longMessageArrivesInParts()
 
 void TestPhoneSim::newMessageIndication()
 {
-    QCOMPARE(m_client.exchange("ATE0"), "ATE0\r" + kOk);
+    QVERIFY(m_client.echoOff());
     // Without AT+CNMI the phone keeps quiet about arrivals.
     QCOMPARE(m_sim.command("deliver SM +79161234567 gsm7 " + hexUtf8("quiet")), "OK 1");
     QCOMPARE(m_client.exchange("AT"), kOk);
@@ -766,7 +776,7 @@ void TestPhoneSim::slow()
 
 void TestPhoneSim::garbage()
 {
-    QCOMPARE(m_client.exchange("ATE0"), "ATE0\r" + kOk);
+    QVERIFY(m_client.echoOff());
     QCOMPARE(m_sim.command("garbage 00FF4142"), "OK");
     QCOMPARE(m_client.exchange("AT"), QByteArray("\x00\xff"
                                                  "AB",
@@ -777,7 +787,7 @@ void TestPhoneSim::garbage()
 
 void TestPhoneSim::unsolicited()
 {
-    QCOMPARE(m_client.exchange("ATE0"), "ATE0\r" + kOk);
+    QVERIFY(m_client.echoOff());
     QCOMPARE(m_sim.command("unsolicited +CMTI: \"SM\",3"), "OK");
     QCOMPARE(m_client.readUntil("3\r\n"), "\r\n+CMTI: \"SM\",3\r\n");
     QCOMPARE(m_client.exchange("AT"), kOk);
@@ -789,7 +799,7 @@ void TestPhoneSim::unsolicited()
 
 void TestPhoneSim::hangUp()
 {
-    QCOMPARE(m_client.exchange("ATE0"), "ATE0\r" + kOk);
+    QVERIFY(m_client.echoOff());
     const QString oldPath = m_sim.ptyPath();
     const QString reply = m_sim.command("hangup");
     QVERIFY2(reply.startsWith("OK PTY /"), qPrintable(reply));
@@ -804,6 +814,53 @@ void TestPhoneSim::hangUp()
     // A fresh terminal; the phone kept its settings and messages.
     QVERIFY(m_client.open(m_sim.ptyPath()));
     QCOMPARE(m_client.exchange("AT"), kOk);
+}
+
+void TestPhoneSim::lateVerdict()
+{
+    QVERIFY(m_client.echoOff());
+    QCOMPARE(m_sim.command("late-send 1500"), "OK");
+    const pdu::EncodedPart part = submitPart("+79161234567", "Late", pdu::Coding::Gsm7);
+    QCOMPARE(m_client.exchange("AT+CMGS=" + QByteArray::number(part.tpduLength)), "\r\n> ");
+    // The PDU is taken at once; its verdict comes later, and the line written meanwhile is answered after
+    // it, in order.
+    m_client.write(part.hex + kCtrlZ + "AT+CGMI\r");
+    QTRY_COMPARE_WITH_TIMEOUT(m_sim.command("submitted count"), QStringLiteral("OK 1"), 5000);
+    QCOMPARE(m_client.readUntil("SIMCOM_Ltd\r\n" + kOk, 10000),
+             "\r\n+CMGS: 1\r\n" + kOk + "\r\nSIMCOM_Ltd\r\n" + kOk);
+    // Only that one send.
+    QCOMPARE(m_client.exchange("AT+CMGS=" + QByteArray::number(part.tpduLength)), "\r\n> ");
+    m_client.write(part.hex + kCtrlZ);
+    QCOMPARE(m_client.readReply(), "\r\n+CMGS: 2\r\n" + kOk);
+}
+
+void TestPhoneSim::hangUpAfterSend()
+{
+    QVERIFY(m_client.echoOff());
+    QCOMPARE(m_sim.command("hangup-after-send"), "OK");
+    const QString oldPath = m_sim.ptyPath();
+    const pdu::EncodedPart part = submitPart("+79161234567", "Gone", pdu::Coding::Gsm7);
+    QCOMPARE(m_client.exchange("AT+CMGS=" + QByteArray::number(part.tpduLength)), "\r\n> ");
+    m_client.write(part.hex + kCtrlZ);
+    // No verdict: the line fails, and the phone holds the message.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_client.port().bytesAvailable() == 0 && m_client.port().error() != QSerialPort::NoError, 5000);
+    QCOMPARE(m_sim.command("submitted count"), "OK 1");
+    QVERIFY(m_sim.command("pty").startsWith("OK PTY /"));
+    QVERIFY(m_sim.ptyPath() != oldPath);
+    m_client.close();
+    QVERIFY(m_client.open(m_sim.ptyPath()));
+    QCOMPARE(m_client.exchange("AT"), kOk);
+}
+
+void TestPhoneSim::storageParams()
+{
+    QVERIFY(m_client.echoOff());
+    QCOMPARE(m_sim.command("storage-params 1"), "OK");
+    QCOMPARE(m_client.exchange("AT+CPMS=\"SM\",\"SM\""), "\r\nERROR\r\n");
+    QCOMPARE(m_client.exchange("AT+CPMS=?"),
+             "\r\n+CPMS: (\"ME\",\"SM\"),(\"ME\",\"SM\"),(\"ME\",\"SM\")\r\n" + kOk);
+    QCOMPARE(m_client.exchange("AT+CPMS=\"SM\""), "\r\n+CPMS: 0,30,0,100,0,100\r\n" + kOk);
 }
 
 void TestPhoneSim::reconnectLeavesNoStaleReply()
@@ -880,7 +937,7 @@ void TestPhoneSim::controlSettings()
     QFETCH(QByteArray, command);
     QFETCH(QByteArray, expected);
     QCOMPARE(m_sim.command(control), "OK");
-    QCOMPARE(m_client.exchange("ATE0"), "ATE0\r" + kOk);
+    QVERIFY(m_client.echoOff());
     QCOMPARE(m_client.exchange(command), expected + kOk);
 }
 
@@ -915,6 +972,10 @@ void TestPhoneSim::controlErrors_data()
                                      << "ERR usage: garbage";
     QTest::newRow("pin not digits") << "pin abcd"
                                     << "ERR usage: pin";
+    QTest::newRow("late answer without a delay") << "late-send 0"
+                                                 << "ERR usage: late-send";
+    QTest::newRow("four storages") << "storage-params 4"
+                                   << "ERR usage: storage-params";
     QTest::newRow("message in empty slot") << "message ME 1"
                                            << "ERR no message there";
 }

@@ -130,19 +130,23 @@ private slots:
         QCOMPARE(m_f->LB_Log->count(), 2);
     }
 
-    void failureShowsTheEngineTextAndStillCounts()
+    void failureShowsTheEngineTextAndIsNotCounted()
     {
         m_engine->failingCalls = {0};
         compose(QStringLiteral("+79161234567"), {"one", "two"});
         m_f->btnSendClick();
         QCOMPARE(m_engine->sent.size(), 2); // the next line still goes
-        QCOMPARE(m_f->SentCount, 2);
+        QCOMPARE(m_f->SentCount, 1);        // only what the phone confirmed
+        const QString error = engine_error::text(engine_error::fromCms(500));
+        QVERIFY2(m_f->LB_Log->item(0)->text().endsWith(QStringLiteral("  one — не отправлено: ") + error),
+                 qPrintable(m_f->LB_Log->item(0)->text()));
+        QVERIFY(m_f->LB_Log->item(1)->text().endsWith(QStringLiteral("  two")));
 
         m_engine->failingCalls = {2};
         compose(QStringLiteral("+79161234567"), {"three"});
         m_f->btnSendClick();
-        QCOMPARE(m_f->trace(), cp1251::fromUnicode(engine_error::text(engine_error::fromCms(500))));
-        QCOMPARE(m_f->SentCount, 3);
+        QCOMPARE(m_f->trace(), cp1251::fromUnicode(error));
+        QCOMPARE(m_f->SentCount, 1);
     }
 
     void limit_data()

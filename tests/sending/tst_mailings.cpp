@@ -216,7 +216,8 @@ private slots:
         QCOMPARE(l.at(l.size() - 2),
                  QStringLiteral("=== Отправка завершена <date>, не отправлено сообщений: 2 ==="));
         QVERIFY(status().contains(QStringLiteral("Не отправлено сообщений: 2")));
-        QCOMPARE(m_f->SentCount, 5); // refused messages count too
+        QCOMPARE(m_f->SentCount, 3); // refused messages do not count
+        QCOMPARE(l.filter(QStringLiteral("Не отправлено: ")).size(), 2);
     }
 
     void stopDuringTheSecondMessage()
@@ -224,16 +225,17 @@ private slots:
         testui::ModalWatcher modal;
         fillList(m_f->LB, {"79000000001;a", "79000000002;b", "79000000003;c"});
         m_onLogLine = [&](const QString &line) {
-            // Pressed while the second message is on its way to the phone.
+            // Pressed while the second message waits for the phone's prompt: nothing of it is written.
             if (line == QLatin1String("79000000002"))
                 QTimer::singleShot(0, m_f->btnStop, &QPushButton::click);
         };
 
         sendFrom(m_f->TS2);
 
-        const QList<QPair<QString, QString>> expected{{"79000000001", "a"}, {"79000000002", "b"}};
+        const QList<QPair<QString, QString>> expected{{"79000000001", "a"}};
         QCOMPARE(submitted(), expected);
-        QCOMPARE(items(m_f->LB), QStringList{"79000000003;c"});
+        QCOMPARE(items(m_f->LB), (QStringList{"79000000002;b", "79000000003;c"}));
+        QCOMPARE(m_f->SentCount, 1);
         QCOMPARE(modal.texts(), QStringList{"Внимание!\nОтправка SMS остановлена."});
         const QStringList l = logWithoutDates();
         QCOMPARE(l.mid(l.size() - 2), (QStringList{"=== Отправка прервана <date> ===", ""}));

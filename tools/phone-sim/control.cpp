@@ -59,6 +59,11 @@ const Control::Command Control::s_commands[] = {
     {"unsolicited", 1, 1, true, &Control::cmdUnsolicited, "unsolicited <text>",
      "unsolicited +CMTI: \"SM\",3 -> OK"},
     {"hangup", 0, 0, false, &Control::cmdHangUp, "hangup", "hangup -> OK PTY /dev/pts/7"},
+    {"late-send", 1, 1, false, &Control::cmdLateSend, "late-send <ms>", "late-send 4000 -> OK"},
+    {"storage-params", 1, 1, false, &Control::cmdStorageParams, "storage-params <1-3>",
+     "storage-params 1 -> OK"},
+    {"hangup-after-send", 0, 0, false, &Control::cmdHangUpAfterSend, "hangup-after-send",
+     "hangup-after-send -> OK"},
     {"pin", 1, 1, false, &Control::cmdPin, "pin <code>|none", "pin 1234 -> OK"},
     {"operator", 1, 2, false, &Control::cmdOperator, "operator <name> [<MCC MNC digits>]",
      "operator Beeline 25099 -> OK"},
@@ -271,6 +276,28 @@ QByteArray Control::cmdHangUp(const QStringList &)
     QString error;
     if (!m_terminal->hangUp(&error)) return "ERR " + error.toUtf8();
     return "OK PTY " + m_terminal->slavePath().toUtf8();
+}
+
+QByteArray Control::cmdLateSend(const QStringList &args)
+{
+    int ms = 0;
+    if (!toInt(args.at(0), 1, 600000, &ms)) return usageError("late-send");
+    m_line->answerNextSendAfter(ms);
+    return "OK";
+}
+
+QByteArray Control::cmdStorageParams(const QStringList &args)
+{
+    int count = 0;
+    if (!toInt(args.at(0), 1, 3, &count)) return usageError("storage-params");
+    m_phone->setStorageParams(count);
+    return "OK";
+}
+
+QByteArray Control::cmdHangUpAfterSend(const QStringList &)
+{
+    m_line->hangUpAfterNextSend();
+    return "OK";
 }
 
 QByteArray Control::cmdPin(const QStringList &args)

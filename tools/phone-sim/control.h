@@ -55,6 +55,9 @@ private:
     QByteArray cmdGarbage(const QStringList &args);
     QByteArray cmdUnsolicited(const QStringList &args);
     QByteArray cmdHangUp(const QStringList &args);
+    QByteArray cmdLateSend(const QStringList &args);
+    QByteArray cmdStorageParams(const QStringList &args);
+    QByteArray cmdHangUpAfterSend(const QStringList &args);
     QByteArray cmdPin(const QStringList &args);
     QByteArray cmdOperator(const QStringList &args);
     QByteArray cmdBattery(const QStringList &args);

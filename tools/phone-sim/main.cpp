@@ -122,6 +122,14 @@ int main(int argc, char *argv[])
     QObject::connect(&terminal, &PseudoTerminal::clientDisconnected, &line, &ModemLine::reset);
     QObject::connect(&line, &ModemLine::transmit, &terminal, &PseudoTerminal::write);
     QObject::connect(&phone, &Phone::unsolicited, &line, &ModemLine::sendUnsolicited);
+    // Hung up from the event loop, once the bytes of this round are out.
+    QObject::connect(
+        &line, &ModemLine::hangUpRequested, &terminal,
+        [&terminal] {
+            QString error;
+            if (!terminal.hangUp(&error)) std::fprintf(stderr, "phone-sim: %s\n", qPrintable(error));
+        },
+        Qt::QueuedConnection);
     QObject::connect(&control, &Control::quitRequested, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     std::printf("PTY %s\n", qPrintable(terminal.slavePath()));
     std::fflush(stdout);

@@ -2,6 +2,8 @@
 
 #include "phone.h"
 
+#include <utility>
+
 namespace {
 
 constexpr char kCr = '\r';        // S3, ends a command line
@@ -79,9 +81,7 @@ void ModemLine::process()
         const char c = m_input.at(pos++);
         if (m_phone->awaitingPdu()) {
             if (c == kCtrlZ) {
-                const QByteArray typed = m_pdu;
-                m_pdu.clear();
-                reply(m_phone->finishPdu(typed));
+                finishSend();
             } else if (c == kEscape) {
                 m_pdu.clear();
                 reply(m_phone->cancelPdu());
@@ -124,6 +124,21 @@ void ModemLine::process()
     flush();
 }
 
+void ModemLine::finishSend()
+{
+    const QByteArray typed = m_pdu;
+    m_pdu.clear();
+    const QByteArray verdict = m_phone->finishPdu(typed);
+    if (m_hangUpAfterSend) {
+        m_hangUpAfterSend = false;
+        flush();
+        emit hangUpRequested();
+        return;
+    }
+    const int late = std::exchange(m_lateVerdictMs, 0);
+    reply(verdict, late > 0 ? late : -1);
+}
+
 void ModemLine::executeLine(const QByteArray &body, bool silenced)
 {
     if (silenced) {
@@ -134,15 +149,16 @@ void ModemLine::executeLine(const QByteArray &body, bool silenced)
     reply(m_phone->execute(body));
 }
 
-void ModemLine::reply(const QByteArray &bytes)
+void ModemLine::reply(const QByteArray &bytes, int delayMs)
 {
     if (bytes.isEmpty()) return;
     const QByteArray out = m_garbage + bytes;
     m_garbage.clear();
-    if (m_delayMs > 0) {
+    const int delay = delayMs >= 0 ? delayMs : m_delayMs;
+    if (delay > 0) {
         flush();
         m_delayed = out;
-        m_delayTimer.start(m_delayMs);
+        m_delayTimer.start(delay);
         return;
     }
     m_out += out;

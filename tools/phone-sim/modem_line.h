@@ -30,16 +30,24 @@ public:
     void injectGarbage(const QByteArray &bytes) { m_garbage += bytes; }
     // An unsolicited result code, already framed, sent at once (between replies).
     void sendUnsolicited(const QByteArray &framed);
+    // The next PDU sent after a prompt is taken (and logged as submitted) at once, but its verdict leaves
+    // ms later; the phone reads no input meanwhile, as one busy with the network.
+    void answerNextSendAfter(int ms) { m_lateVerdictMs = ms; }
+    // The next PDU sent after a prompt is taken, then the line is hung up before any verdict.
+    void hangUpAfterNextSend() { m_hangUpAfterSend = true; }
 
     int silencedCommandsLeft() const { return m_silence; }
 
 signals:
     void transmit(const QByteArray &bytes);
+    // hangUpAfterNextSend() came true: the terminal is to be hung up.
+    void hangUpRequested();
 
 private:
     void process();
     void executeLine(const QByteArray &body, bool silenced);
-    void reply(const QByteArray &bytes);
+    void reply(const QByteArray &bytes, int delayMs = -1);
+    void finishSend();
     void echo(char c);
     void flush();
 
@@ -52,6 +60,8 @@ private:
     bool m_lineSilenced = false;
     int m_silence = 0;
     int m_delayMs = 0;
+    int m_lateVerdictMs = 0;
+    bool m_hangUpAfterSend = false;
     QByteArray m_garbage;
     QByteArray m_delayed;
     QTimer m_delayTimer;

@@ -831,7 +831,7 @@ AtReply Phone::cmdStorages(const at::Command &c)
     case at::Form::Test:
         return AtReply::ok({"+CPMS: (\"ME\",\"SM\"),(\"ME\",\"SM\"),(\"ME\",\"SM\")"});
     case at::Form::Set: {
-        if (c.params.isEmpty() || c.params.size() > 3) return AtReply::error();
+        if (c.params.isEmpty() || c.params.size() > m_cpmsParams) return AtReply::error();
         QString wanted[3] = {m_mem[0], m_mem[1], m_mem[2]};
         for (int i = 0; i < c.params.size(); ++i) {
             if (c.params.at(i).omitted()) continue;

@@ -74,6 +74,9 @@ public:
     void setPin(const QString &code);
     // The next `count` sends fail with +CMS ERROR: code.
     void failNextSends(int code, int count);
+    // AT+CPMS= takes at most this many storages (1 to 3); more give ERROR, as on phones whose AT+CPMS=?
+    // lists three but whose set command takes one.
+    void setStorageParams(int count) { m_cpmsParams = count; }
 
     struct Delivery
     {
@@ -207,6 +210,7 @@ private:
     QList<int> m_failures;
     QList<QByteArray> m_submitted;
     int m_reference = 0;
+    int m_cpmsParams = 3;
 };
 
 // The words of +CME / +CMS error codes for AT+CMEE=2; empty for an unknown code.

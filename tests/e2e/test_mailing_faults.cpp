@@ -1,0 +1,243 @@
+// A mailing through the real window, engine and phone simulator while the phone misbehaves: every message
+// goes out once (confirmed, never written, or named as of unknown fate), whatever the fault; and Stop acts at
+// once.
+#include "app/mainwindow.h"
+#include "modem/modem_engine.h"
+#include "modem/pdu.h"
+#include "support/phone_sim.h"
+#include "support/ui.h"
+#include "support/window_sim.h"
+#include "text/cp1251.h"
+
+#include <QAbstractItemModel>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSet>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QStringList kEntries{"79000000001;one", "79000000002;two", "79000000003;three", "79000000004;four"};
+
+QString numberOf(const QString &entry)
+{
+    return entry.section(QLatin1Char(';'), 0, 0);
+}
+
+} // namespace
+
+class TestMailingFaults : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<PhoneSim> m_sim;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<Tf> m_f;
+    // Runs for every line the log receives, with the line.
+    std::function<void(const QString &)> m_onLogLine;
+
+    // The numbers the phone was handed, in order, duplicates kept.
+    QStringList received()
+    {
+        const QStringList reply = m_sim->command(QStringLiteral("submitted")).split(QLatin1Char(' '));
+        QStringList out;
+        for (int i = 2; i < reply.size(); ++i) {
+            const pdu::DecodeResult r = pdu::decode(reply[i].toLatin1());
+            if (r.error == pdu::Error::None) out << r.message.address.value;
+        }
+        return out;
+    }
+    QStringList listed() const
+    {
+        QStringList out;
+        for (int i = 0; i < m_f->LB->count(); ++i)
+            out << m_f->LB->item(i)->text();
+        return out;
+    }
+    QStringList log() const
+    {
+        QStringList out;
+        for (int i = 0; i < m_f->LB_Log->count(); ++i)
+            out << m_f->LB_Log->item(i)->text();
+        return out;
+    }
+    void fill(const QStringList &entries)
+    {
+        QList<QByteArray> lines;
+        for (const QString &entry : entries)
+            lines << cp1251::fromUnicode(entry);
+        m_f->setListLines(m_f->LB, lines);
+        m_f->ShowListFigures();
+    }
+    void start(const QStringList &args = {})
+    {
+        m_sim = std::make_unique<PhoneSim>();
+        QVERIFY2(m_sim->start(args), qPrintable(m_sim->errorString()));
+        m_dir = std::make_unique<QTemporaryDir>();
+    }
+    void openWindow()
+    {
+        m_f = std::make_unique<Tf>(m_dir->path());
+        const QString error = testui::connectToSim(*m_f, *m_sim);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        m_f->edLimitPhone1->setText(QStringLiteral("100000"));
+        m_onLogLine = nullptr;
+        connect(m_f->LB_Log->model(), &QAbstractItemModel::rowsInserted, this,
+                [this](const QModelIndex &, int first, int last) {
+                    for (int row = first; row <= last; ++row)
+                        if (m_onLogLine) m_onLogLine(m_f->LB_Log->item(row)->text());
+                });
+    }
+
+private slots:
+    void cleanup()
+    {
+        m_onLogLine = nullptr;
+        m_f.reset();
+        m_dir.reset();
+        m_sim.reset();
+    }
+
+    void everyMessageOnce_data()
+    {
+        QTest::addColumn<QString>("fault");       // phone-sim command, given as the second entry is logged
+        QTest::addColumn<QStringList>("unknown"); // the entries that must be named as of unknown fate
+
+        QTest::newRow("late answer") << "late-send 4000" << QStringList{"79000000002"};
+        QTest::newRow("stray OK") << "garbage 0D0A4F4B0D0A" << QStringList{};
+        QTest::newRow("stray +CMGS: 12 / OK")
+            << "garbage 0D0A2B434D47533A2031320D0A0D0A4F4B0D0A" << QStringList{};
+        QTest::newRow("stray prompt") << "garbage 0D0A3E20" << QStringList{};
+        QTest::newRow("hang-up after the PDU") << "hangup-after-send" << QStringList{"79000000002"};
+        QTest::newRow("refusal then success") << "fail-next-send 38" << QStringList{};
+        QTest::newRow("silence") << "silence 1" << QStringList{};
+    }
+    void everyMessageOnce()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QStringList, unknown);
+        start();
+        openWindow();
+        fill(kEntries);
+        bool injected = false;
+        m_onLogLine = [&](const QString &line) {
+            if (line == QLatin1String("79000000002") && !injected) {
+                injected = true;
+                QCOMPARE(m_sim->command(fault), QStringLiteral("OK"));
+            }
+        };
+
+        m_f->PC->setCurrentWidget(m_f->TS2);
+        m_f->btnSendClick();
+        QVERIFY(injected);
+
+        const QStringList got = received();
+        QCOMPARE(QSet<QString>(got.begin(), got.end()).size(), got.size()); // no number twice
+        QSet<QString> left;
+        for (const QString &entry : listed())
+            left << numberOf(entry);
+        QSet<QString> gone;
+        for (const QString &entry : kEntries)
+            if (!left.contains(numberOf(entry))) gone << numberOf(entry);
+        // Every entry that left the list reached the phone; the phone got nothing else but entries named
+        // as of unknown fate.
+        const QSet<QString> receivedSet(got.begin(), got.end());
+        QVERIFY2(gone.contains(receivedSet - QSet<QString>(unknown.begin(), unknown.end())) &&
+                     receivedSet.contains(gone),
+                 qPrintable(QStringLiteral("received %1, left %2").arg(got.join(','), listed().join(','))));
+        const QString status = displayText(m_f->trace());
+        const QStringList l = log();
+        for (const QString &number : unknown) {
+            QVERIFY2(left.contains(number), qPrintable(number));
+            QVERIFY2(status.contains(number), qPrintable(status));
+            QVERIFY(l.filter(QStringLiteral("Телефон не подтвердил отправку")).join(' ').contains(number));
+        }
+        QCOMPARE(l.filter(QStringLiteral("Статус неизвестен: ")).size(), unknown.size());
+        if (unknown.isEmpty())
+            QVERIFY2(!status.contains(QStringLiteral("Не подтверждены")), qPrintable(status));
+        // What was counted is what the phone holds.
+        QCOMPARE(m_f->SentCount, got.size());
+    }
+
+    void stopActsAtOnce_data()
+    {
+        QTest::addColumn<bool>("deadPhone");
+        QTest::newRow("during the pause between messages") << false;
+        QTest::newRow("on a dead phone") << true;
+    }
+    void stopActsAtOnce()
+    {
+        QFETCH(bool, deadPhone);
+        start();
+        openWindow();
+        testui::ModalWatcher modal;
+        auto *engine = qobject_cast<ModemEngine *>(m_f->SMS1);
+        // Both waits would last far beyond the deadline below.
+        engine->setTimeout(120000);
+        if (!deadPhone) engine->setSendDelay(120000);
+        if (deadPhone) QCOMPARE(m_sim->command(QStringLiteral("silence 1000")), QStringLiteral("OK"));
+        fill({"79000000001;a", "79000000002;b", "79000000003;c"});
+        const QString pressAt = deadPhone ? QStringLiteral("79000000001") : QStringLiteral("79000000002");
+        m_onLogLine = [&](const QString &line) {
+            if (line == pressAt) QTimer::singleShot(50, m_f->btnStop, &QPushButton::click);
+        };
+        bool tooLate = false;
+        QTimer::singleShot(60000, this, [&] {
+            tooLate = true;
+            m_f->SMS1->disconnectFromPhone();
+        });
+
+        m_f->PC->setCurrentWidget(m_f->TS2);
+        m_f->btnSendClick();
+
+        QVERIFY(!tooLate);
+        const QStringList got = received();
+        QCOMPARE(got, deadPhone ? QStringList{} : QStringList{"79000000001"});
+        QCOMPARE(listed().size(), deadPhone ? 3 : 2);
+        QCOMPARE(modal.texts(), QStringList{"Внимание!\nОтправка SMS остановлена."});
+        QVERIFY(log().filter(QStringLiteral("=== Отправка прервана ")).size() == 1);
+        QCOMPARE(m_f->SentCount, got.size());
+    }
+
+    void timeoutOutOfRangeTakesTheDefault_data()
+    {
+        QTest::addColumn<QString>("timeout");
+        QTest::newRow("negative") << "-1";
+        QTest::newRow("zero") << "0";
+        QTest::newRow("under a second") << "999";
+        QTest::newRow("over ten minutes") << "600001";
+    }
+    void timeoutOutOfRangeTakesTheDefault()
+    {
+        QFETCH(QString, timeout);
+        start();
+        QFile ini(m_dir->filePath(QStringLiteral("_config_.ini")));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[SMSMode]\r\nTimeout=" + timeout.toLatin1() + "\r\n");
+        ini.close();
+        m_f = std::make_unique<Tf>(m_dir->path());
+        QCOMPARE(m_f->Modem.Timeout, timeout.toInt());
+
+        m_f->ApplyModemSettings(7);
+        QCOMPARE(m_f->SMS1->timeout(), 60000);
+        QVERIFY2(displayText(m_f->trace()).contains(QStringLiteral("Недопустимое значение Timeout")),
+                 qPrintable(displayText(m_f->trace())));
+        // A phone that answers is reached with it.
+        auto *engine = qobject_cast<ModemEngine *>(m_f->SMS1);
+        PhoneSim *sim = m_sim.get();
+        engine->setPortResolver([sim](const QString &) { return sim->ptyPath(); });
+        QVERIFY2(engine->connectToPhone(), qPrintable(engine->errorText()));
+    }
+};
+
+QTEST_MAIN(TestMailingFaults)
+#include "test_mailing_faults.moc"
