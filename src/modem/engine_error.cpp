@@ -167,6 +167,7 @@ constexpr Entry Texts[] = {
     {code(EngineError::UnexpectedReply), "Неожиданный ответ телефона"},
     {code(EngineError::UnknownFate), "Телефон не подтвердил отправку — сообщение могло уйти"},
     {code(EngineError::Cancelled), "Операция прервана пользователем"},
+    {code(EngineError::PartlySent), "Сообщение ушло не полностью: часть его частей отправлена"},
 };
 
 } // namespace

@@ -31,6 +31,7 @@ enum class EngineError : int {
     UnexpectedReply = 2018, // the phone answered something the engine cannot use
     UnknownFate = 2019,     // the PDU was written but no verdict came (time-out, line lost): it may have gone
     Cancelled = 2020,       // cancel() ended the call before anything was written for the message
+    PartlySent = 2021,      // some parts of a long message were confirmed, a later one was not sent
 };
 
 constexpr int code(EngineError error)
@@ -41,6 +42,13 @@ constexpr int code(EngineError error)
 int fromCms(int n);
 // Code for "+CME ERROR: n".
 int fromCme(int n);
+
+// Whether a failed send may still have reached the recipient, wholly or in part: such a message must not
+// be sent again without the user's word.
+constexpr bool mayHaveGone(int errorCode)
+{
+    return errorCode == code(EngineError::UnknownFate) || errorCode == code(EngineError::PartlySent);
+}
 
 // Russian text for a code, shown to the user as the engine's ErrorText.
 QString text(int code);

@@ -505,6 +505,9 @@ bool ModemEngine::Impl::sendMessage(const QString &number, const QString &text)
         }
     }
     m_sinceLastSend.start();
+    // Sending the message again would repeat the parts the recipient already has.
+    if (failure != 0 && failure != unknownFate && m_sentParts > 0)
+        failure = engine_error::code(EngineError::PartlySent);
     return failure == 0 ? succeed() : fail(failure);
 }
 

@@ -27,7 +27,7 @@ QByteArray w(const char *utf8)
     return cp1251::fromUnicode(QString::fromUtf8(utf8));
 }
 
-// The log line that names, at the end of a mailing, the entries of unknown fate.
+// The log line that names, at the end of a mailing, the entries of unknown fate or sent in part.
 const char kUnknownLine[] =
     "Телефон не подтвердил отправку (сообщения могли уйти, повторно не отправлялись): ";
 
@@ -122,8 +122,10 @@ void runMailing(Tf &f, const MailingPage &page)
         // The block of a message that did not go says so before its closing blank line.
         if (!sent) {
             const QByteArray error = cp1251::fromUnicode(f.SMS1->errorText());
-            if (f.SMS1->errorCode() == engine_error::code(engine_error::EngineError::UnknownFate)) {
-                f.AddLogLine(w("Статус неизвестен: ") + error);
+            if (engine_error::mayHaveGone(f.SMS1->errorCode())) {
+                const bool partly =
+                    f.SMS1->errorCode() == engine_error::code(engine_error::EngineError::PartlySent);
+                f.AddLogLine(partly ? error : w("Статус неизвестен: ") + error);
                 unknown.append(f.CurrentPhone);
                 ++position;
             } else {

@@ -145,9 +145,11 @@ int Tf::SendSmsMessage(const QByteArray &number, const QByteArray &text)
         setTrace(cp1251::fromUnicode(error));
         // Only the line this send wrote, and only if it is still there as written.
         if (logRow >= 0 && logRow < LB_Log->count() && LB_Log->item(logRow)->text() == logLine)
-            LB_Log->item(logRow)->setText(
-                logLine + (unknownFate ? QStringLiteral(" — ") : QStringLiteral(" — не отправлено: ")) +
-                error);
+            LB_Log->item(logRow)->setText(logLine +
+                                          (engine_error::mayHaveGone(SMS1->errorCode())
+                                               ? QStringLiteral(" — ")
+                                               : QStringLiteral(" — не отправлено: ")) +
+                                          error);
         result = -1;
     } else {
         setTrace(w(kSentOk));

@@ -16,6 +16,7 @@
 using engine_error::EngineError;
 
 Q_DECLARE_METATYPE(pdu::Coding)
+Q_DECLARE_METATYPE(EngineError)
 
 namespace {
 
@@ -83,7 +84,8 @@ private slots:
     void silentPortFailsWithoutAWholeTimeout();
     void unknownFateIsNeverRetried_data();
     void unknownFateIsNeverRetried();
-    void laterPartOfUnknownFateMakesTheMessageUnknown();
+    void laterPartFailingKeepsTheMessageFromBeingResent_data();
+    void laterPartFailingKeepsTheMessageFromBeingResent();
     void cancelEndsWaitsBeforeThePdu_data();
     void cancelEndsWaitsBeforeThePdu();
     void cancelLetsAWrittenPduFinish();
@@ -690,25 +692,41 @@ void TestModemEngine::unknownFateIsNeverRetried()
     QCOMPARE(sent.at(2).text, u"third");
 }
 
-void TestModemEngine::laterPartOfUnknownFateMakesTheMessageUnknown()
+void TestModemEngine::laterPartFailingKeepsTheMessageFromBeingResent_data()
 {
+    QTest::addColumn<QString>("fault");     // given to the phone once the first part is confirmed
+    QTest::addColumn<EngineError>("error"); // the message's verdict
+    QTest::addColumn<int>("submitted");     // parts the phone took in all
+    // The second part may have gone: neither it again nor the third.
+    QTest::newRow("late verdict of the second part")
+        << QStringLiteral("late-send 3000") << EngineError::UnknownFate << 2;
+    // The first part is with the recipient: sending the message again would repeat it.
+    QTest::newRow("second part refused")
+        << QStringLiteral("fail-next-send 38 3") << EngineError::PartlySent << 1;
+}
+
+void TestModemEngine::laterPartFailingKeepsTheMessageFromBeingResent()
+{
+    QFETCH(QString, fault);
+    QFETCH(EngineError, error);
+    QFETCH(int, submitted);
     QVERIFY(connectEngine());
     m_engine->setTimeout(1000);
     m_engine->setSendRetry(2);
-    // The pause between the parts leaves time to make the phone late with the second one.
+    // The pause between the parts leaves time to set the fault before the second one.
     m_engine->setSendDelay(1500);
     QTimer poll;
     connect(&poll, &QTimer::timeout, this, [&] {
         if (m_sim->command("submitted count") != u"OK 1") return;
         poll.stop();
-        m_sim->command("late-send 3000");
+        m_sim->command(fault);
     });
     poll.start(20);
     QVERIFY(!m_engine->sendMessage(QStringLiteral("+79161234567"), threePartText()));
-    QCOMPARE(m_engine->errorCode(), engine_error::code(EngineError::UnknownFate));
+    QCOMPARE(m_engine->errorCode(), engine_error::code(error));
+    QVERIFY(engine_error::mayHaveGone(m_engine->errorCode()));
     QCOMPARE(m_engine->sentParts(), 1);
-    // Neither the second part again nor the third.
-    QCOMPARE(m_sim->command("submitted count"), "OK 2");
+    QCOMPARE(m_sim->command("submitted count"), QStringLiteral("OK %1").arg(submitted));
 }
 
 void TestModemEngine::cancelEndsWaitsBeforeThePdu_data()
@@ -765,7 +783,9 @@ void TestModemEngine::cancelEndsWaitsBeforeThePdu()
     }
     QVERIFY(!result);
     QVERIFY(!tooLate);
-    QCOMPARE(m_engine->errorCode(), engine_error::code(EngineError::Cancelled));
+    // Stopped between its parts, a message is already partly with the recipient.
+    QCOMPARE(m_engine->errorCode(),
+             engine_error::code(wait == u"parts" ? EngineError::PartlySent : EngineError::Cancelled));
     QCOMPARE(m_sim->command("submitted count"), QStringLiteral("OK %1").arg(before));
     // A call after the cancelled one is not cancelled by it.
     if (wait == u"pause") {
