@@ -14,6 +14,7 @@ constexpr int kSingleOctets = 140;
 constexpr int kPartOctets = 134;
 constexpr int kSingleUcs2 = 70;
 constexpr int kPartUcs2 = 67;
+constexpr int kSubmitPartUcs2 = 63;
 constexpr int kMaxParts = 255;
 constexpr int kMaxAddressDigits = 20; // TP-DA / TP-OA: at most 10 octets of semi-octets
 constexpr int kMaxSmscOctets = 11;    // SMSC field: type octet + at most 10 octets of digits
@@ -55,11 +56,113 @@ constexpr quint8 kIeiConcat16 = 0x08; // 08 04 refHi refLo total seq
 // ---------------------------------------------------------------------------------------------------------------
 // Splitting a text into the user data of its parts.
 
-// One part's payload: unpacked septets (Gsm7), big-endian UTF-16 octets (Ucs2) or the bytes (Data8).
+// Units a part may hold: in one SMS, and in each part of a text longer than one.
+struct Budget
+{
+    int single;
+    int part;
+};
+
+// What the program sends: the UCS-2 parts are cut at 63 characters, the size the window has always counted
+// with, though 67 would fit; GSM 7-bit uses the full 153 septets.
+Budget submitBudget(Coding coding)
+{
+    switch (coding) {
+    case Coding::Gsm7:
+        return {kSingleSeptets, kPartSeptets};
+    case Coding::Ucs2:
+        return {kSingleUcs2, kSubmitPartUcs2};
+    case Coding::Data8:
+        break;
+    }
+    return {kSingleOctets, kPartOctets};
+}
+
+// What the network carries, for the messages the simulator delivers.
+Budget fullBudget(Coding coding)
+{
+    if (coding == Coding::Ucs2) return {kSingleUcs2, kPartUcs2};
+    return submitBudget(coding);
+}
+
+// The text in the units a part is measured in: unpacked septets (Gsm7), UTF-16 units (Ucs2, held as
+// big-endian octets) or bytes (Data8). starts marks where each character begins, so that an escape pair or a
+// surrogate pair is never cut.
+struct Units
+{
+    Error error = Error::None;
+    QByteArray data;
+    int count = 0;     // septets, UTF-16 units or octets
+    QList<int> starts; // unit index of every character that must not be cut
+};
+
+Units unitsOf(const QString &text, Coding coding)
+{
+    Units u;
+    switch (coding) {
+    case Coding::Gsm7: {
+        bool ok = true;
+        u.data = gsm7::toSeptets(text, &ok);
+        if (!ok) u.error = Error::Unencodable;
+        u.count = int(u.data.size());
+        for (int i = 0; i < u.count; i += u.data[i] == gsm7::kEscape && i + 1 < u.count ? 2 : 1)
+            u.starts.append(i);
+        break;
+    }
+    case Coding::Ucs2: {
+        u.data.reserve(2 * text.size());
+        for (QChar c : text) {
+            u.data.append(char(c.unicode() >> 8));
+            u.data.append(char(c.unicode() & 0xFF));
+        }
+        u.count = int(text.size());
+        for (int i = 0; i < u.count; ++i) {
+            u.starts.append(i);
+            if (text[i].isHighSurrogate() && i + 1 < u.count && text[i + 1].isLowSurrogate()) ++i;
+        }
+        break;
+    }
+    case Coding::Data8:
+        u.data.reserve(text.size());
+        for (QChar c : text) {
+            if (c.unicode() > 0xFF) u.error = Error::Unencodable;
+            u.data.append(char(c.unicode()));
+        }
+        u.count = int(u.data.size());
+        for (int i = 0; i < u.count; ++i)
+            u.starts.append(i);
+        break;
+    }
+    return u;
+}
+
+// Where the parts end, in units: the one cut both the count and the encoder use. An empty text is one
+// empty part. A character is never cut; it opens the next part instead.
+QList<int> cutPoints(const Units &u, Budget budget)
+{
+    const int per = u.count <= budget.single ? budget.single : budget.part;
+    QList<int> ends;
+    int start = 0;
+    qsizetype next = 0; // index into u.starts of the first character not yet placed
+    do {
+        int end = start;
+        while (next < u.starts.size()) {
+            const int charEnd = next + 1 < u.starts.size() ? u.starts[next + 1] : u.count;
+            if (charEnd - start > per) break;
+            end = charEnd;
+            ++next;
+        }
+        ends.append(end);
+        start = end;
+    } while (start < u.count);
+    return ends;
+}
+
+// One part's payload and the units TP-UDL counts for it, without a header.
 struct Payload
 {
     QByteArray data;
-    int units = 0; // septets (Gsm7) or octets: what TP-UDL counts, without a header
+    int units = 0;
 };
 
 struct Split
@@ -68,75 +171,20 @@ struct Split
     QList<Payload> parts;
 };
 
-Split splitText(const QString &text, Coding coding, bool concatenate)
+Split splitText(const QString &text, Coding coding, Budget budget)
 {
     Split result;
-    switch (coding) {
-    case Coding::Gsm7: {
-        bool ok = true;
-        const QByteArray septets = gsm7::toSeptets(text, &ok);
-        if (!ok) {
-            result.error = Error::Unencodable;
-            return result;
-        }
-        const int size = int(septets.size());
-        const int per = size <= kSingleSeptets || !concatenate ? kSingleSeptets : kPartSeptets;
-        int start = 0;
-        do {
-            int end = start;
-            // Walk whole characters so that an escape pair stays in one part.
-            while (end < size) {
-                const int width = septets[end] == gsm7::kEscape ? 2 : 1;
-                if (end + width - start > per) break;
-                end += width;
-            }
-            result.parts.append({septets.mid(start, end - start), end - start});
-            start = end;
-        } while (start < size);
+    const Units u = unitsOf(text, coding);
+    if (u.error != Error::None) {
+        result.error = u.error;
         return result;
     }
-    case Coding::Ucs2: {
-        const int size = int(text.size());
-        const int per = size <= kSingleUcs2 || !concatenate ? kSingleUcs2 : kPartUcs2;
-        int start = 0;
-        do {
-            int end = qMin(start + per, size);
-            // Never end a part between the two halves of a surrogate pair.
-            if (end < size && end - start > 1 && text[end - 1].isHighSurrogate() &&
-                text[end].isLowSurrogate())
-                --end;
-            QByteArray data;
-            data.reserve(2 * (end - start));
-            for (int i = start; i < end; ++i) {
-                const char16_t u = text[i].unicode();
-                data.append(char(u >> 8));
-                data.append(char(u & 0xFF));
-            }
-            result.parts.append({data, int(data.size())});
-            start = end;
-        } while (start < size);
-        return result;
-    }
-    case Coding::Data8: {
-        QByteArray bytes;
-        bytes.reserve(text.size());
-        for (QChar c : text) {
-            if (c.unicode() > 0xFF) {
-                result.error = Error::Unencodable;
-                return result;
-            }
-            bytes.append(char(c.unicode()));
-        }
-        const int size = int(bytes.size());
-        const int per = size <= kSingleOctets || !concatenate ? kSingleOctets : kPartOctets;
-        int start = 0;
-        do {
-            const int end = qMin(start + per, size);
-            result.parts.append({bytes.mid(start, end - start), end - start});
-            start = end;
-        } while (start < size);
-        return result;
-    }
+    const int width = coding == Coding::Ucs2 ? 2 : 1; // octets of one unit in the payload
+    int start = 0;
+    for (int end : cutPoints(u, budget)) {
+        const QByteArray data = u.data.mid(width * start, width * (end - start));
+        result.parts.append({data, coding == Coding::Gsm7 ? end - start : int(data.size())});
+        start = end;
     }
     return result;
 }
@@ -520,10 +568,33 @@ bool fitsGsm7(const QString &text)
     return true;
 }
 
-int partCount(const QString &text, Coding coding, bool concatenate)
+Coding submitCoding(const QString &text, bool ucs2Wanted)
 {
-    const Split split = splitText(text, coding, concatenate);
-    return split.error == Error::None ? int(split.parts.size()) : -1;
+    return ucs2Wanted || !fitsGsm7(text) ? Coding::Ucs2 : Coding::Gsm7;
+}
+
+Layout layout(const QString &text, Coding coding)
+{
+    Layout l;
+    l.coding = coding;
+    const Units u = unitsOf(text, coding);
+    if (u.error != Error::None) {
+        l.error = u.error;
+        return l;
+    }
+    const Budget budget = submitBudget(coding);
+    const QList<int> ends = cutPoints(u, budget);
+    l.units = u.count;
+    l.parts = int(ends.size());
+    const int lastStart = ends.size() > 1 ? ends[ends.size() - 2] : 0;
+    l.lastPartFree = (ends.size() > 1 ? budget.part : budget.single) - (u.count - lastStart);
+    return l;
+}
+
+int partCount(const QString &text, Coding coding)
+{
+    const Layout l = layout(text, coding);
+    return l.error == Error::None ? l.parts : -1;
 }
 
 int relativeValidity(const QString &text)
@@ -587,7 +658,7 @@ SubmitResult encodeSubmit(const SubmitRequest &request)
         return result;
     }
 
-    const Split split = splitText(request.text, request.coding, request.concatenate);
+    const Split split = splitText(request.text, request.coding, submitBudget(request.coding));
     if (split.error != Error::None) {
         result.error = split.error;
         return result;
@@ -626,7 +697,7 @@ SubmitResult encodeSubmit(const SubmitRequest &request)
 QList<QByteArray> encodeDeliver(const DeliverRequest &request)
 {
     QList<QByteArray> out;
-    const Split split = splitText(request.text, request.coding, true);
+    const Split split = splitText(request.text, request.coding, fullBudget(request.coding));
     if (split.error != Error::None || split.parts.size() > kMaxParts) return out;
     const int total = int(split.parts.size());
 
