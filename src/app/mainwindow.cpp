@@ -4,6 +4,7 @@
 
 #include "directory/lookup_commands.h"
 #include "modem/modem_engine.h"
+#include "receiving/inbox_list.h"
 #include "text/cp1251.h"
 
 #include <QAction>
@@ -113,9 +114,12 @@ Tf::Tf(const QString &appFolder, QWidget *parent) : QMainWindow(parent)
     FormCreate();
 }
 
-// The engine goes before the widgets, so that its port is closed while the window still exists.
+// The engine goes before the widgets, so that its port is closed while the window still exists. The tray's
+// event filter goes first of all: it reads this window, and the widgets destroyed after this body still send
+// it their last events.
 Tf::~Tf()
 {
+    DisconnectTray(*this);
     delete SMS1;
 }
 
