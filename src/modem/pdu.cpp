@@ -56,106 +56,36 @@ constexpr quint8 kIeiConcat16 = 0x08; // 08 04 refHi refLo total seq
 // ---------------------------------------------------------------------------------------------------------------
 // Splitting a text into the user data of its parts.
 
-// Units a part may hold: in one SMS, and in each part of a text longer than one.
-struct Budget
-{
-    int single;
-    int part;
-};
-
-// What the program sends: the UCS-2 parts are cut at 63 characters, the size the window has always counted
-// with, though 67 would fit; GSM 7-bit uses the full 153 septets.
-Budget submitBudget(Coding coding)
-{
-    switch (coding) {
-    case Coding::Gsm7:
-        return {kSingleSeptets, kPartSeptets};
-    case Coding::Ucs2:
-        return {kSingleUcs2, kSubmitPartUcs2};
-    case Coding::Data8:
-        break;
-    }
-    return {kSingleOctets, kPartOctets};
-}
-
-// What the network carries, for the messages the simulator delivers.
+// What the network carries, for the messages the simulator delivers: UCS-2 parts of the full 67 characters.
 Budget fullBudget(Coding coding)
 {
     if (coding == Coding::Ucs2) return {kSingleUcs2, kPartUcs2};
     return submitBudget(coding);
 }
 
-// The text in the units a part is measured in: unpacked septets (Gsm7), UTF-16 units (Ucs2, held as
-// big-endian octets) or bytes (Data8). starts marks where each character begins, so that an escape pair or a
-// surrogate pair is never cut.
-struct Units
+// Units of the character at i: septets (0 when the GSM alphabet lacks it), UTF-16 units (a surrogate pair
+// counts 2 on its first half and 0 on its second, so the pair is never cut) or octets (0 above U+00FF).
+int unitsAt(const QString &text, qsizetype i, Coding coding)
 {
-    Error error = Error::None;
-    QByteArray data;
-    int count = 0;     // septets, UTF-16 units or octets
-    QList<int> starts; // unit index of every character that must not be cut
-};
-
-Units unitsOf(const QString &text, Coding coding)
-{
-    Units u;
+    const QChar c = text[i];
     switch (coding) {
-    case Coding::Gsm7: {
-        bool ok = true;
-        u.data = gsm7::toSeptets(text, &ok);
-        if (!ok) u.error = Error::Unencodable;
-        u.count = int(u.data.size());
-        for (int i = 0; i < u.count; i += u.data[i] == gsm7::kEscape && i + 1 < u.count ? 2 : 1)
-            u.starts.append(i);
-        break;
-    }
-    case Coding::Ucs2: {
-        u.data.reserve(2 * text.size());
-        for (QChar c : text) {
-            u.data.append(char(c.unicode() >> 8));
-            u.data.append(char(c.unicode() & 0xFF));
-        }
-        u.count = int(text.size());
-        for (int i = 0; i < u.count; ++i) {
-            u.starts.append(i);
-            if (text[i].isHighSurrogate() && i + 1 < u.count && text[i + 1].isLowSurrogate()) ++i;
-        }
-        break;
-    }
+    case Coding::Gsm7:
+        return gsm7::septetCount(c.unicode());
+    case Coding::Ucs2:
+        if (c.isLowSurrogate() && i > 0 && text[i - 1].isHighSurrogate()) return 0;
+        return c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
     case Coding::Data8:
-        u.data.reserve(text.size());
-        for (QChar c : text) {
-            if (c.unicode() > 0xFF) u.error = Error::Unencodable;
-            u.data.append(char(c.unicode()));
-        }
-        u.count = int(u.data.size());
-        for (int i = 0; i < u.count; ++i)
-            u.starts.append(i);
-        break;
+        return c.unicode() > 0xFF ? 0 : 1;
     }
-    return u;
+    return 0;
 }
 
-// Where the parts end, in units: the one cut both the count and the encoder use. An empty text is one
-// empty part. A character is never cut; it opens the next part instead.
-QList<int> cutPoints(const Units &u, Budget budget)
+bool encodable(const QString &text, Coding coding)
 {
-    const int per = u.count <= budget.single ? budget.single : budget.part;
-    QList<int> ends;
-    int start = 0;
-    qsizetype next = 0; // index into u.starts of the first character not yet placed
-    do {
-        int end = start;
-        while (next < u.starts.size()) {
-            const int charEnd = next + 1 < u.starts.size() ? u.starts[next + 1] : u.count;
-            if (charEnd - start > per) break;
-            end = charEnd;
-            ++next;
-        }
-        ends.append(end);
-        start = end;
-    } while (start < u.count);
-    return ends;
+    if (coding == Coding::Ucs2) return true;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (unitsAt(text, i, coding) == 0) return false;
+    return true;
 }
 
 // One part's payload and the units TP-UDL counts for it, without a header.
@@ -171,19 +101,46 @@ struct Split
     QList<Payload> parts;
 };
 
+// The payload of a piece of text: unpacked septets (Gsm7), big-endian UTF-16 (Ucs2) or the bytes (Data8).
+Payload payloadOf(QStringView piece, Coding coding)
+{
+    Payload p;
+    switch (coding) {
+    case Coding::Gsm7:
+        p.data = gsm7::toSeptets(piece.toString());
+        p.units = int(p.data.size());
+        break;
+    case Coding::Ucs2:
+        p.data.reserve(2 * piece.size());
+        for (QChar c : piece) {
+            p.data.append(char(c.unicode() >> 8));
+            p.data.append(char(c.unicode() & 0xFF));
+        }
+        p.units = int(p.data.size());
+        break;
+    case Coding::Data8:
+        p.data.reserve(piece.size());
+        for (QChar c : piece)
+            p.data.append(char(c.unicode()));
+        p.units = int(p.data.size());
+        break;
+    }
+    return p;
+}
+
 Split splitText(const QString &text, Coding coding, Budget budget)
 {
     Split result;
-    const Units u = unitsOf(text, coding);
-    if (u.error != Error::None) {
-        result.error = u.error;
+    if (!encodable(text, coding)) {
+        result.error = Error::Unencodable;
         return result;
     }
-    const int width = coding == Coding::Ucs2 ? 2 : 1; // octets of one unit in the payload
-    int start = 0;
-    for (int end : cutPoints(u, budget)) {
-        const QByteArray data = u.data.mid(width * start, width * (end - start));
-        result.parts.append({data, coding == Coding::Gsm7 ? end - start : int(data.size())});
+    QList<qsizetype> ends;
+    cutCharacters(
+        text.size(), [&](qsizetype i) { return unitsAt(text, i, coding); }, budget, &ends);
+    qsizetype start = 0;
+    for (qsizetype end : ends) {
+        result.parts.append(payloadOf(QStringView(text).mid(start, end - start), coding));
         start = end;
     }
     return result;
@@ -573,21 +530,30 @@ Coding submitCoding(const QString &text, bool ucs2Wanted)
     return ucs2Wanted || !fitsGsm7(text) ? Coding::Ucs2 : Coding::Gsm7;
 }
 
+Budget submitBudget(Coding coding)
+{
+    switch (coding) {
+    case Coding::Gsm7:
+        return {kSingleSeptets, kPartSeptets};
+    case Coding::Ucs2:
+        return {kSingleUcs2, kSubmitPartUcs2};
+    case Coding::Data8:
+        break;
+    }
+    return {kSingleOctets, kPartOctets};
+}
+
 Layout layout(const QString &text, Coding coding)
 {
-    Layout l;
-    l.coding = coding;
-    const Units u = unitsOf(text, coding);
-    if (u.error != Error::None) {
-        l.error = u.error;
+    if (!encodable(text, coding)) {
+        Layout l;
+        l.error = Error::Unencodable;
+        l.coding = coding;
         return l;
     }
-    const Budget budget = submitBudget(coding);
-    const QList<int> ends = cutPoints(u, budget);
-    l.units = u.count;
-    l.parts = int(ends.size());
-    const int lastStart = ends.size() > 1 ? ends[ends.size() - 2] : 0;
-    l.lastPartFree = (ends.size() > 1 ? budget.part : budget.single) - (u.count - lastStart);
+    Layout l = cutCharacters(
+        text.size(), [&](qsizetype i) { return unitsAt(text, i, coding); }, submitBudget(coding));
+    l.coding = coding;
     return l;
 }
 

@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 
+#include <limits>
+
 namespace pdu {
 
 enum class Coding { Gsm7, Data8, Ucs2 };
@@ -90,6 +92,47 @@ struct Layout
     int lastPartFree = 0; // units still free in the last part
 };
 Layout layout(const QString &text, Coding coding);
+
+// Units a part holds: in a text that fits one SMS, and in each part of a longer one.
+struct Budget
+{
+    int single;
+    int part;
+};
+// The budget the program sends with (UCS-2 parts of 63 characters, though 67 would fit: the size the
+// window has always counted with).
+Budget submitBudget(Coding coding);
+
+// The cut itself, shared by encodeSubmit, layout() and the window's count of Windows-1251 text (which
+// gives the widths from its own table, without building a QString for every line it measures): count
+// characters, unitsAt(i) units each (0 for the second half of a surrogate pair, which then stays with the
+// first), placed in order, a part full when the next character would not fit. ends, when given, receives
+// the character index where each part ends. The layout's coding is left to the caller.
+template <class UnitsAt>
+Layout cutCharacters(qsizetype count, UnitsAt unitsAt, Budget budget, QList<qsizetype> *ends = nullptr)
+{
+    qint64 units = 0;
+    for (qsizetype i = 0; i < count; ++i)
+        units += unitsAt(i);
+    const int per = units <= budget.single ? budget.single : budget.part;
+    int used = 0;
+    int parts = 1;
+    for (qsizetype i = 0; i < count; ++i) {
+        const int width = unitsAt(i);
+        if (used + width > per) {
+            if (ends) ends->append(i);
+            ++parts;
+            used = 0;
+        }
+        used += width;
+    }
+    if (ends) ends->append(count);
+    Layout l;
+    l.units = int(qMin<qint64>(units, std::numeric_limits<int>::max()));
+    l.parts = parts;
+    l.lastPartFree = per - used;
+    return l;
+}
 
 // layout(text, coding).parts, or -1 when the text cannot be written in the coding.
 int partCount(const QString &text, Coding coding);
