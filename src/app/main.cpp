@@ -1,5 +1,6 @@
 #include "app/appearance.h"
 #include "app/mainwindow.h"
+#include "app/qt_language.h"
 #include "directory/lookup_window.h"
 #include "modem/connection_window.h"
 
@@ -10,6 +11,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("palomir"));
     applyAppearance(app);
+    installQtTranslations(app);
     Tf f;
     Tf2 f2;
     f.f2 = &f2;

@@ -1,8 +1,10 @@
 #include "app/mainwindow.h"
 #include "app/app_folder.h"
+#include "app/number_field.h"
 
 #include "directory/lookup_commands.h"
 #include "modem/modem_engine.h"
+#include "receiving/inbox_list.h"
 #include "text/cp1251.h"
 
 #include <QAction>
@@ -112,9 +114,12 @@ Tf::Tf(const QString &appFolder, QWidget *parent) : QMainWindow(parent)
     FormCreate();
 }
 
-// The engine goes before the widgets, so that its port is closed while the window still exists.
+// The engine goes before the widgets, so that its port is closed while the window still exists. The tray's
+// event filter goes first of all: it reads this window, and the widgets destroyed after this body still send
+// it their last events.
 Tf::~Tf()
 {
+    DisconnectTray(*this);
     delete SMS1;
 }
 
@@ -267,10 +272,11 @@ void Tf::buildRightPanel(QWidget *panel)
     counters->addWidget(new QLabel(QStringLiteral("Отправлено"), panel), 0, 1);
     edLimitPhone1 = new QLineEdit(panel);
     edLimitPhone1->setObjectName(QStringLiteral("edLimitPhone1"));
-    edLimitPhone1->setMaxLength(6);
+    // Room for every limit the settings file can hold, so a stored limit is shown whole and a touch of the
+    // field keeps it; typing stops at the same range.
+    edLimitPhone1->setMaxLength(kWholeNumberMaxLength);
     edLimitPhone1->setAlignment(Qt::AlignRight);
-    edLimitPhone1->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[-+0-9]*")), edLimitPhone1));
+    edLimitPhone1->setValidator(newWholeNumberValidator(edLimitPhone1));
     edtSMS_Sended1 = new QLineEdit(panel);
     edtSMS_Sended1->setObjectName(QStringLiteral("edtSMS_Sended1"));
     edtSMS_Sended1->setReadOnly(true);

@@ -1,5 +1,6 @@
 // The controls of the five pages. Only layout lives here; each page's behaviour lives with its subsystem.
 #include "app/mainwindow.h"
+#include "app/number_field.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -405,10 +406,12 @@ void Tf::buildPageTS5()
     auto *intervalRow = new QHBoxLayout;
     intervalRow->addWidget(named(new QLabel(QStringLiteral("Интервал проверки, секунд: ")), "Label16"));
     edtInterval = named(new QLineEdit, "edtInterval");
-    edtInterval->setMaxLength(6);
-    edtInterval->setMaximumWidth(70);
-    edtInterval->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edtInterval));
+    // The settings file may give any 32-bit interval up to the longest check (one below the shortest is
+    // raised at the next check): room for all of them, so none is shown cut, and a sign may be typed so that
+    // every value the field can show can also be edited.
+    edtInterval->setMaxLength(kWholeNumberMaxLength);
+    edtInterval->setMaximumWidth(90);
+    edtInterval->setValidator(newWholeNumberValidator(edtInterval));
     intervalRow->addWidget(edtInterval);
     intervalRow->addStretch();
     incoming->addLayout(intervalRow);

@@ -14,6 +14,7 @@ constexpr int kSingleOctets = 140;
 constexpr int kPartOctets = 134;
 constexpr int kSingleUcs2 = 70;
 constexpr int kPartUcs2 = 67;
+constexpr int kSubmitPartUcs2 = 63;
 constexpr int kMaxParts = 255;
 constexpr int kMaxAddressDigits = 20; // TP-DA / TP-OA: at most 10 octets of semi-octets
 constexpr int kMaxSmscOctets = 11;    // SMSC field: type octet + at most 10 octets of digits
@@ -55,11 +56,43 @@ constexpr quint8 kIeiConcat16 = 0x08; // 08 04 refHi refLo total seq
 // ---------------------------------------------------------------------------------------------------------------
 // Splitting a text into the user data of its parts.
 
-// One part's payload: unpacked septets (Gsm7), big-endian UTF-16 octets (Ucs2) or the bytes (Data8).
+// What the network carries, for the messages the simulator delivers: UCS-2 parts of the full 67 characters.
+Budget fullBudget(Coding coding)
+{
+    if (coding == Coding::Ucs2) return {kSingleUcs2, kPartUcs2};
+    return submitBudget(coding);
+}
+
+// Units of the character at i: septets (0 when the GSM alphabet lacks it), UTF-16 units (a surrogate pair
+// counts 2 on its first half and 0 on its second, so the pair is never cut) or octets (0 above U+00FF).
+int unitsAt(const QString &text, qsizetype i, Coding coding)
+{
+    const QChar c = text[i];
+    switch (coding) {
+    case Coding::Gsm7:
+        return gsm7::septetCount(c.unicode());
+    case Coding::Ucs2:
+        if (c.isLowSurrogate() && i > 0 && text[i - 1].isHighSurrogate()) return 0;
+        return c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+    case Coding::Data8:
+        return c.unicode() > 0xFF ? 0 : 1;
+    }
+    return 0;
+}
+
+bool encodable(const QString &text, Coding coding)
+{
+    if (coding == Coding::Ucs2) return true;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (unitsAt(text, i, coding) == 0) return false;
+    return true;
+}
+
+// One part's payload and the units TP-UDL counts for it, without a header.
 struct Payload
 {
     QByteArray data;
-    int units = 0; // septets (Gsm7) or octets: what TP-UDL counts, without a header
+    int units = 0;
 };
 
 struct Split
@@ -68,75 +101,47 @@ struct Split
     QList<Payload> parts;
 };
 
-Split splitText(const QString &text, Coding coding, bool concatenate)
+// The payload of a piece of text: unpacked septets (Gsm7), big-endian UTF-16 (Ucs2) or the bytes (Data8).
+Payload payloadOf(QStringView piece, Coding coding)
+{
+    Payload p;
+    switch (coding) {
+    case Coding::Gsm7:
+        p.data = gsm7::toSeptets(piece.toString());
+        p.units = int(p.data.size());
+        break;
+    case Coding::Ucs2:
+        p.data.reserve(2 * piece.size());
+        for (QChar c : piece) {
+            p.data.append(char(c.unicode() >> 8));
+            p.data.append(char(c.unicode() & 0xFF));
+        }
+        p.units = int(p.data.size());
+        break;
+    case Coding::Data8:
+        p.data.reserve(piece.size());
+        for (QChar c : piece)
+            p.data.append(char(c.unicode()));
+        p.units = int(p.data.size());
+        break;
+    }
+    return p;
+}
+
+Split splitText(const QString &text, Coding coding, Budget budget)
 {
     Split result;
-    switch (coding) {
-    case Coding::Gsm7: {
-        bool ok = true;
-        const QByteArray septets = gsm7::toSeptets(text, &ok);
-        if (!ok) {
-            result.error = Error::Unencodable;
-            return result;
-        }
-        const int size = int(septets.size());
-        const int per = size <= kSingleSeptets || !concatenate ? kSingleSeptets : kPartSeptets;
-        int start = 0;
-        do {
-            int end = start;
-            // Walk whole characters so that an escape pair stays in one part.
-            while (end < size) {
-                const int width = septets[end] == gsm7::kEscape ? 2 : 1;
-                if (end + width - start > per) break;
-                end += width;
-            }
-            result.parts.append({septets.mid(start, end - start), end - start});
-            start = end;
-        } while (start < size);
+    if (!encodable(text, coding)) {
+        result.error = Error::Unencodable;
         return result;
     }
-    case Coding::Ucs2: {
-        const int size = int(text.size());
-        const int per = size <= kSingleUcs2 || !concatenate ? kSingleUcs2 : kPartUcs2;
-        int start = 0;
-        do {
-            int end = qMin(start + per, size);
-            // Never end a part between the two halves of a surrogate pair.
-            if (end < size && end - start > 1 && text[end - 1].isHighSurrogate() &&
-                text[end].isLowSurrogate())
-                --end;
-            QByteArray data;
-            data.reserve(2 * (end - start));
-            for (int i = start; i < end; ++i) {
-                const char16_t u = text[i].unicode();
-                data.append(char(u >> 8));
-                data.append(char(u & 0xFF));
-            }
-            result.parts.append({data, int(data.size())});
-            start = end;
-        } while (start < size);
-        return result;
-    }
-    case Coding::Data8: {
-        QByteArray bytes;
-        bytes.reserve(text.size());
-        for (QChar c : text) {
-            if (c.unicode() > 0xFF) {
-                result.error = Error::Unencodable;
-                return result;
-            }
-            bytes.append(char(c.unicode()));
-        }
-        const int size = int(bytes.size());
-        const int per = size <= kSingleOctets || !concatenate ? kSingleOctets : kPartOctets;
-        int start = 0;
-        do {
-            const int end = qMin(start + per, size);
-            result.parts.append({bytes.mid(start, end - start), end - start});
-            start = end;
-        } while (start < size);
-        return result;
-    }
+    QList<qsizetype> ends;
+    cutCharacters(
+        text.size(), [&](qsizetype i) { return unitsAt(text, i, coding); }, budget, &ends);
+    qsizetype start = 0;
+    for (qsizetype end : ends) {
+        result.parts.append(payloadOf(QStringView(text).mid(start, end - start), coding));
+        start = end;
     }
     return result;
 }
@@ -520,10 +525,42 @@ bool fitsGsm7(const QString &text)
     return true;
 }
 
-int partCount(const QString &text, Coding coding, bool concatenate)
+Coding submitCoding(const QString &text, bool ucs2Wanted)
 {
-    const Split split = splitText(text, coding, concatenate);
-    return split.error == Error::None ? int(split.parts.size()) : -1;
+    return ucs2Wanted || !fitsGsm7(text) ? Coding::Ucs2 : Coding::Gsm7;
+}
+
+Budget submitBudget(Coding coding)
+{
+    switch (coding) {
+    case Coding::Gsm7:
+        return {kSingleSeptets, kPartSeptets};
+    case Coding::Ucs2:
+        return {kSingleUcs2, kSubmitPartUcs2};
+    case Coding::Data8:
+        break;
+    }
+    return {kSingleOctets, kPartOctets};
+}
+
+Layout layout(const QString &text, Coding coding)
+{
+    if (!encodable(text, coding)) {
+        Layout l;
+        l.error = Error::Unencodable;
+        l.coding = coding;
+        return l;
+    }
+    Layout l = cutCharacters(
+        text.size(), [&](qsizetype i) { return unitsAt(text, i, coding); }, submitBudget(coding));
+    l.coding = coding;
+    return l;
+}
+
+int partCount(const QString &text, Coding coding)
+{
+    const Layout l = layout(text, coding);
+    return l.error == Error::None ? l.parts : -1;
 }
 
 int relativeValidity(const QString &text)
@@ -587,7 +624,7 @@ SubmitResult encodeSubmit(const SubmitRequest &request)
         return result;
     }
 
-    const Split split = splitText(request.text, request.coding, request.concatenate);
+    const Split split = splitText(request.text, request.coding, submitBudget(request.coding));
     if (split.error != Error::None) {
         result.error = split.error;
         return result;
@@ -626,7 +663,7 @@ SubmitResult encodeSubmit(const SubmitRequest &request)
 QList<QByteArray> encodeDeliver(const DeliverRequest &request)
 {
     QList<QByteArray> out;
-    const Split split = splitText(request.text, request.coding, true);
+    const Split split = splitText(request.text, request.coding, fullBudget(request.coding));
     if (split.error != Error::None || split.parts.size() > kMaxParts) return out;
     const int total = int(split.parts.size());
 

@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 
+#include <limits>
+
 namespace pdu {
 
 enum class Coding { Gsm7, Data8, Ucs2 };
@@ -37,7 +39,7 @@ struct SubmitRequest
     int validity = -1;            // TP-VP relative octet 0..255 (above: 255), -1 = no validity field
     bool statusReport = false;    // TP-SRR
     int concatReference = 0;      // TP-UDH reference used when the text needs several parts (0..255)
-    bool concatenate = true;      // false: a text longer than one part is cut into separate messages
+    bool concatenate = true;      // false: the parts go as separate messages, without a header
 };
 
 struct EncodedPart
@@ -68,14 +70,72 @@ struct SubmitResult
 
 // SMS-SUBMIT for the request. Gsm7 texts with characters outside the default alphabet and its extension table
 // fail with Unencodable (the caller chooses Ucs2 for those), as do Data8 texts with characters above U+00FF.
-// An escape pair and a surrogate pair are never split across parts. Parts are 160/153 septets, 140/134 octets
-// or 70/67 UTF-16 units (single/concatenated); with concatenate = false every piece is a full single message.
+// The text is cut as layout() cuts it, whether the parts are linked or separate messages.
 SubmitResult encodeSubmit(const SubmitRequest &request);
 
-// Number of parts the text takes with the coding: the same cut encodeSubmit makes with the same
-// `concatenate`. -1 when the text cannot be written in the coding (Unencodable). A concatenated count above
-// 255 is returned as counted, although encodeSubmit refuses such a text with TooLong.
-int partCount(const QString &text, Coding coding, bool concatenate = true);
+// The coding a text is sent in: UCS-2 when asked for or when the GSM alphabet cannot carry the text (a
+// Cyrillic letter, "«", "№", a tab, ...), else GSM 7-bit.
+Coding submitCoding(const QString &text, bool ucs2Wanted = false);
+
+// How encodeSubmit cuts a text, and the one measure of it the window counts with, so the count cannot
+// drift from what is sent. A text that fits one SMS (160 septets, 70 UTF-16 units, 140 octets) is one part;
+// a longer one is cut into parts of 153 septets, 63 UTF-16 units or 134 octets, the same cut for linked
+// parts and for separate messages. An extension character (^ { } [ ] \ ~ | euro, form feed) takes two
+// septets, and neither it nor a surrogate pair is cut: it opens the next part. An empty text is one empty
+// part.
+struct Layout
+{
+    Error error = Error::None; // Unencodable when the text cannot be written in the coding
+    Coding coding = Coding::Gsm7;
+    int units = 0;        // septets, UTF-16 units or octets of the whole text
+    int parts = 0;        // the parts encodeSubmit makes (above 255 it refuses the text with TooLong)
+    int lastPartFree = 0; // units still free in the last part
+};
+Layout layout(const QString &text, Coding coding);
+
+// Units a part holds: in a text that fits one SMS, and in each part of a longer one.
+struct Budget
+{
+    int single;
+    int part;
+};
+// The budget the program sends with (UCS-2 parts of 63 characters, though 67 would fit: the size the
+// window has always counted with).
+Budget submitBudget(Coding coding);
+
+// The cut itself, shared by encodeSubmit, layout() and the window's count of Windows-1251 text (which
+// gives the widths from its own table, without building a QString for every line it measures): count
+// characters, unitsAt(i) units each (0 for the second half of a surrogate pair, which then stays with the
+// first), placed in order, a part full when the next character would not fit. ends, when given, receives
+// the character index where each part ends. The layout's coding is left to the caller.
+template <class UnitsAt>
+Layout cutCharacters(qsizetype count, UnitsAt unitsAt, Budget budget, QList<qsizetype> *ends = nullptr)
+{
+    qint64 units = 0;
+    for (qsizetype i = 0; i < count; ++i)
+        units += unitsAt(i);
+    const int per = units <= budget.single ? budget.single : budget.part;
+    int used = 0;
+    int parts = 1;
+    for (qsizetype i = 0; i < count; ++i) {
+        const int width = unitsAt(i);
+        if (used + width > per) {
+            if (ends) ends->append(i);
+            ++parts;
+            used = 0;
+        }
+        used += width;
+    }
+    if (ends) ends->append(count);
+    Layout l;
+    l.units = int(qMin<qint64>(units, std::numeric_limits<int>::max()));
+    l.parts = parts;
+    l.lastPartFree = per - used;
+    return l;
+}
+
+// layout(text, coding).parts, or -1 when the text cannot be written in the coding.
+int partCount(const QString &text, Coding coding);
 
 // Relative validity period octet for a validity text such as "1D", "12H", "30M", "2W" (TP-VP, relative
 // format). Returns -1 for an empty or malformed text.

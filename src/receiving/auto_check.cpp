@@ -27,25 +27,28 @@ const char kIntervalChanged[] = "Изменен интервал: ";
 const char kSeconds[] = " сек.";
 const char kBalloonTitle[] = "Palomir";
 
-// Follows the main window into and out of the minimised state, and clicks on the in-window notice.
+// Follows the main window into and out of the minimised state, and clicks on the in-window notice. It reads
+// the window's members, so it must not outlive ~Tf's body: the window's widgets are destroyed after that
+// body and their last events still pass this filter. ~Tf deletes it first (DisconnectTray).
 class TrayWatcher : public QObject
 {
 public:
-    explicit TrayWatcher(Tf &f) : QObject(&f), m_f(f)
+    explicit TrayWatcher(Tf &f) : QObject(&f), m_f(f), m_notice(f.lblNotice)
     {
+        setObjectName(QStringLiteral("trayWatcher"));
         f.installEventFilter(this);
-        f.lblNotice->installEventFilter(this);
+        m_notice->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == &m_f && event->type() == QEvent::WindowStateChange) {
+        if (event->type() == QEvent::WindowStateChange && watched == &m_f) {
             if (m_f.isMinimized() && !m_f.InTray)
                 toTray();
             else if (!m_f.isMinimized() && m_f.InTray)
                 fromTray();
-        } else if (watched == m_f.lblNotice && event->type() == QEvent::MouseButtonRelease) {
+        } else if (event->type() == QEvent::MouseButtonRelease && watched == m_notice) {
             m_f.acTrayIcon1BalloonUserClick();
         }
         return QObject::eventFilter(watched, event);
@@ -70,6 +73,7 @@ private:
     }
 
     Tf &m_f;
+    QLabel *m_notice;
 };
 
 QIcon trayIcon(const Tf &f)
@@ -110,6 +114,11 @@ void ConnectTray(Tf &f)
                          &Tf::acTrayIcon1BalloonUserClick);
     }
     new TrayWatcher(f);
+}
+
+void DisconnectTray(Tf &f)
+{
+    delete f.findChild<QObject *>(QStringLiteral("trayWatcher"), Qt::FindDirectChildrenOnly);
 }
 
 void Tf::tmrCheckInputSMSTimer()

@@ -25,3 +25,5 @@ bool ReadInboxRebuilding(Tf &f, bool rebuildAnyway);
 
 // Wires the check timer's neighbours that are not list commands: the tray, its menu and the balloon.
 void ConnectTray(Tf &f);
+// Undoes what ConnectTray hooked into the window's events; ~Tf calls it before anything of the window goes.
+void DisconnectTray(Tf &f);

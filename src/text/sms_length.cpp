@@ -1,96 +1,59 @@
 #include "text/sms_length.h"
 
+#include "modem/gsm7.h"
+#include "modem/pdu.h"
+#include "text/cp1251.h"
 #include "text/linebreak.h"
-#include "text/regex.h"
 
-#include <cstring>
+#include <array>
 
 namespace {
 
-struct Budget
+// Septets each Windows-1251 byte takes once the send has made it Unicode (the line-break marker a CR), 0
+// when the GSM alphabet lacks it. Taken from the same conversions the send uses, so the count sees the text
+// the engine gets; the composer remeasures every line after each key, so no QString is built per line.
+const std::array<quint8, 256> &septetTable()
 {
-    int single; // characters in one SMS
-    int part;   // characters in each part of a long one
-};
-constexpr Budget kCyrillicBudget{70, 63};
-constexpr Budget kLatinBudget{160, 153};
-
-// The rule as patterns. Every text may be measured this way; texts that span lines are, because trimming
-// then works across line ends in ways only the pattern engine reproduces faithfully.
-const char kTrailingSpaces[] = "^(.+?)( *)$";
-const char kRussianLetter[] = "[\xE0-\xFF]"; // [а-я], case-insensitive
-const char kCountsTwice[] = R"([\^\[\]\\{}])";
-
-SmsMeasure fromLength(int length, Budget budget)
-{
-    SmsMeasure m;
-    m.TextLength = length;
-    if (length <= budget.single) {
-        m.PartCount = length == 0 ? 0 : 1;
-        m.CharsLeft = budget.single - length;
-    } else {
-        m.PartCount = (length - 1) / budget.part + 1;
-        m.CharsLeft = budget.part * m.PartCount - length;
-    }
-    return m;
-}
-
-SmsMeasure measureByPatterns(const QByteArray &text)
-{
-    const QByteArray trimmed = RegexReplaceAll(text, kTrailingSpaces, "\\1");
-    if (RegexMatches(trimmed, kRussianLetter)) return fromLength(int(trimmed.size()), kCyrillicBudget);
-    return fromLength(int(RegexReplaceAll(trimmed, kCountsTwice, "ab").size()), kLatinBudget);
-}
-
-// The same figures for a text on one line, without the pattern engine: the composer remeasures every line of
-// its memo after each key. On one line the trimming pattern matches once, from the start: the shortest
-// non-empty head followed only by spaces.
-SmsMeasure measureOneLine(const char *text, qsizetype size)
-{
-    qsizetype length = size;
-    while (length > 1 && text[length - 1] == ' ')
-        --length;
-    bool russian = false;
-    int doubled = 0;
-    for (qsizetype i = 0; i < length; ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0xC0) { // а-я and А-Я fill 0xC0..0xFF
-            russian = true;
-            break;
+    static const std::array<quint8, 256> table = [] {
+        std::array<quint8, 256> t{};
+        for (int b = 0; b < 256; ++b) {
+            const QString sent = cp1251::toUnicode(DecodeLineBreaks(QByteArray(1, char(b))));
+            t[b] = sent.size() == 1 ? quint8(gsm7::septetCount(sent[0].unicode())) : 0;
         }
-        if (c == '^' || c == '[' || c == ']' || c == '\\' || c == '{' || c == '}') ++doubled;
-    }
-    if (russian) return fromLength(int(length), kCyrillicBudget);
-    return fromLength(int(length) + doubled, kLatinBudget);
+        return t;
+    }();
+    return table;
 }
 
-bool spansLines(const char *text, qsizetype size)
+// The text line + signature as sent: GSM 7-bit when every character has a GSM form, else UCS-2, one UTF-16
+// unit per Windows-1251 character; cut as the encoder cuts it.
+SmsMeasure measure(const QByteArray &line, const QByteArray &signature)
 {
-    return std::memchr(text, '\r', size) || std::memchr(text, '\n', size);
-}
-
-SmsMeasure measure(const char *text, qsizetype size)
-{
-    if (spansLines(text, size)) return measureByPatterns(QByteArray(text, size));
-    return measureOneLine(text, size);
-}
-
-// Measures line + signature, reusing buffer for the joined text.
-SmsMeasure measureWithSignature(const QByteArray &line, const QByteArray &signature, QByteArray &buffer)
-{
-    if (signature.isEmpty()) return measure(line.constData(), line.size());
-    buffer.resize(0);
-    buffer.append(line);
-    buffer.append(signature);
-    return measure(buffer.constData(), buffer.size());
+    const std::array<quint8, 256> &septets = septetTable();
+    const qsizetype n = line.size();
+    const qsizetype count = n + signature.size();
+    const auto byteAt = [&](qsizetype i) { return quint8(i < n ? line[i] : signature[i - n]); };
+    bool gsm = true;
+    for (qsizetype i = 0; i < count && gsm; ++i)
+        gsm = septets[byteAt(i)] != 0;
+    const pdu::Coding coding = gsm ? pdu::Coding::Gsm7 : pdu::Coding::Ucs2;
+    const pdu::Layout layout =
+        gsm ? pdu::cutCharacters(
+                  count, [&](qsizetype i) { return int(septets[byteAt(i)]); }, pdu::submitBudget(coding))
+            : pdu::cutCharacters(
+                  count, [](qsizetype) { return 1; }, pdu::submitBudget(coding));
+    SmsMeasure m;
+    m.TextLength = layout.units;
+    m.CharsLeft = layout.lastPartFree;
+    m.PartCount = count == 0 ? 0 : layout.parts;
+    return m;
 }
 
 } // namespace
 
 SmsMeasure CountSmsParts(const QByteArray &text, const QByteArray &signature)
 {
-    QByteArray buffer;
-    return measureWithSignature(text, signature, buffer);
+    return measure(text, signature);
 }
 
 ComposerStats MeasureComposer(const QList<QByteArray> &lines, int caretLine, bool asOneMessage,
@@ -105,11 +68,10 @@ ComposerStats MeasureComposer(const QList<QByteArray> &lines, int caretLine, boo
         stats.TotalParts = m.PartCount;
         return stats;
     }
-    QByteArray buffer;
     for (const QByteArray &line : lines)
-        stats.TotalParts += measureWithSignature(line, signature, buffer).PartCount;
+        stats.TotalParts += measure(line, signature).PartCount;
     const QByteArray caret = caretLine >= 0 && caretLine < lines.size() ? lines[caretLine] : QByteArray();
-    const SmsMeasure m = measureWithSignature(caret, signature, buffer);
+    const SmsMeasure m = measure(caret, signature);
     stats.CharsLeft = m.CharsLeft;
     stats.PartCount = m.PartCount;
     return stats;

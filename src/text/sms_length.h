@@ -3,19 +3,19 @@
 #include <QByteArray>
 #include <QList>
 
-// One text measured against the SMS budgets: a text holding a letter а-я or А-Я (ё does not count) against
-// the Cyrillic one (70 characters in one SMS, 63 per part of a long one), any other against the Latin one
-// (160, 153), in which ^ [ ] \ { } count twice.
+// One text measured as it will be sent: with its line-break markers turned into line breaks, in GSM 7-bit
+// (160 septets in one SMS, 153 per part of a long one; ^ [ ] \ { } | euro take two) or, when the GSM
+// alphabet cannot carry it (any Cyrillic letter, "ё", "№", "«", a tab, ...), in UCS-2 (70 characters in one
+// SMS, 63 per part). The figures come from the cut the PDU encoder makes, so they are the parts sent.
 struct SmsMeasure
 {
-    int TextLength =
-        0;             // after the signature is appended, trailing spaces dropped, doubled characters doubled
-    int CharsLeft = 0; // free in the last part; the whole single SMS for an empty text
-    int PartCount = 0; // 0 for an empty text
+    int TextLength = 0; // septets (an extension character counts twice) or UCS-2 characters
+    int CharsLeft = 0;  // free in the last part; the whole single SMS for an empty text
+    int PartCount = 0;  // 0 for an empty text
 };
 
-// Measures text followed directly by signature (the empty text when no signature is to be added). Trailing
-// spaces of each line do not count, though a line made only of spaces keeps one.
+// Measures text followed directly by signature (the empty text when no signature is to be added), every
+// character counted, trailing spaces too, since they are sent.
 SmsMeasure CountSmsParts(const QByteArray &text, const QByteArray &signature);
 
 // The composer's figures: those of the caret line (or of the whole message) and the memo's total.

@@ -316,6 +316,74 @@ private slots:
         QCOMPARE(again.Modem.COMPort, 12);
     }
 
+    // Numbers the program writes into its fields itself are shown whole, and a touch of the field by the
+    // user keeps them: a field that cut them would make the cut value real.
+    void storedNumbersShownWhole_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("limit of a million") << QByteArray("[Limit]\r\nPhone1=1000000\r\n") << "edLimitPhone1"
+                                            << "1000000";
+        QTest::newRow("largest limit") << QByteArray("[Limit]\r\nPhone1=2147483647\r\n") << "edLimitPhone1"
+                                       << "2147483647";
+        QTest::newRow("smallest limit") << QByteArray("[Limit]\r\nPhone1=-2147483648\r\n") << "edLimitPhone1"
+                                        << "-2147483648";
+        QTest::newRow("interval of minus a million")
+            << QByteArray("[Options]\r\nInterval=-1000000\r\n") << "edtInterval"
+            << "-1000000";
+        QTest::newRow("smallest interval")
+            << QByteArray("[Options]\r\nInterval=-2147483648\r\n") << "edtInterval"
+            << "-2147483648";
+    }
+    void storedNumbersShownWhole()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(QString, field);
+        QFETCH(QString, shown);
+        m_f.reset();
+        QFile file(m_dir->filePath(QStringLiteral("_config_.ini")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(ini);
+        file.close();
+        m_f = std::make_unique<Tf>(m_dir->path());
+        m_f->show();
+        const auto value = [&] { return field == "edtInterval" ? m_f->CheckInterval : m_f->SendLimit; };
+
+        auto *edit = m_f->findChild<QLineEdit *>(field);
+        QCOMPARE(edit->text(), shown);
+        QCOMPARE(value(), shown.toInt());
+
+        // A touch: the last digit taken back and typed again.
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_End);
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        testui::typeText(edit, shown.right(1));
+        QCOMPARE(edit->text(), shown);
+        QCOMPARE(value(), shown.toInt());
+
+        // Saving keeps the limit; an interval below the shortest is raised to it, in the field as well.
+        m_f->btnSaveIni->click();
+        const bool interval = field == "edtInterval";
+        const QString saved = interval ? QStringLiteral("5") : shown;
+        QCOMPARE(edit->text(), saved);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        const QByteArray line = (interval ? "Interval=" : "Phone1=") + saved.toLatin1() + "\r\n";
+        QVERIFY2(bytes.contains(line), bytes.constData());
+    }
+
+    void limitTypedPastTheRangeIsRefused()
+    {
+        // What the field shows is what the program holds: a limit it could not hold is not typed at all.
+        m_f->show();
+        m_f->edLimitPhone1->setFocus();
+        m_f->edLimitPhone1->selectAll();
+        testui::typeText(m_f->edLimitPhone1, QStringLiteral("99999999999"));
+        QCOMPARE(m_f->edLimitPhone1->text(), QStringLiteral("999999999"));
+        QCOMPARE(m_f->SendLimit, 999999999);
+    }
+
     void restoreWritesTheRestoredValues()
     {
         m_f->edLimitPhone1->setText(QStringLiteral("10"));

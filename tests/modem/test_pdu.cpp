@@ -267,7 +267,7 @@ void TestPdu::submitConcatenatedGsm7KeepsEscapePair()
 
 void TestPdu::submitConcatenatedUcs2()
 {
-    // 71 characters: 67 in part one (134 octets + 6 of header = TP-UDL 8C), four in part two.
+    // 71 characters: 63 in part one (126 octets + 6 of header = TP-UDL 84), eight in part two (TP-UDL 16).
     pdu::SubmitRequest request;
     request.destination = "+79161234567";
     request.text = repeat(QString::fromUtf8("Я"), 71);
@@ -276,14 +276,17 @@ void TestPdu::submitConcatenatedUcs2()
     const pdu::SubmitResult result = pdu::encodeSubmit(request);
     QCOMPARE(result.error, Error::None);
     QCOMPARE(result.parts.size(), 2);
-    QVERIFY(result.parts[0].hex.startsWith("0041000B919761214365F700088C0500032A0201042F042F"));
-    QCOMPARE(result.parts[0].tpduLength, 153);
-    QCOMPARE(result.parts[1].hex, QByteArray("0041000B919761214365F700080E0500032A0202042F042F042F042F"));
+    QVERIFY(result.parts[0].hex.startsWith("0041000B919761214365F70008840500032A0201042F042F"));
+    QCOMPARE(result.parts[0].tpduLength, 13 + 132);
+    QCOMPARE(result.parts[1].hex,
+             QByteArray("0041000B919761214365F70008160500032A0202") + QByteArray("042F").repeated(8));
+    QCOMPARE(joinParts(hexOf(result.parts), Message::Kind::Submit), request.text);
 }
 
 void TestPdu::submitSeparateMessages()
 {
-    // concatenate = false: full-size unlinked messages, no header, each a message of its own.
+    // concatenate = false: unlinked messages without a header, cut where the linked parts would be, so that
+    // the count is the same either way.
     pdu::SubmitRequest request;
     request.destination = "+79161234567";
     request.text = repeat("a", 165);
@@ -291,8 +294,8 @@ void TestPdu::submitSeparateMessages()
     const pdu::SubmitResult result = pdu::encodeSubmit(request);
     QCOMPARE(result.error, Error::None);
     QCOMPARE(result.parts.size(), 2);
-    QVERIFY(result.parts[0].hex.startsWith("0001000B919761214365F70000A0")); // TP-UDL A0 = 160 septets
-    QVERIFY(result.parts[1].hex.startsWith("0001000B919761214365F7000005"));
+    QVERIFY(result.parts[0].hex.startsWith("0001000B919761214365F7000099")); // TP-UDL 99 = 153 septets
+    QVERIFY(result.parts[1].hex.startsWith("0001000B919761214365F700000C"));
     for (const pdu::EncodedPart &part : result.parts) {
         const pdu::DecodeResult r = pdu::decode(part.hex);
         QCOMPARE(r.error, Error::None);
@@ -351,62 +354,68 @@ void TestPdu::partCount_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<Coding>("coding");
-    QTest::addColumn<bool>("concatenate");
     QTest::addColumn<int>("parts");
+    QTest::addColumn<int>("lastPartFree");
 
     const QString ya = QString::fromUtf8("Я");
     const QString euro = QString::fromUtf8("€");
-    QTest::newRow("gsm empty") << "" << Coding::Gsm7 << true << 1;
-    QTest::newRow("gsm 160") << repeat("a", 160) << Coding::Gsm7 << true << 1;
-    QTest::newRow("gsm 161") << repeat("a", 161) << Coding::Gsm7 << true << 2;
-    QTest::newRow("gsm 306") << repeat("a", 306) << Coding::Gsm7 << true << 2;
-    QTest::newRow("gsm 307") << repeat("a", 307) << Coding::Gsm7 << true << 3;
-    QTest::newRow("gsm 80 braces = 160 septets") << repeat("{", 80) << Coding::Gsm7 << true << 1;
-    QTest::newRow("gsm 159 + brace = 161 septets") << repeat("a", 159) + "{" << Coding::Gsm7 << true << 2;
+    QTest::newRow("gsm empty") << "" << Coding::Gsm7 << 1 << 160;
+    QTest::newRow("gsm 160") << repeat("a", 160) << Coding::Gsm7 << 1 << 0;
+    QTest::newRow("gsm 161") << repeat("a", 161) << Coding::Gsm7 << 2 << 145;
+    QTest::newRow("gsm 306") << repeat("a", 306) << Coding::Gsm7 << 2 << 0;
+    QTest::newRow("gsm 307") << repeat("a", 307) << Coding::Gsm7 << 3 << 152;
+    QTest::newRow("gsm 80 braces = 160 septets") << repeat("{", 80) << Coding::Gsm7 << 1 << 0;
+    QTest::newRow("gsm 159 + brace = 161 septets") << repeat("a", 159) + "{" << Coding::Gsm7 << 2 << 145;
     QTest::newRow("gsm escape pair pushed over the part boundary")
-        << repeat("a", 152) + euro + repeat("a", 152) << Coding::Gsm7 << true << 3;
+        << repeat("a", 152) + euro + repeat("a", 152) << Coding::Gsm7 << 3 << 152;
     QTest::newRow("gsm escape pair fits exactly")
-        << repeat("a", 151) + euro + repeat("a", 153) << Coding::Gsm7 << true << 2;
-    QTest::newRow("gsm 255 parts") << repeat("a", 255 * 153) << Coding::Gsm7 << true << 255;
-    QTest::newRow("gsm unencodable") << kPrivet << Coding::Gsm7 << true << -1;
-    QTest::newRow("gsm separate 160") << repeat("a", 160) << Coding::Gsm7 << false << 1;
-    QTest::newRow("gsm separate 307") << repeat("a", 307) << Coding::Gsm7 << false << 2;
-    QTest::newRow("gsm separate 321") << repeat("a", 321) << Coding::Gsm7 << false << 3;
-    QTest::newRow("ucs2 70") << repeat(ya, 70) << Coding::Ucs2 << true << 1;
-    QTest::newRow("ucs2 71") << repeat(ya, 71) << Coding::Ucs2 << true << 2;
-    QTest::newRow("ucs2 134") << repeat(ya, 134) << Coding::Ucs2 << true << 2;
-    QTest::newRow("ucs2 135") << repeat(ya, 135) << Coding::Ucs2 << true << 3;
+        << repeat("a", 151) + euro + repeat("a", 153) << Coding::Gsm7 << 2 << 0;
+    QTest::newRow("gsm 255 parts") << repeat("a", 255 * 153) << Coding::Gsm7 << 255 << 0;
+    QTest::newRow("gsm unencodable") << kPrivet << Coding::Gsm7 << -1 << 0;
+    QTest::newRow("ucs2 empty") << "" << Coding::Ucs2 << 1 << 70;
+    QTest::newRow("ucs2 70") << repeat(ya, 70) << Coding::Ucs2 << 1 << 0;
+    QTest::newRow("ucs2 71") << repeat(ya, 71) << Coding::Ucs2 << 2 << 55;
+    QTest::newRow("ucs2 126") << repeat(ya, 126) << Coding::Ucs2 << 2 << 0;
+    QTest::newRow("ucs2 134") << repeat(ya, 134) << Coding::Ucs2 << 3 << 55;
     QTest::newRow("ucs2 surrogate pair pushed over the part boundary")
-        << repeat(ya, 66) + kEmoji + repeat(ya, 66) << Coding::Ucs2 << true << 3;
+        << repeat(ya, 62) + kEmoji + repeat(ya, 62) << Coding::Ucs2 << 3 << 62;
     QTest::newRow("ucs2 surrogate pair fits exactly")
-        << repeat(ya, 65) + kEmoji + repeat(ya, 67) << Coding::Ucs2 << true << 2;
-    QTest::newRow("ucs2 separate 140") << repeat(ya, 140) << Coding::Ucs2 << false << 2;
-    QTest::newRow("8-bit 140") << repeat("x", 140) << Coding::Data8 << true << 1;
-    QTest::newRow("8-bit 141") << repeat("x", 141) << Coding::Data8 << true << 2;
-    QTest::newRow("8-bit 269") << repeat("x", 269) << Coding::Data8 << true << 3;
+        << repeat(ya, 61) + kEmoji + repeat(ya, 63) << Coding::Ucs2 << 2 << 0;
+    QTest::newRow("8-bit 140") << repeat("x", 140) << Coding::Data8 << 1 << 0;
+    QTest::newRow("8-bit 141") << repeat("x", 141) << Coding::Data8 << 2 << 127;
+    QTest::newRow("8-bit 269") << repeat("x", 269) << Coding::Data8 << 3 << 133;
 }
 
 void TestPdu::partCount()
 {
     QFETCH(QString, text);
     QFETCH(Coding, coding);
-    QFETCH(bool, concatenate);
     QFETCH(int, parts);
+    QFETCH(int, lastPartFree);
 
-    QCOMPARE(pdu::partCount(text, coding, concatenate), parts);
+    QCOMPARE(pdu::partCount(text, coding), parts);
+    if (parts > 0) QCOMPARE(pdu::layout(text, coding).lastPartFree, lastPartFree);
 
-    // encodeSubmit makes the same cut.
-    pdu::SubmitRequest request;
-    request.destination = "+79161234567";
-    request.text = text;
-    request.coding = coding;
-    request.concatenate = concatenate;
-    const pdu::SubmitResult result = pdu::encodeSubmit(request);
-    QCOMPARE(result.error, parts < 0 ? Error::Unencodable : Error::None);
-    QCOMPARE(int(result.parts.size()), qMax(parts, 0));
-    for (const pdu::EncodedPart &part : result.parts)
-        QVERIFY2(part.tpduLength <= 13 + 140, part.hex);
-    if (concatenate && parts > 0) QCOMPARE(joinParts(hexOf(result.parts), Message::Kind::Submit), text);
+    // encodeSubmit makes the same cut, linked or as separate messages.
+    for (const bool concatenate : {true, false}) {
+        pdu::SubmitRequest request;
+        request.destination = "+79161234567";
+        request.text = text;
+        request.coding = coding;
+        request.concatenate = concatenate;
+        const pdu::SubmitResult result = pdu::encodeSubmit(request);
+        QCOMPARE(result.error, parts < 0 ? Error::Unencodable : Error::None);
+        QCOMPARE(int(result.parts.size()), qMax(parts, 0));
+        for (const pdu::EncodedPart &part : result.parts)
+            QVERIFY2(part.tpduLength <= 13 + 140, part.hex);
+        if (concatenate && parts > 0) QCOMPARE(joinParts(hexOf(result.parts), Message::Kind::Submit), text);
+        if (!concatenate && parts > 0) {
+            QString joined;
+            for (const pdu::EncodedPart &part : result.parts)
+                joined += pdu::decode(part.hex).message.text;
+            QCOMPARE(joined, text);
+        }
+    }
 }
 
 void TestPdu::relativeValidity_data()

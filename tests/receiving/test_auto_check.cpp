@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -318,6 +319,26 @@ private slots:
         QCOMPARE(m_f->SeenCount, 5);
         m_f->showNormal();
         QVERIFY(!m_f->InTray);
+    }
+
+    void closingTheWindowEndsTheTrayWatchFirst()
+    {
+        // The watcher filters the window's events and reads the window: it must be gone before any of the
+        // window's widgets, whose last events would otherwise reach it after ~Tf. (Under the sanitizers this
+        // test also shows no access to the window after its destructor.)
+        start();
+        m_f->show();
+        m_f->showMinimized();
+        QVERIFY(m_f->InTray);
+        m_f->showNormal();
+        const QPointer<QObject> watcher = m_f->findChild<QObject *>(QStringLiteral("trayWatcher"));
+        QVERIFY(watcher);
+        bool watcherOutlivedTheNotice = false;
+        QObject::connect(m_f->lblNotice, &QObject::destroyed,
+                         [&] { watcherOutlivedTheNotice = !watcher.isNull(); });
+        m_f.reset();
+        QVERIFY(watcher.isNull());
+        QVERIFY(!watcherOutlivedTheNotice);
     }
 
     void trayMenu()

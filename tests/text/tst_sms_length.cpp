@@ -1,9 +1,13 @@
 #include "cyr.h"
-#include "text/regex.h"
+#include "modem/pdu.h"
+#include "text/linebreak.h"
 #include "text/sms_length.h"
 
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTest>
+
+Q_DECLARE_METATYPE(pdu::Coding)
 
 class TestSmsLength : public QObject
 {
@@ -12,7 +16,9 @@ class TestSmsLength : public QObject
 private slots:
     void countSmsParts_data();
     void countSmsParts();
-    void sameFiguresAsThePatternRule();
+    void countedIsSent_data();
+    void countedIsSent();
+    void countedIsSentForAnyText();
     void measureComposer_data();
     void measureComposer();
 };
@@ -39,20 +45,26 @@ void TestSmsLength::countSmsParts_data()
     QTest::newRow("159 with one brace") << Repeat("a", 158) + "{" << QByteArray() << 160 << 0 << 1;
     QTest::newRow("159 with two braces") << Repeat("a", 157) + "{}" << QByteArray() << 161 << 145 << 2;
     QTest::newRow("the six doubled") << QByteArray("^[]\\{}") << QByteArray() << 12 << 148 << 1;
-    QTest::newRow("tilde and bar count once") << QByteArray("~|") << QByteArray() << 2 << 158 << 1;
+    QTest::newRow("the marker is one line break, a bar two septets")
+        << QByteArray("~|") << QByteArray() << 3 << 157 << 1;
+    QTest::newRow("euro takes two septets") << W("€") << QByteArray() << 2 << 158 << 1;
     QTest::newRow("Cyrillic counts a brace once") << W("я{") << QByteArray() << 2 << 68 << 1;
-    QTest::newRow("ё alone is Latin") << W("ёЁё") << QByteArray() << 3 << 157 << 1;
-    QTest::newRow("№ is Latin") << W("№1") << QByteArray() << 2 << 158 << 1;
-    QTest::newRow("trailing spaces do not count") << QByteArray("abc   ") << QByteArray() << 3 << 157 << 1;
-    QTest::newRow("three spaces keep one") << QByteArray("   ") << QByteArray() << 1 << 159 << 1;
+    // The GSM alphabet cannot carry these, so they go as UCS-2 and are counted so.
+    QTest::newRow("ё alone goes as UCS-2") << W("ёЁё") << QByteArray() << 3 << 67 << 1;
+    QTest::newRow("№ goes as UCS-2") << W("№1") << QByteArray() << 2 << 68 << 1;
+    QTest::newRow("quotes and dash go as UCS-2") << W("«a» — b") << QByteArray() << 7 << 63 << 1;
+    QTest::newRow("a backtick goes as UCS-2") << QByteArray("`") << QByteArray() << 1 << 69 << 1;
+    // Sent as they stand, so counted.
+    QTest::newRow("trailing spaces count") << QByteArray("abc   ") << QByteArray() << 6 << 154 << 1;
+    QTest::newRow("three spaces") << QByteArray("   ") << QByteArray() << 3 << 157 << 1;
     QTest::newRow("leading spaces count") << QByteArray("  a") << QByteArray() << 3 << 157 << 1;
-    QTest::newRow("a tab is not a space") << QByteArray("a \t ") << QByteArray() << 3 << 157 << 1;
+    QTest::newRow("a tab goes as UCS-2") << QByteArray("a \t ") << QByteArray() << 4 << 66 << 1;
     QTest::newRow("signature on an empty text") << QByteArray() << QByteArray("abcde") << 5 << 155 << 1;
     QTest::newRow("signature marker counts once") << QByteArray("a") << QByteArray("~b") << 3 << 157 << 1;
-    QTest::newRow("signature trailing spaces") << QByteArray("a ") << QByteArray("b  ") << 3 << 157 << 1;
-    QTest::newRow("signature of spaces") << QByteArray("a") << QByteArray("   ") << 1 << 159 << 1;
+    QTest::newRow("signature trailing spaces") << QByteArray("a ") << QByteArray("b  ") << 5 << 155 << 1;
+    QTest::newRow("signature of spaces") << QByteArray("a") << QByteArray("   ") << 4 << 156 << 1;
     QTest::newRow("Cyrillic signature") << QByteArray("hello") << W(" Иван") << 10 << 60 << 1;
-    QTest::newRow("each line trimmed") << QByteArray("ab  \r\ncd  ") << QByteArray() << 6 << 154 << 1;
+    QTest::newRow("two lines") << QByteArray("ab  \r\ncd  ") << QByteArray() << 10 << 150 << 1;
     QTest::newRow("Cyrillic on a second line")
         << QByteArray("ab\r\n") + W("я") << QByteArray() << 5 << 65 << 1;
 }
@@ -72,57 +84,133 @@ void TestSmsLength::countSmsParts()
 
 namespace {
 
-// The measuring rule written with the pattern routines, as the reference for the direct count.
-SmsMeasure measuredByPatterns(const QByteArray &text, const QByteArray &signature)
+const QRegularExpression kWindowCyrillic(QStringLiteral("[а-яА-ЯёЁ]"));
+
+// The text the send hands to the engine for a counted text, and the coding the engine chooses for it: UCS-2
+// when the window asks for it (a Cyrillic letter) or when the GSM alphabet cannot carry the text.
+struct AsSent
 {
-    const QByteArray trimmed = RegexReplaceAll(text + signature, "^(.+?)( *)$", "\\1");
-    const bool russian = RegexMatches(trimmed, W("[а-я]"));
-    const int single = russian ? 70 : 160;
-    const int part = russian ? 63 : 153;
-    const int length =
-        int(russian ? trimmed.size() : RegexReplaceAll(trimmed, R"([\^\[\]\\{}])", "ab").size());
-    SmsMeasure m;
-    m.TextLength = length;
-    m.PartCount = length == 0 ? 0 : length <= single ? 1 : (length - 1) / part + 1;
-    m.CharsLeft = length <= single ? single - length : part * m.PartCount - length;
-    return m;
+    QString text;
+    pdu::Coding coding;
+};
+AsSent asSent(const QByteArray &text)
+{
+    const QString sent = cp1251::toUnicode(DecodeLineBreaks(text));
+    return {sent, pdu::submitCoding(sent, sent.contains(kWindowCyrillic))};
 }
 
-QByteArray randomText(QRandomGenerator &random, int maxLength, bool withLineBreaks)
+// The parts the encoder produces for the text, linked or as separate messages; -1 when it refuses it.
+int encodedParts(const AsSent &sent, bool concatenate)
 {
-    // The characters the rule treats specially, plus ordinary ones.
-    static const QByteArray plain = W("a Z0  я Я ё Ё № ^[]\\{}~|\t\"',");
+    pdu::SubmitRequest request;
+    request.destination = QStringLiteral("+79161234567");
+    request.text = sent.text;
+    request.coding = sent.coding;
+    request.concatenate = concatenate;
+    const pdu::SubmitResult result = pdu::encodeSubmit(request);
+    return result.error == pdu::Error::None ? int(result.parts.size()) : -1;
+}
+
+QByteArray randomText(QRandomGenerator &random, int maxLength)
+{
+    // The characters that change the coding or take two septets, plus ordinary ones.
+    static const QByteArray plain = W("a Z0  я Я ё Ё № «» — ` € ^[]\\{}~|\t\"',");
     static const QByteArray breaks = "\r\n";
     const int length = random.bounded(maxLength + 1);
     QByteArray text;
     for (int i = 0; i < length; ++i) {
-        if (withLineBreaks && random.bounded(8) == 0)
+        if (random.bounded(8) == 0)
             text += breaks[random.bounded(2)];
         else if (random.bounded(4) == 0)
             text += ' ';
         else
             text += plain[random.bounded(int(plain.size()))];
     }
-    // Latin texts around the budget edges, so the part arithmetic is exercised too.
-    if (random.bounded(3) == 0) text = QByteArray(150 + random.bounded(20), 'x') + text;
+    // Texts around the part edges, so the cut is exercised too.
+    switch (random.bounded(4)) {
+    case 0:
+        text = QByteArray(140 + random.bounded(30), 'x') + text;
+        break;
+    case 1:
+        text = QByteArray(290 + random.bounded(30), 'x') + text;
+        break;
+    case 2:
+        text = Repeat("ж", 50 + random.bounded(90)) + text;
+        break;
+    default:
+        break;
+    }
     return text;
 }
 
 } // namespace
 
-void TestSmsLength::sameFiguresAsThePatternRule()
+void TestSmsLength::countedIsSent_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<pdu::Coding>("coding");
+    QTest::addColumn<int>("parts");
+
+    using pdu::Coding;
+    const QByteArray x152 = Repeat("a", 152);
+    QTest::newRow("Cyrillic 70") << Repeat("я", 70) << Coding::Ucs2 << 1;
+    QTest::newRow("Cyrillic 71") << Repeat("я", 71) << Coding::Ucs2 << 2;
+    QTest::newRow("Cyrillic 126") << Repeat("я", 126) << Coding::Ucs2 << 2;
+    QTest::newRow("Cyrillic 127") << Repeat("я", 127) << Coding::Ucs2 << 3;
+    QTest::newRow("Cyrillic 134") << Repeat("я", 134) << Coding::Ucs2 << 3;
+    QTest::newRow("Latin 160") << Repeat("a", 160) << Coding::Gsm7 << 1;
+    QTest::newRow("Latin 161") << Repeat("a", 161) << Coding::Gsm7 << 2;
+    QTest::newRow("Latin 306") << Repeat("a", 306) << Coding::Gsm7 << 2;
+    QTest::newRow("Latin 307") << Repeat("a", 307) << Coding::Gsm7 << 3;
+    QTest::newRow("159 and a trailing space and a bar") << Repeat("a", 158) + " |" << Coding::Gsm7 << 2;
+    QTest::newRow("306 septets with a euro") << Repeat("a", 304) + W("€") << Coding::Gsm7 << 2;
+    QTest::newRow("307 septets with a bar") << Repeat("a", 305) + "|" << Coding::Gsm7 << 3;
+    QTest::newRow("80 braces are 160 septets") << Repeat("{", 80) << Coding::Gsm7 << 1;
+    QTest::newRow("81 braces are 162 septets") << Repeat("{", 81) << Coding::Gsm7 << 2;
+    QTest::newRow("escape pair across the part boundary opens part two")
+        << x152 + "\\" + x152 << Coding::Gsm7 << 3;
+    QTest::newRow("escape pair ends part one exactly")
+        << Repeat("a", 151) + "^" + Repeat("a", 153) << Coding::Gsm7 << 2;
+    QTest::newRow("the marker is one septet") << Repeat("a", 159) + "~" << Coding::Gsm7 << 1;
+    QTest::newRow("ё alone") << Repeat("a", 100) + W("ё") << Coding::Ucs2 << 2;
+    QTest::newRow("guillemets") << Repeat("a", 69) + W("«") << Coding::Ucs2 << 1;
+    QTest::newRow("number sign") << Repeat("a", 70) + W("№") << Coding::Ucs2 << 2;
+    QTest::newRow("em dash") << Repeat("a", 126) + W("—") << Coding::Ucs2 << 3;
+    QTest::newRow("Cyrillic with braces counts them once") << Repeat("я", 60) + "{}[]" << Coding::Ucs2 << 1;
+}
+
+void TestSmsLength::countedIsSent()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(pdu::Coding, coding);
+    QFETCH(int, parts);
+
+    const AsSent sent = asSent(text);
+    QCOMPARE(sent.coding, coding);
+    QCOMPARE(CountSmsParts(text, QByteArray()).PartCount, parts);
+    QCOMPARE(encodedParts(sent, true), parts);
+    QCOMPARE(encodedParts(sent, false), parts);
+    // The signature is counted as part of the text sent.
+    QCOMPARE(CountSmsParts(text.left(text.size() - 3), text.right(3)).PartCount, parts);
+}
+
+void TestSmsLength::countedIsSentForAnyText()
 {
     QRandomGenerator random(1251);
-    for (int i = 0; i < 4000; ++i) {
-        const bool lineBreaks = i % 2 == 1;
-        const QByteArray text = randomText(random, 40, lineBreaks);
-        const QByteArray signature = i % 3 == 0 ? randomText(random, 6, false) : QByteArray();
-        const SmsMeasure expected = measuredByPatterns(text, signature);
-        const SmsMeasure actual = CountSmsParts(text, signature);
+    for (int i = 0; i < 3000; ++i) {
+        const QByteArray text = randomText(random, 40);
+        const QByteArray signature = i % 3 == 0 ? randomText(random, 6).right(6) : QByteArray();
+        const SmsMeasure m = CountSmsParts(text, signature);
+        const AsSent sent = asSent(text + signature);
         const QByteArray shown = (text + "|" + signature).toPercentEncoding();
-        QVERIFY2(actual.TextLength == expected.TextLength, shown.constData());
-        QVERIFY2(actual.CharsLeft == expected.CharsLeft, shown.constData());
-        QVERIFY2(actual.PartCount == expected.PartCount, shown.constData());
+        if (sent.text.isEmpty()) {
+            QVERIFY2(m.PartCount == 0, shown.constData());
+            continue;
+        }
+        QVERIFY2(m.PartCount == encodedParts(sent, true), shown.constData());
+        QVERIFY2(m.PartCount == encodedParts(sent, false), shown.constData());
+        const pdu::Layout layout = pdu::layout(sent.text, sent.coding);
+        QVERIFY2(m.TextLength == layout.units && m.CharsLeft == layout.lastPartFree, shown.constData());
     }
 }
 
