@@ -22,7 +22,7 @@ bool isIniBlank(QChar c)
     return u == ' ' || (u >= '\t' && u <= '\r') || u == 0x1A;
 }
 
-QString trimBlanks(QStringView s)
+QStringView trimmedView(QStringView s)
 {
     qsizetype begin = 0;
     qsizetype end = s.size();
@@ -30,7 +30,12 @@ QString trimBlanks(QStringView s)
         ++begin;
     while (end > begin && isIniBlank(s[end - 1]))
         --end;
-    return s.sliced(begin, end - begin).toString();
+    return s.sliced(begin, end - begin);
+}
+
+QString trimBlanks(QStringView s)
+{
+    return trimmedView(s).toString();
 }
 
 // "[Name]" gives "Name"; not a section line gives nullopt. A missing closing bracket is forgiven.
@@ -163,7 +168,9 @@ qsizetype IniDocument::findKey(qsizetype headerLine, const QString &key) const
     const qsizetype end = sectionEnd(headerLine);
     for (qsizetype i = headerLine + 1; i < end; ++i) {
         const qsizetype eq = m_lines[i].indexOf(u'=');
-        if (eq >= 0 && sameName(trimBlanks(QStringView(m_lines[i]).first(eq)), key)) return i;
+        // A view, not a copy: a lookup may walk a section of many thousand lines.
+        if (eq >= 0 && trimmedView(QStringView(m_lines[i]).first(eq)).compare(key, Qt::CaseInsensitive) == 0)
+            return i;
     }
     return -1;
 }
