@@ -3,6 +3,8 @@
 #include "text/cp1251.h"
 
 #include <QFile>
+#include <QHash>
+#include <QMap>
 #include <QSaveFile>
 
 #include <cctype>
@@ -20,7 +22,7 @@ bool isIniBlank(QChar c)
     return u == ' ' || (u >= '\t' && u <= '\r') || u == 0x1A;
 }
 
-QString trimBlanks(QStringView s)
+QStringView trimmedView(QStringView s)
 {
     qsizetype begin = 0;
     qsizetype end = s.size();
@@ -28,14 +30,23 @@ QString trimBlanks(QStringView s)
         ++begin;
     while (end > begin && isIniBlank(s[end - 1]))
         --end;
-    return s.sliced(begin, end - begin).toString();
+    return s.sliced(begin, end - begin);
+}
+
+QString trimBlanks(QStringView s)
+{
+    return trimmedView(s).toString();
 }
 
 // "[Name]" gives "Name"; not a section line gives nullopt. A missing closing bracket is forgiven.
 std::optional<QString> sectionName(const QString &line)
 {
+    // Every lookup walks the lines: most are no section, and they must cost no copy.
+    qsizetype first = 0;
+    while (first < line.size() && isIniBlank(line[first]))
+        ++first;
+    if (first == line.size() || line[first] != u'[') return std::nullopt;
     const QString t = trimBlanks(line);
-    if (!t.startsWith(u'[')) return std::nullopt;
     const qsizetype close = t.indexOf(u']');
     return trimBlanks(QStringView(t).sliced(1, (close < 0 ? t.size() : close) - 1));
 }
@@ -43,6 +54,25 @@ std::optional<QString> sectionName(const QString &line)
 bool sameName(const QString &a, const QString &b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// A name as the index of setValues holds it: equal for names that sameName finds equal.
+QString foldedName(const QString &name)
+{
+    return name.toCaseFolded();
+}
+
+// A key line with a new value; the key keeps the spelling the line gives it.
+QString withValue(const QString &line, const QString &value)
+{
+    return trimBlanks(QStringView(line).first(line.indexOf(u'='))) + u'=' + value;
+}
+
+QString oneLineValue(const QByteArray &value)
+{
+    QByteArray oneLine = value;
+    oneLine.replace('\r', QByteArray()).replace('\n', QByteArray());
+    return cp1251::toUnicode(oneLine);
 }
 
 } // namespace
@@ -138,7 +168,9 @@ qsizetype IniDocument::findKey(qsizetype headerLine, const QString &key) const
     const qsizetype end = sectionEnd(headerLine);
     for (qsizetype i = headerLine + 1; i < end; ++i) {
         const qsizetype eq = m_lines[i].indexOf(u'=');
-        if (eq >= 0 && sameName(trimBlanks(QStringView(m_lines[i]).first(eq)), key)) return i;
+        // A view, not a copy: a lookup may walk a section of many thousand lines.
+        if (eq >= 0 && trimmedView(QStringView(m_lines[i]).first(eq)).compare(key, Qt::CaseInsensitive) == 0)
+            return i;
     }
     return -1;
 }
@@ -169,31 +201,117 @@ qint32 IniDocument::readInteger(const QByteArray &section, const QByteArray &key
 
 void IniDocument::setValue(const QByteArray &section, const QByteArray &key, const QByteArray &value)
 {
-    QByteArray oneLine = value;
-    oneLine.replace('\r', QByteArray()).replace('\n', QByteArray());
-    const QString sectionText = cp1251::toUnicode(section);
-    const QString keyText = cp1251::toUnicode(key);
-    const QString newLine = keyText + u'=' + cp1251::toUnicode(oneLine);
+    setValues({IniEntry{section, key, value}});
+}
 
-    const qsizetype header = findSection(sectionText);
-    if (header < 0) {
-        m_lines.append(u'[' + sectionText + u']');
-        m_lines.append(newLine);
-        return;
+void IniDocument::setValues(const QList<IniEntry> &entries)
+{
+    // The first section of each name, as findSection() sees it, with the first line of each of its keys and
+    // the place where setValue() would add a key: after its last non-blank line.
+    struct Section
+    {
+        qsizetype header = -1;
+        qsizetype insertAt = -1;
+        QHash<QString, qsizetype> keys;  // folded key -> line
+        QHash<QString, qsizetype> added; // folded key -> index in the lines added at insertAt
+    };
+    QList<Section> sections;
+    QHash<QString, qsizetype> sectionIndex; // folded name -> index in sections
+    auto finish = [&](qsizetype current, qsizetype end) {
+        if (current < 0) return;
+        Section &s = sections[current];
+        qsizetype at = end;
+        while (at > s.header + 1 && trimBlanks(m_lines[at - 1]).isEmpty())
+            --at;
+        s.insertAt = at;
+    };
+    qsizetype current = -1; // the section whose keys the lines now are; -1 outside a first section
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        const QString &line = m_lines[i];
+        if (const auto name = sectionName(line)) {
+            finish(current, i);
+            current = -1;
+            const QString folded = foldedName(*name);
+            if (sectionIndex.contains(folded)) continue;
+            sectionIndex.insert(folded, sections.size());
+            current = sections.size();
+            sections.append(Section{i, -1, {}, {}});
+            continue;
+        }
+        if (current < 0) continue;
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq < 0) continue;
+        QHash<QString, qsizetype> &keys = sections[current].keys;
+        const QString key = foldedName(trimBlanks(QStringView(line).first(eq)));
+        if (!keys.contains(key)) keys.insert(key, i); // the first of equal keys is the one read
     }
-    const qsizetype line = findKey(header, keyText);
-    if (line >= 0) {
-        // Keep the spelling the file already uses for the key.
-        const QString &old = m_lines[line];
-        m_lines[line] =
-            trimBlanks(QStringView(old).first(old.indexOf(u'='))) + u'=' + cp1251::toUnicode(oneLine);
-        return;
+    finish(current, m_lines.size());
+
+    QMap<qsizetype, QStringList> inserted; // position -> new key lines, in the order written
+    struct NewSection
+    {
+        QString name;
+        QStringList lines;
+        QHash<QString, qsizetype> keys; // folded key -> index in lines
+    };
+    QList<NewSection> added;
+    QHash<QString, qsizetype> addedIndex;
+
+    for (const IniEntry &entry : entries) {
+        const QString sectionText = cp1251::toUnicode(entry.section);
+        const QString keyText = cp1251::toUnicode(entry.key);
+        const QString value = oneLineValue(entry.value);
+        const QString section = foldedName(sectionText);
+        const QString key = foldedName(keyText);
+
+        if (const auto found = sectionIndex.constFind(section); found != sectionIndex.cend()) {
+            Section &s = sections[*found];
+            if (const auto line = s.keys.constFind(key); line != s.keys.cend()) {
+                m_lines[*line] = withValue(m_lines[*line], value);
+            } else if (const auto made = s.added.constFind(key); made != s.added.cend()) {
+                QString &line = inserted[s.insertAt][*made];
+                line = withValue(line, value);
+            } else {
+                QStringList &lines = inserted[s.insertAt];
+                s.added.insert(key, lines.size());
+                lines.append(keyText + u'=' + value);
+            }
+            continue;
+        }
+        auto made = addedIndex.constFind(section);
+        if (made == addedIndex.cend()) {
+            made = addedIndex.insert(section, added.size());
+            added.append(NewSection{sectionText, {}, {}});
+        }
+        NewSection &s = added[*made];
+        if (const auto line = s.keys.constFind(key); line != s.keys.cend()) {
+            s.lines[*line] = withValue(s.lines[*line], value);
+        } else {
+            s.keys.insert(key, s.lines.size());
+            s.lines.append(keyText + u'=' + value);
+        }
     }
-    // After the section's last non-blank line, so a blank line before the next section stays where it is.
-    qsizetype at = sectionEnd(header);
-    while (at > header + 1 && trimBlanks(m_lines[at - 1]).isEmpty())
-        --at;
-    m_lines.insert(at, newLine);
+
+    if (!inserted.isEmpty()) {
+        qsizetype extra = 0;
+        for (const QStringList &lines : std::as_const(inserted))
+            extra += lines.size();
+        QStringList merged;
+        merged.reserve(m_lines.size() + extra);
+        qsizetype next = 0;
+        for (auto it = inserted.cbegin(); it != inserted.cend(); ++it) {
+            for (; next < it.key(); ++next)
+                merged.append(std::move(m_lines[next]));
+            merged.append(it.value());
+        }
+        for (; next < m_lines.size(); ++next)
+            merged.append(std::move(m_lines[next]));
+        m_lines = std::move(merged);
+    }
+    for (const NewSection &s : std::as_const(added)) {
+        m_lines.append(u'[' + s.name + u']');
+        m_lines.append(s.lines);
+    }
 }
 
 IniFile::IniFile(QString path) : m_path(std::move(path)) {}
@@ -219,6 +337,16 @@ qint32 IniFile::readInteger(const QByteArray &section, const QByteArray &key, qi
 
 IniWriteStatus IniFile::writeString(const QByteArray &section, const QByteArray &key, const QByteArray &value)
 {
+    return writeValues({IniEntry{section, key, value}});
+}
+
+IniWriteStatus IniFile::writeInteger(const QByteArray &section, const QByteArray &key, qint32 value)
+{
+    return writeString(section, key, QByteArray::number(value));
+}
+
+IniWriteStatus IniFile::writeValues(const QList<IniEntry> &entries)
+{
     IniDocument doc;
     QFile old(m_path);
     if (old.exists()) {
@@ -227,7 +355,7 @@ IniWriteStatus IniFile::writeString(const QByteArray &section, const QByteArray 
         if (old.error() != QFileDevice::NoError) return IniWriteStatus::Unreadable;
         doc = IniDocument::fromBytes(bytes);
     }
-    doc.setValue(section, key, value);
+    doc.setValues(entries);
 
     // Unbuffered, because a buffered QSaveFile lets a short write at flush time (a full disk, a file size
     // limit) pass unnoticed and then commits the cut-off file.
@@ -243,9 +371,4 @@ IniWriteStatus IniFile::writeString(const QByteArray &section, const QByteArray 
         done += n;
     }
     return file.commit() ? IniWriteStatus::Ok : IniWriteStatus::WriteFailed;
-}
-
-IniWriteStatus IniFile::writeInteger(const QByteArray &section, const QByteArray &key, qint32 value)
-{
-    return writeString(section, key, QByteArray::number(value));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -19,6 +20,14 @@ inline constexpr qsizetype kIniMaxValueLength = 2047;
 // An integer as the settings file holds it: decimal with an optional sign, or "0x" and hexadecimal digits
 // read as 32 bits (0xFFFFFFFF is -1). Anything else, or a decimal outside 32 bits, is not an integer.
 std::optional<qint32> parseIniInteger(const QByteArray &text);
+
+// One key to set: section, key and value, Windows-1251.
+struct IniEntry
+{
+    QByteArray section;
+    QByteArray key;
+    QByteArray value;
+};
 
 // The text of an INI file, line by line. Section and key names match without regard to case; lines the
 // program does not change (comments, unknown keys, blank lines) are kept as they were, in their encoding.
@@ -44,6 +53,10 @@ public:
     // Sets the key, creating the section (at the end) or the key (after the section's last line) as needed.
     // Line breaks in the value are dropped: a value always stays on its one line.
     void setValue(const QByteArray &section, const QByteArray &key, const QByteArray &value);
+    // Sets every entry, in order, with the result of one setValue after another (new sections in the order
+    // first named, a key named twice holds the later value), but in one pass over the text: a large file
+    // costs one scan, not one per key.
+    void setValues(const QList<IniEntry> &entries);
 
 private:
     enum class Encoding { Cp1251, Utf8, Utf8WithBom };
@@ -58,8 +71,8 @@ private:
 };
 
 // The settings file on disk. Nothing is held open: every read opens and reads the file, every write reads
-// it, changes one key and puts the whole new file in place of the old one (written beside it, then renamed),
-// so a crash or a full disk in the middle of a save never leaves it cut short.
+// it once, changes its keys and puts the whole new file in place of the old one (written beside it, then
+// renamed), so a crash or a full disk in the middle of a save never leaves it cut short or half saved.
 class IniFile
 {
 public:
@@ -76,6 +89,9 @@ public:
     IniWriteStatus writeString(const QByteArray &section, const QByteArray &key, const QByteArray &value);
     // Written in decimal.
     IniWriteStatus writeInteger(const QByteArray &section, const QByteArray &key, qint32 value);
+    // All the entries in one read and one replacement of the file: either every key is saved or, on
+    // failure, none is.
+    IniWriteStatus writeValues(const QList<IniEntry> &entries);
 
 private:
     QString m_path;

@@ -21,29 +21,68 @@ bool readBox(const IniDocument &ini, const QByteArray &key, bool def)
     return ini.readInteger(kOptions, key, def ? 1 : 0) == 1;
 }
 
-// Runs the writes in order and stops at the first failure, so a save never skips a key and goes on.
+// Gathers the keys of a save in their order and writes them all at once: one read and one replacement of
+// the file however many keys there are, and either all of them saved or none.
 class Writer
 {
 public:
-    explicit Writer(const QString &path) : m_file(path) {}
-
     Writer &text(const QByteArray &section, const QByteArray &key, const QByteArray &value)
     {
-        if (m_status == IniWriteStatus::Ok) m_status = m_file.writeString(section, key, value);
+        m_entries.append(IniEntry{section, key, value});
         return *this;
     }
     Writer &number(const QByteArray &section, const QByteArray &key, qint32 value)
     {
-        if (m_status == IniWriteStatus::Ok) m_status = m_file.writeInteger(section, key, value);
-        return *this;
+        return text(section, key, QByteArray::number(value));
     }
     Writer &box(const QByteArray &key, bool on) { return number(kOptions, key, on ? 1 : 0); }
-    IniWriteStatus status() const { return m_status; }
+    IniWriteStatus write(const QString &path) const { return IniFile(path).writeValues(m_entries); }
 
 private:
-    IniFile m_file;
-    IniWriteStatus m_status = IniWriteStatus::Ok;
+    QList<IniEntry> m_entries;
 };
+
+void addCounters(Writer &w, qint32 sendLimit, qint32 sentCount)
+{
+    w.number(kLimit, kPhone1, sendLimit).number(kSended, kPhone1, sentCount);
+}
+
+void addOptions(Writer &w, const Settings &s)
+{
+    w.text(kOptions, "Sign", s.Sign)
+        .box("AutoReceive", s.AutoReceive)
+        .number(kOptions, "Interval", s.Interval)
+        .box("InfoAboutReceivedSMS", s.InfoAboutReceivedSMS)
+        .box("ShowSMS", s.ShowSMS)
+        .box("SMSClient", s.SMSClient)
+        .box("SendSMSMode1", s.SendSMSMode1)
+        .box("SendSMSMode2", s.SendSMSMode2)
+        .box("Statistics", s.Statistics)
+        .box("Glue", s.Glue)
+        .box("AlarmLimit", s.AlarmLimit)
+        .box("AlarmFinish", s.AlarmFinish);
+}
+
+void addDevice(Writer &w, const DeviceInfo &d)
+{
+    w.text(kModem, "IMEI", d.IMEI)
+        .text(kModem, "IMSI", d.IMSI)
+        .text(kModem, "Manufacturer", d.Manufacturer)
+        .text(kModem, "Model", d.Model)
+        .text(kModem, "Network", d.Network);
+}
+
+void addModem(Writer &w, const EnginePortSettings &e)
+{
+    w.text(kSmsMode, "COMPort", RegexExtract(R"(COM(\d{1,3}))", R"(\1)", e.Port))
+        .number(kSmsMode, "BaudRate", e.BaudRate)
+        .number(kSmsMode, "Timeout", e.Timeout)
+        .text(kSmsMode, "Parity", e.Parity)
+        .number(kSmsMode, "DataBits", e.DataBits)
+        .text(kSmsMode, "StopBits", e.StopBits)
+        .number(kSmsMode, "SendDelay", e.SendDelay)
+        .number(kSmsMode, "SendRetry", e.SendRetry);
+}
 
 // Decimal only, with an optional sign; blanks around it are the caller's to remove.
 std::optional<qint32> parseDecimal(const QByteArray &text)
@@ -111,60 +150,41 @@ LoadedSettings readSettings(const QString &path)
 
 IniWriteStatus writeCounters(const QString &path, qint32 sendLimit, qint32 sentCount)
 {
-    return Writer(path).number(kLimit, kPhone1, sendLimit).number(kSended, kPhone1, sentCount).status();
+    Writer w;
+    addCounters(w, sendLimit, sentCount);
+    return w.write(path);
 }
 
 IniWriteStatus writeOptions(const QString &path, const Settings &s)
 {
-    return Writer(path)
-        .text(kOptions, "Sign", s.Sign)
-        .box("AutoReceive", s.AutoReceive)
-        .number(kOptions, "Interval", s.Interval)
-        .box("InfoAboutReceivedSMS", s.InfoAboutReceivedSMS)
-        .box("ShowSMS", s.ShowSMS)
-        .box("SMSClient", s.SMSClient)
-        .box("SendSMSMode1", s.SendSMSMode1)
-        .box("SendSMSMode2", s.SendSMSMode2)
-        .box("Statistics", s.Statistics)
-        .box("Glue", s.Glue)
-        .box("AlarmLimit", s.AlarmLimit)
-        .box("AlarmFinish", s.AlarmFinish)
-        .status();
+    Writer w;
+    addOptions(w, s);
+    return w.write(path);
 }
 
 IniWriteStatus writeDevice(const QString &path, const DeviceInfo &d)
 {
-    return Writer(path)
-        .text(kModem, "IMEI", d.IMEI)
-        .text(kModem, "IMSI", d.IMSI)
-        .text(kModem, "Manufacturer", d.Manufacturer)
-        .text(kModem, "Model", d.Model)
-        .text(kModem, "Network", d.Network)
-        .status();
+    Writer w;
+    addDevice(w, d);
+    return w.write(path);
 }
 
 IniWriteStatus writeModem(const QString &path, const EnginePortSettings &e)
 {
-    return Writer(path)
-        .text(kSmsMode, "COMPort", RegexExtract(R"(COM(\d{1,3}))", R"(\1)", e.Port))
-        .number(kSmsMode, "BaudRate", e.BaudRate)
-        .number(kSmsMode, "Timeout", e.Timeout)
-        .text(kSmsMode, "Parity", e.Parity)
-        .number(kSmsMode, "DataBits", e.DataBits)
-        .text(kSmsMode, "StopBits", e.StopBits)
-        .number(kSmsMode, "SendDelay", e.SendDelay)
-        .number(kSmsMode, "SendRetry", e.SendRetry)
-        .status();
+    Writer w;
+    addModem(w, e);
+    return w.write(path);
 }
 
 IniWriteStatus writeAllSettings(const QString &path, const Settings &settings, const DeviceInfo &device,
                                 const std::optional<EnginePortSettings> &engine)
 {
-    IniWriteStatus status = writeCounters(path, settings.SendLimit, settings.SentCount);
-    if (status == IniWriteStatus::Ok) status = writeOptions(path, settings);
-    if (status == IniWriteStatus::Ok) status = writeDevice(path, device);
-    if (status == IniWriteStatus::Ok && engine) status = writeModem(path, *engine);
-    return status;
+    Writer w;
+    addCounters(w, settings.SendLimit, settings.SentCount);
+    addOptions(w, settings);
+    addDevice(w, device);
+    if (engine) addModem(w, *engine);
+    return w.write(path);
 }
 
 Settings restoredSettings(const Settings &current)

@@ -113,8 +113,8 @@ QString settingsFilePath(const QString &appFolder);
 // anything but "ME" or "SM" is "ME".
 LoadedSettings readSettings(const QString &path);
 
-// Each of these writes its keys one by one, in the order below, and stops at the first write that fails; the
-// keys written before it stay written.
+// Each of these writes its keys, in the order below, in one read and one replacement of the file: either all
+// of them are saved or, when the write fails, none is and the file stays as it was.
 
 // Limit/Phone1, Sended/Phone1.
 IniWriteStatus writeCounters(const QString &path, qint32 sendLimit, qint32 sentCount);

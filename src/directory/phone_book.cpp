@@ -37,15 +37,15 @@ QString PhoneBookPath(const QString &appFolder)
     return appFolder + QLatin1String("_phones_.txt");
 }
 
-QList<QByteArray> ReadPhoneBook(const QString &path)
+PhoneBookFile ReadPhoneBook(const QString &path)
 {
-    const std::optional<LoadedLines> loaded = ReadListFile(path);
-    if (!loaded) return {};
-    QList<QByteArray> entries;
-    entries.reserve(loaded->lines.size());
-    for (const QByteArray &line : loaded->lines)
-        entries.append(PhoneBookEntry(line));
-    return entries;
+    const LoadedLines loaded = ReadListFile(path, kPhoneBookLimits);
+    if (loaded.status != TextFileStatus::Ok) return {loaded.status, {}};
+    PhoneBookFile book;
+    book.entries.reserve(loaded.lines.size());
+    for (const QByteArray &line : loaded.lines)
+        book.entries.append(PhoneBookEntry(line));
+    return book;
 }
 
 QByteArray PhoneBookEntry(const QByteArray &line)

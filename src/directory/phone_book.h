@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include "views/text_files.h"
+
 // The phone book _phones_.txt beside the program: one correspondent a line, "number;name", written by the
 // user with any editor and never by the program. In memory each line becomes an entry "name;number" (the two
 // fields swapped), so that ordering the entries orders them by name. Texts are Windows-1251.
@@ -11,9 +13,19 @@
 // appFolder + "_phones_.txt".
 QString PhoneBookPath(const QString &appFolder);
 
-// The file's lines as entries, in file order; no entries when the file is missing or unreadable. The file is
+// What the phone book may hold: a few tens of thousands of correspondents. The book fills a list and a
+// combo box at every start, and a file of a million lines would hold the start up for half a minute.
+inline constexpr TextFileLimits kPhoneBookLimits{1024 * 1024, 4096};
+
+// The phone book as read: the file's lines as entries, in file order, when status is Ok; no entries when the
+// file is missing, unreadable or beyond kPhoneBookLimits (then it is refused whole). The file is
 // Windows-1251 or UTF-8; CR LF, LF and CR end a line.
-QList<QByteArray> ReadPhoneBook(const QString &path);
+struct PhoneBookFile
+{
+    TextFileStatus status = TextFileStatus::Ok;
+    QList<QByteArray> entries;
+};
+PhoneBookFile ReadPhoneBook(const QString &path);
 
 // A file line as an entry: "number;name" becomes "name;number", cut at the first semicolon that has text on
 // both sides, so a name may hold semicolons ("123;Ivan;Jr" gives "Ivan;Jr;123"). Any other line (no

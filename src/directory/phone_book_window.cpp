@@ -4,6 +4,7 @@
 #include "directory/phone_field.h"
 #include "text/cp1251.h"
 #include "text/linebreak.h"
+#include "views/editor_support.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -67,12 +68,29 @@ void Tf::LoadPhoneBook()
     lbPhoneStorage->clear();
     lbPhoneStorage->setSortingEnabled(false);
     cmbNames->clear();
-    QList<QByteArray> entries = ReadPhoneBook(PhoneBookPath(AppFolder));
-    if (cbSortByName->isChecked()) SortPhoneBook(entries);
-    for (const QByteArray &entry : entries) {
-        lbPhoneStorage->addItem(cp1251::toUnicode(entry));
-        cmbNames->addItem(cp1251::toUnicode(EntryName(entry)));
+    PhoneBookFile book = ReadPhoneBook(PhoneBookPath(AppFolder));
+    if (book.status != TextFileStatus::Ok) {
+        // A missing book is no news; one refused is, or the user would look for the names in vain. A warning
+        // rather than the status box, which the rest of the start-up writes over.
+        const QByteArray reason = views::refusalReason(book.status, kPhoneBookLimits);
+        if (!reason.isEmpty())
+            warn(cp1251::fromUnicode(QStringLiteral("Телефонная книга _phones_.txt не загружена: ")) +
+                 reason + '.');
+        return;
     }
+    QList<QByteArray> &entries = book.entries;
+    if (cbSortByName->isChecked()) SortPhoneBook(entries);
+    QStringList shown;
+    QStringList names;
+    shown.reserve(entries.size());
+    names.reserve(entries.size());
+    for (const QByteArray &entry : std::as_const(entries)) {
+        shown.append(cp1251::toUnicode(entry));
+        names.append(cp1251::toUnicode(EntryName(entry)));
+    }
+    // All at once: one insertion each instead of one per entry.
+    lbPhoneStorage->addItems(shown);
+    cmbNames->addItems(names);
     if (cmbNames->count() == 0) return;
     cmbNames->setCurrentIndex(0);
     ShowSelectedPhone();

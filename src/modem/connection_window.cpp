@@ -32,6 +32,13 @@ const char kNoPortChosen[] =
     "Подключение невозможно, т.к. не указан номер порта.\r\rПожалуйста, выберите "
     "устройство из списка вверху или \rукажите номер выбранного порта самостоятельно.";
 
+const char kStoredPortUnfit[] =
+    "Номер порта в настройках (COMPort=%1) не умещается в поле: номера портов от 1 до 999.\r\r"
+    "Пожалуйста, выберите устройство из списка вверху или \rукажите номер порта самостоятельно.";
+
+// The port field's limit; the port table never gives a larger number.
+constexpr int kPortDigits = 3;
+
 // The device text runs to ten lines; the result box is taller than one made for an 8-point font so that
 // none of them is cut off with the larger fonts of Linux desktops.
 constexpr int kInfoTop = 228;
@@ -99,10 +106,10 @@ void Tf3::buildWindow()
     edtPort = new QLineEdit(QStringLiteral("0"), this);
     edtPort->setObjectName(QStringLiteral("edtPort"));
     edtPort->setGeometry(154, 190, 60, 28);
-    edtPort->setMaxLength(3);
+    edtPort->setMaxLength(kPortDigits);
     edtPort->setAlignment(Qt::AlignCenter);
-    edtPort->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), edtPort));
+    edtPort->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(kPortDigits)), edtPort));
 
     btnOpenPort = new QPushButton(QStringLiteral("Подключиться"), this);
     btnOpenPort->setObjectName(QStringLiteral("btnOpenPort"));
@@ -138,11 +145,9 @@ void Tf3::buildWindow()
     btnExit->setObjectName(QStringLiteral("btnExit"));
     btnExit->setGeometry(16, 446, 535, 36);
 
-    // Enter in the port field must not press whichever button happens to be the default.
-    for (QPushButton *button : {Button1, btnOpenPort, btnNext, btnExit}) {
-        button->setAutoDefault(false);
-        button->setDefault(false);
-    }
+    // Enter connects, from the port field and the list alike; a button that has the focus takes Enter
+    // itself, as in any dialogue.
+    btnOpenPort->setDefault(true);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -171,7 +176,17 @@ void Tf3::showEvent(QShowEvent *event)
 void Tf3::reject()
 {
     // Escape and the window manager's close button would otherwise leave the window with the program in no
-    // defined state; only "Продолжить" and "Закрыть программу" leave it.
+    // defined state; only "Продолжить" and "Закрыть программу" leave it. A user pressing them while the
+    // phone is awaited wants the wait to end, though: on a port with nothing behind it that is a minute.
+    if (m_attemptRunning) cancelAttempt();
+}
+
+void Tf3::cancelAttempt()
+{
+    try {
+        if (m_attemptRunning) m_f.SMS1->cancel();
+    } catch (...) {
+    }
 }
 
 void Tf3::leave(int result)
@@ -185,10 +200,22 @@ void Tf3::setInfo(const QByteArray &text)
     lblInfo->setText(displayText(text));
 }
 
+bool Tf3::showPortNumber(qint64 number)
+{
+    const QString text = QString::number(number);
+    // The field would cut a longer number to its first digits and so name another port.
+    if (number < 0 || text.size() > kPortDigits) return false;
+    edtPort->setText(text);
+    return true;
+}
+
 void Tf3::FormShow()
 {
     try {
-        edtPort->setText(QString::number(m_f.Modem.COMPort));
+        if (!showPortNumber(m_f.Modem.COMPort)) {
+            edtPort->setText(QStringLiteral("0"));
+            setInfo(w(QString::fromUtf8(kStoredPortUnfit).arg(m_f.Modem.COMPort)));
+        }
         ListSerialPorts();
     } catch (...) {
     }
@@ -205,8 +232,17 @@ void Tf3::ListSerialPorts()
     try {
         const std::unique_ptr<PortTable> table = portTable ? portTable() : nullptr;
         if (!table) return;
-        for (const QByteArray &line : ::ListSerialPorts(*table))
+        const QList<QByteArray> lines = ::ListSerialPorts(*table);
+        for (const QByteArray &line : lines)
             lbPorts->addItem(cp1251::toUnicode(line));
+        // With one device there is nothing to choose. A number in the field that opens a device is a choice
+        // of the user's (a built-in port is never listed) and stays.
+        if (lines.size() != 1) return;
+        const QString typed = edtPort->text();
+        const int number = typed.toInt();
+        if (number > 0 && !table->devicePathForPort(number).isEmpty()) return;
+        const QByteArray listed = PortNumberFromListLine(lines.front());
+        if (!listed.isEmpty()) edtPort->setText(cp1251::toUnicode(listed));
     } catch (...) {
     }
 }
@@ -227,11 +263,17 @@ void Tf3::btnOpenPortClick()
             return;
         }
         m_f.ReadIni();
-        btnExit->setEnabled(false);
+        m_exitAfterAttempt = false;
+        m_attemptRunning = true;
         ConnectModem();
-        btnExit->setEnabled(true);
+        m_attemptRunning = false;
     } catch (...) {
-        btnExit->setEnabled(true);
+        m_attemptRunning = false;
+    }
+    // Leaving only now that the engine's call has returned: the window and the engine must outlive it.
+    if (m_exitAfterAttempt) {
+        m_exitAfterAttempt = false;
+        btnExitClick();
     }
 }
 
@@ -298,6 +340,8 @@ void Tf3::ConnectModem()
         if (!connected && m_f.SMS1->state() == ConnectionState::PinRequired) connected = answerPin();
 
         SmsEngine *engine = m_f.SMS1;
+        // From here on the attempt no longer waits for the phone; a cancel would find nothing to end.
+        m_attemptRunning = false;
         if (connected && engine->isConnected()) {
             stopWaiting();
             DeviceInfo &device = m_f.Device;
@@ -355,6 +399,12 @@ void Tf3::btnNextClick()
 void Tf3::btnExitClick()
 {
     try {
+        if (m_attemptRunning) {
+            // The engine's call is still on the stack: end it first, leave when it has returned.
+            m_exitAfterAttempt = true;
+            cancelAttempt();
+            return;
+        }
         if (btnOpenPort->isEnabled()) {
             leave(QDialog::Rejected);
             m_f.close();

@@ -19,6 +19,8 @@ class Tf;
 // The connection window: the program's first dialogue. The user picks or types a port number, connects the
 // main window's engine to the phone and sees the phone's identity or the engine's error; "Продолжить" lets
 // the program go on, "Закрыть программу" ends it. The window can be left only through these two buttons.
+// A connection attempt can be cut short: Escape or the window's close cancel it, "Закрыть программу"
+// cancels it and then ends the program.
 class Tf3 : public QDialog
 {
     Q_OBJECT
@@ -65,9 +67,12 @@ public:
 
     // The result text as lblInfo shows it, in Windows-1251 with lone CRs.
     QByteArray info() const { return m_info; }
+    // Whether a connection attempt is waiting for the phone.
+    bool attemptRunning() const { return m_attemptRunning; }
 
 public slots:
-    // Escape and the window manager's close land here; neither may leave the window.
+    // Escape and the window manager's close land here; neither leaves the window. While an attempt runs
+    // they cancel it.
     void reject() override;
 
 protected:
@@ -84,7 +89,14 @@ private:
     // The PIN step of a connection: asks once, hands the answer to the phone once.
     bool answerPin();
     void leave(int result);
+    // Asks the engine to give up the running attempt.
+    void cancelAttempt();
+    // Puts a port number into the field; false (and the field left as it was) when it does not fit.
+    bool showPortNumber(qint64 number);
 
     Tf &m_f;
     QByteArray m_info;
+    bool m_attemptRunning = false;
+    // "Закрыть программу" was pressed while an attempt ran: the program ends once the attempt is over.
+    bool m_exitAfterAttempt = false;
 };

@@ -9,6 +9,13 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -18,7 +25,8 @@ const QByteArray kDevicePrefix = "\\Device\\";
 constexpr int kBuiltInPorts = 32; // ttyS0..ttyS31 are COM1..COM32
 constexpr int kRangeSize = 32;
 constexpr int kFirstPooledPort = 129;
-constexpr int kLastPort = 999; // the port field holds three digits
+constexpr int kLastPort = 999;                            // the port field holds three digits
+constexpr decltype(statfs::f_type) kDevptsMagic = 0x1cd1; // linux/magic.h DEVPTS_SUPER_MAGIC
 
 struct Range
 {
@@ -100,9 +108,39 @@ QByteArray demoPhoneDisplayName()
     return cp1251::fromUnicode(QStringLiteral(u"Демо-телефон (симулятор)"));
 }
 
+bool isTerminalDevice(const QString &path, const QString &sysfsRoot)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st
+    {
+    };
+    if (::stat(native.constData(), &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+    // The kernel files every registered character device under its class; a terminal's class is tty, that
+    // of /dev/null and its kind is mem. Asking sysfs opens nothing, so a phone's DTR line is left alone.
+    const QString entry =
+        sysfsRoot + QStringLiteral("/dev/char/%1:%2").arg(major(st.st_rdev)).arg(minor(st.st_rdev));
+    const QString subsystem = QFileInfo(entry + QStringLiteral("/subsystem")).canonicalFilePath();
+    if (!subsystem.isEmpty()) return QFileInfo(subsystem).fileName() == QLatin1String("tty");
+    // Pseudo-terminals (the demo phone) have no entry there, but live on the devpts file system. Opening
+    // one would tell its simulator that a client came and went.
+    struct statfs fs
+    {
+    };
+    if (::statfs(native.constData(), &fs) == 0 && fs.f_type == kDevptsMagic) return true;
+    // Without sysfs, ask the device itself. A terminal that another program holds exclusively refuses to
+    // open with EBUSY, and is a terminal all the same.
+    const int fd = ::open(native.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno == EBUSY;
+    const bool tty = ::isatty(fd) == 1;
+    ::close(fd);
+    return tty;
+}
+
 LinuxPortTable::LinuxPortTable(QString linksFolder, QString sysfsRoot, QString devRoot)
     : m_linksFolder(std::move(linksFolder)), m_sysfsRoot(std::move(sysfsRoot)), m_devRoot(std::move(devRoot))
-{}
+{
+    isTerminal = [root = m_sysfsRoot](const QString &path) { return isTerminalDevice(path, root); };
+}
 
 QByteArray LinuxPortTable::describe(const QString &kernelName) const
 {
@@ -190,6 +228,8 @@ QList<LinuxPortTable::Port> LinuxPortTable::linkedPorts() const
         if (numbers.contains(number)) continue; // "COM5" and "com5": the first in name order counts
         const QString target = link.canonicalFilePath();
         if (target.isEmpty()) continue; // the device is gone, say a demo phone that has ended
+        // A link to a file or a folder by mistake, or to /dev/null to switch a port off, names no phone.
+        if (!isTerminal || !isTerminal(target)) continue;
 
         Port port;
         port.number = number;

@@ -5,6 +5,7 @@
 #include <QMap>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 // One port of the system's serial-port table: the kernel device object and the port name it is reached by.
@@ -58,8 +59,9 @@ private:
 // - USB, ACM and Bluetooth serial devices have fixed ranges, so that a device keeps its number whatever else
 //   is plugged in: ttyUSB<n> is COM<33+n>, ttyACM<n> COM<65+n>, rfcomm<n> COM<97+n> (n below 32); other
 //   serial devices follow from COM129 in name order. Their device path is "\Device\" and the kernel's name;
-// - links named COM<n> in the links folder point a number at any device and take precedence over the
-//   above; a link to a pseudo-terminal is the demo phone. Links whose device is gone are left out.
+// - links named COM<n> in the links folder point a number at any terminal device and take precedence over
+//   the above; a link to a pseudo-terminal is the demo phone. Links whose device is gone, or is no terminal
+//   (a plain file, a folder, /dev/null), are left out.
 // Display names say what the device is: the USB maker and product, else the kernel driver's name.
 class LinuxPortTable : public PortTable
 {
@@ -67,6 +69,10 @@ public:
     // sysfsRoot and devRoot are "/sys" and "/dev" on a real system; tests point them at a made-up tree.
     explicit LinuxPortTable(QString linksFolder, QString sysfsRoot = QStringLiteral("/sys"),
                             QString devRoot = QStringLiteral("/dev"));
+
+    // Whether a link's target is a terminal a phone can sit behind. isTerminalDevice unless replaced (tests
+    // with a made-up /dev, whose devices are plain files).
+    std::function<bool(const QString &path)> isTerminal;
 
     QList<PortTableEntry> serialPorts() const override;
     // When several devices of one kind describe themselves differently, the name lists each of them
@@ -93,6 +99,11 @@ private:
     QString m_sysfsRoot;
     QString m_devRoot;
 };
+
+// Whether the path (links followed) is a character device that is a terminal: a serial port, a USB or
+// Bluetooth serial device, a pseudo-terminal. /dev/null, plain files and folders are not. sysfsRoot is "/sys"
+// on a real system.
+bool isTerminalDevice(const QString &path, const QString &sysfsRoot = QStringLiteral("/sys"));
 
 // The ports of the system the program runs on, with the links folder "ports" in the program's folder
 // (appFolder()).

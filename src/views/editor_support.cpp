@@ -15,6 +15,28 @@ void reportReplacedCharacters(Tf &f, int replaced)
             .arg(replaced)));
 }
 
+QByteArray refusalReason(TextFileStatus status, const TextFileLimits &limits)
+{
+    switch (status) {
+    case TextFileStatus::TooLarge:
+        return cp1251::fromUnicode(QStringLiteral("файл больше %1 МБ").arg(limits.maxBytes / (1024 * 1024)));
+    case TextFileStatus::LineTooLong:
+        return cp1251::fromUnicode(
+            QStringLiteral("в файле есть строка длиннее %1 символов").arg(limits.maxLineCharacters));
+    case TextFileStatus::Ok:
+    case TextFileStatus::Unreadable:
+        break;
+    }
+    return {};
+}
+
+void reportRefusedFile(Tf &f, TextFileStatus status, const TextFileLimits &limits)
+{
+    const QByteArray reason = refusalReason(status, limits);
+    if (reason.isEmpty()) return;
+    f.warn(cp1251::fromUnicode(QStringLiteral("Файл не загружен: ")) + reason + '.');
+}
+
 bool saveUnderDialogName(const QString &dialogName, const QByteArray &bytes)
 {
     if (dialogName.isEmpty()) return false;

@@ -23,10 +23,14 @@ bool loadList(Tf &f, QListWidget *list)
 {
     const QString name = f.OpenDialog1 ? f.OpenDialog1() : QString();
     if (name.isEmpty()) return true;
-    const std::optional<LoadedLines> loaded = ReadListFile(name);
-    if (!loaded) return false;
-    f.setListLines(list, loaded->lines);
-    views::reportReplacedCharacters(f, loaded->replacedCharacters);
+    const LoadedLines loaded = ReadListFile(name);
+    if (loaded.status != TextFileStatus::Ok) {
+        // The list keeps what it held: a file is loaded whole or not at all.
+        views::reportRefusedFile(f, loaded.status, kListFileLimits);
+        return false;
+    }
+    f.setListLines(list, loaded.lines);
+    views::reportReplacedCharacters(f, loaded.replacedCharacters);
     return true;
 }
 

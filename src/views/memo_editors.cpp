@@ -35,10 +35,13 @@ void Tf::N1_2_LoadClick()
     guarded([&] {
         const QString name = OpenDialog1 ? OpenDialog1() : QString();
         if (name.isEmpty()) return;
-        const std::optional<DecodedText> loaded = ReadMemoFile(name);
-        if (!loaded) return;
-        setMemoText(memMessages, loaded->text);
-        views::reportReplacedCharacters(*this, loaded->replacedCharacters);
+        const LoadedMemo loaded = ReadMemoFile(name);
+        if (loaded.status != TextFileStatus::Ok) {
+            views::reportRefusedFile(*this, loaded.status, kMemoFileLimits);
+            return;
+        }
+        setMemoText(memMessages, loaded.text);
+        views::reportReplacedCharacters(*this, loaded.replacedCharacters);
     });
     guarded([&] { UpdateComposerStats(); });
 }
@@ -72,10 +75,13 @@ void loadMemo(Tf &f, QPlainTextEdit *memo)
 {
     const QString name = f.OpenDialog1 ? f.OpenDialog1() : QString();
     if (name.isEmpty()) return;
-    const std::optional<DecodedText> loaded = ReadMemoFile(name);
-    if (!loaded) return;
-    transformMemo(memo, [&](const QByteArray &) { return loaded->text; });
-    views::reportReplacedCharacters(f, loaded->replacedCharacters);
+    const LoadedMemo loaded = ReadMemoFile(name);
+    if (loaded.status != TextFileStatus::Ok) {
+        views::reportRefusedFile(f, loaded.status, kMemoFileLimits);
+        return;
+    }
+    transformMemo(memo, [&](const QByteArray &) { return loaded.text; });
+    views::reportReplacedCharacters(f, loaded.replacedCharacters);
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <algorithm>
+
 DecodedText DecodeFileText(const QByteArray &bytes)
 {
     DecodedText result;
@@ -67,32 +69,56 @@ QByteArray NormalizeLineBreaks(const QByteArray &text)
 
 namespace {
 
-std::optional<QByteArray> readAll(const QString &path)
+struct ReadBytes
+{
+    TextFileStatus status = TextFileStatus::Ok;
+    DecodedText decoded;
+};
+
+qsizetype longestLine(const QByteArray &text)
+{
+    qsizetype longest = 0;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = text[i];
+        if (c != '\r' && c != '\n') continue;
+        longest = std::max(longest, i - start);
+        start = i + 1;
+    }
+    return std::max(longest, n - start);
+}
+
+// The file decoded, or why not. The size is checked before a byte is read, and again on what was read, since
+// the file may grow in between.
+ReadBytes readText(const QString &path, const TextFileLimits &limits)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) return std::nullopt;
-    return bytes;
+    if (!file.open(QIODevice::ReadOnly)) return {TextFileStatus::Unreadable, {}};
+    if (file.size() > limits.maxBytes) return {TextFileStatus::TooLarge, {}};
+    const QByteArray bytes = file.read(limits.maxBytes + 1);
+    if (file.error() != QFileDevice::NoError) return {TextFileStatus::Unreadable, {}};
+    if (bytes.size() > limits.maxBytes) return {TextFileStatus::TooLarge, {}};
+    ReadBytes result{TextFileStatus::Ok, DecodeFileText(bytes)};
+    // Counted after decoding: a Windows-1251 byte is one character.
+    if (longestLine(result.decoded.text) > limits.maxLineCharacters) return {TextFileStatus::LineTooLong, {}};
+    return result;
 }
 
 } // namespace
 
-std::optional<LoadedLines> ReadListFile(const QString &path)
+LoadedLines ReadListFile(const QString &path, const TextFileLimits &limits)
 {
-    const std::optional<QByteArray> bytes = readAll(path);
-    if (!bytes) return std::nullopt;
-    const DecodedText decoded = DecodeFileText(*bytes);
-    return LoadedLines{SplitLines(decoded.text), decoded.replacedCharacters};
+    const ReadBytes read = readText(path, limits);
+    if (read.status != TextFileStatus::Ok) return {read.status, {}, 0};
+    return {TextFileStatus::Ok, SplitLines(read.decoded.text), read.decoded.replacedCharacters};
 }
 
-std::optional<DecodedText> ReadMemoFile(const QString &path)
+LoadedMemo ReadMemoFile(const QString &path, const TextFileLimits &limits)
 {
-    const std::optional<QByteArray> bytes = readAll(path);
-    if (!bytes) return std::nullopt;
-    DecodedText decoded = DecodeFileText(*bytes);
-    decoded.text = NormalizeLineBreaks(decoded.text);
-    return decoded;
+    const ReadBytes read = readText(path, limits);
+    if (read.status != TextFileStatus::Ok) return {read.status, {}, 0};
+    return {TextFileStatus::Ok, NormalizeLineBreaks(read.decoded.text), read.decoded.replacedCharacters};
 }
 
 bool WriteTextFile(const QString &path, const QByteArray &bytes)

@@ -30,16 +30,43 @@ QByteArray JoinListLines(const QList<QByteArray> &lines);
 // Every lone CR or LF turned into CR LF, as a memo holds its text.
 QByteArray NormalizeLineBreaks(const QByteArray &text);
 
-// A list file's lines; nullopt when the file cannot be read.
+// How far a loaded file may go. A file beyond its limits is refused whole, never loaded in part: a list or
+// memo of tens of megabytes, or a line of millions of characters, would stop the window for minutes.
+struct TextFileLimits
+{
+    qint64 maxBytes;             // the file's size on disk
+    qsizetype maxLineCharacters; // the longest line, in characters
+};
+// Messages and the two templates: a thousand times what a long message holds.
+inline constexpr TextFileLimits kMemoFileLimits{1024 * 1024, 65536};
+// Mailing lists: some 200,000 entries of a number and a text.
+inline constexpr TextFileLimits kListFileLimits{16 * 1024 * 1024, 65536};
+
+// Why a file was not loaded.
+enum class TextFileStatus {
+    Ok,
+    Unreadable,  // missing, a folder, no permission, a read error
+    TooLarge,    // more bytes than maxBytes
+    LineTooLong, // a line of more than maxLineCharacters
+};
+
+// A list file's lines; no lines unless the status is Ok.
 struct LoadedLines
 {
+    TextFileStatus status = TextFileStatus::Ok;
     QList<QByteArray> lines;
     int replacedCharacters = 0;
 };
-std::optional<LoadedLines> ReadListFile(const QString &path);
+LoadedLines ReadListFile(const QString &path, const TextFileLimits &limits = kListFileLimits);
 
-// A memo file's text with CR LF line breaks; nullopt when the file cannot be read.
-std::optional<DecodedText> ReadMemoFile(const QString &path);
+// A memo file's text with CR LF line breaks; no text unless the status is Ok.
+struct LoadedMemo
+{
+    TextFileStatus status = TextFileStatus::Ok;
+    QByteArray text;
+    int replacedCharacters = 0;
+};
+LoadedMemo ReadMemoFile(const QString &path, const TextFileLimits &limits = kMemoFileLimits);
 
 // Writes the bytes as the whole file, or leaves any existing file untouched; true when written.
 bool WriteTextFile(const QString &path, const QByteArray &bytes);

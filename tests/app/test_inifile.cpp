@@ -29,6 +29,7 @@ private slots:
     void integer();
     void write_data();
     void write();
+    void allKeysInOneReplacement();
     void lineBreakInValueCannotAddLines();
     void failedWriteLeavesOldFile();
     void unreadableFileIsNotOverwritten();
@@ -192,6 +193,23 @@ void TestIniFile::write_data()
     QTest::newRow("UTF-8 file keeps its BOM")
         << true << kBom + QByteArray("[Options]\nSign=a\n") << QByteArrayList{"Options", "Sign", cp("Ёж")}
         << kBom + QByteArray("[Options]\nSign=Ёж\n");
+    QTest::newRow("key written twice keeps its first spelling and last value")
+        << true << QByteArray("[A]\r\nk=1\r\n")
+        << QByteArrayList{"a", "New", "1", "A", "k", "2", "A", "NEW", "3", "a", "K", "4"}
+        << QByteArray("[A]\r\nk=4\r\nNew=3\r\n");
+    QTest::newRow("new keys in several sections, each after its own last line")
+        << true << QByteArray("[A]\r\na=1\r\n\r\n[B]\r\n; b\r\n[C]\r\nc=1")
+        << QByteArrayList{"C", "x", "1", "A", "x", "2", "B", "x", "3",
+                          "A", "y", "4", "D", "x", "5", "C", "c", "6"}
+        << QByteArray("[A]\r\na=1\r\nx=2\r\ny=4\r\n\r\n[B]\r\n; b\r\nx=3\r\n[C]\r\nc=6\r\nx=1\r\n"
+                      "[D]\r\nx=5\r\n");
+    QTest::newRow("a section named twice: the first holds the keys")
+        << true << QByteArray("[A]\nk=1\n[B]\n[a]\nk=2\nj=3\n")
+        << QByteArrayList{"A", "k", "9", "A", "j", "8"} << QByteArray("[A]\nk=9\nj=8\n[B]\n[a]\nk=2\nj=3\n");
+    QTest::newRow("new sections in the order first named, keys added to them later")
+        << true << QByteArray("[Old]\r\n")
+        << QByteArrayList{"Second", "a", "1", "Third", "b", "2", "SECOND", "c", "3", "old", "d", "4"}
+        << QByteArray("[Old]\r\nd=4\r\n[Second]\r\na=1\r\nc=3\r\n[Third]\r\nb=2\r\n");
     QTest::newRow("line breaks in a value dropped")
         << false << QByteArray() << QByteArrayList{"Options", "Sign", "a\r\nb\rc\nd"}
         << QByteArray("[Options]\r\nSign=abcd\r\n");
@@ -209,12 +227,48 @@ void TestIniFile::write()
     const QString path = dir.filePath("_config_.ini");
     if (fileExists) writeBytes(path, before);
 
+    // Key by key, and all keys in one save: the same file either way.
     IniFile ini(path);
-    for (qsizetype i = 0; i + 2 < writes.size(); i += 3)
+    QList<IniEntry> entries;
+    for (qsizetype i = 0; i + 2 < writes.size(); i += 3) {
         QCOMPARE(ini.writeString(writes[i], writes[i + 1], writes[i + 2]), IniWriteStatus::Ok);
+        entries.append({writes[i], writes[i + 1], writes[i + 2]});
+    }
     QCOMPARE(readBytes(path), after);
     // Only the settings file: nothing of the save is left beside it.
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"_config_.ini"});
+
+    QFile::remove(path);
+    if (fileExists) writeBytes(path, before);
+    QCOMPARE(ini.writeValues(entries), IniWriteStatus::Ok);
+    QCOMPARE(readBytes(path), after);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"_config_.ini"});
+}
+
+void TestIniFile::allKeysInOneReplacement()
+{
+    // Every key of a save reaches the file through one new file put in its place: a reader holding the old
+    // file sees it whole, and the new one has every key.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("_config_.ini");
+    QByteArray big = "[Options]\r\nSign=a\r\n[Notes]\r\n";
+    for (int i = 0; i < 20000; ++i)
+        big += "note" + QByteArray::number(i) + "=" + QByteArray(40, 'x') + "\r\n";
+    writeBytes(path, big);
+    QFile held(path);
+    QVERIFY(held.open(QIODevice::ReadOnly));
+
+    QList<IniEntry> entries;
+    for (int i = 0; i < 50; ++i)
+        entries.append({"Options", "Key" + QByteArray::number(i), QByteArray::number(i)});
+    QCOMPARE(IniFile(path).writeValues(entries), IniWriteStatus::Ok);
+
+    QCOMPARE(held.readAll(), big);
+    const IniDocument doc = IniFile(path).load();
+    for (int i = 0; i < 50; ++i)
+        QCOMPARE(doc.readInteger("Options", "Key" + QByteArray::number(i), -1), i);
+    QCOMPARE(doc.readString("Notes", "note19999", {}), QByteArray(40, 'x'));
+    QCOMPARE(doc.readString("Options", "Sign", {}), QByteArray("a"));
 }
 
 void TestIniFile::lineBreakInValueCannotAddLines()
@@ -253,6 +307,16 @@ void TestIniFile::failedWriteLeavesOldFile()
     std::signal(SIGXFSZ, oldHandler);
 
     QCOMPARE(status, IniWriteStatus::WriteFailed);
+    QCOMPARE(readBytes(path), old);
+
+    // Many keys at once fail as one: none of them is saved, not the first few.
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::signal(SIGXFSZ, SIG_IGN);
+    const IniWriteStatus batch = IniFile(path).writeValues(
+        {{"Options", "Sign", "new"}, {"Options", "Glue", "0"}, {"Options", "Note", QByteArray(200, 'y')}});
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    QCOMPARE(batch, IniWriteStatus::WriteFailed);
     QCOMPARE(readBytes(path), old);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"_config_.ini"});
     // And the next save, with room on the disk, goes through.

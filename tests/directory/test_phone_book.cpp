@@ -174,13 +174,49 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(bytes);
         file.close();
-        QCOMPARE(ReadPhoneBook(path), entries);
+        const PhoneBookFile book = ReadPhoneBook(path);
+        QCOMPARE(int(book.status), int(TextFileStatus::Ok));
+        QCOMPARE(book.entries, entries);
     }
 
     void missingFileIsAnEmptyBook()
     {
         QTemporaryDir dir;
-        QVERIFY(ReadPhoneBook(dir.filePath(QStringLiteral("_phones_.txt"))).isEmpty());
+        const PhoneBookFile book = ReadPhoneBook(dir.filePath(QStringLiteral("_phones_.txt")));
+        QCOMPARE(int(book.status), int(TextFileStatus::Unreadable));
+        QVERIFY(book.entries.isEmpty());
+    }
+
+    void bookBeyondLimitsRefusedWhole_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("status");
+        const QByteArray line = "+79161234567;Ivan Petrov\r\n";
+        QByteArray full;
+        while (full.size() + line.size() <= kPhoneBookLimits.maxBytes)
+            full += line;
+        QTest::newRow("at the size limit") << full << int(TextFileStatus::Ok);
+        QTest::newRow("one line more") << full + line << int(TextFileStatus::TooLarge);
+        const QByteArray longName =
+            "+79161234567;" + QByteArray(kPhoneBookLimits.maxLineCharacters - 13, 'a');
+        QTest::newRow("longest line") << longName + "\n" << int(TextFileStatus::Ok);
+        QTest::newRow("line one character longer")
+            << line + longName + "a\n" + line << int(TextFileStatus::LineTooLong);
+    }
+    void bookBeyondLimitsRefusedWhole()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, status);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("_phones_.txt"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        const PhoneBookFile book = ReadPhoneBook(path);
+        QCOMPARE(int(book.status), status);
+        // Whole or nothing: never the lines up to the limit.
+        QCOMPARE(book.entries.size(), status == int(TextFileStatus::Ok) ? qsizetype(bytes.count('\n')) : 0);
     }
 };
 

@@ -12,7 +12,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -197,6 +199,204 @@ private slots:
         QVERIFY(m_f3->isVisible());
         m_f3->close();
         QVERIFY(m_f3->isVisible());
+    }
+
+    void storedPortThatDoesNotFit_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("noted");
+        QTest::newRow("four digits") << QByteArray("1234") << QStringLiteral("0") << true;
+        QTest::newRow("negative") << QByteArray("-5") << QStringLiteral("0") << true;
+        QTest::newRow("hexadecimal beyond three digits")
+            << QByteArray("0x400") << QStringLiteral("0") << true;
+        QTest::newRow("three digits") << QByteArray("999") << QStringLiteral("999") << false;
+    }
+    void storedPortThatDoesNotFit()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, field);
+        QFETCH(bool, noted);
+        writeIni("[SMSMode]\r\nCOMPort=" + stored + "\r\n");
+        makeWindows();
+        m_f3->show();
+
+        // Never the first three digits of it: that would be another port.
+        QCOMPARE(m_f3->edtPort->text(), field);
+        if (noted) {
+            QVERIFY2(info().contains(QStringLiteral("(COMPort=%1)").arg(m_f->Modem.COMPort)),
+                     qPrintable(info()));
+            QVERIFY2(info().contains(QStringLiteral("от 1 до 999")), qPrintable(info()));
+        } else {
+            QCOMPARE(info(), QStringLiteral("Информация о подключении:"));
+        }
+        // And an attempt with the field as shown is refused as any port 0 is.
+        if (noted) {
+            connectTo(m_f3->edtPort->text());
+            QCOMPARE(info(), kNoDevice);
+        }
+    }
+
+    void onlyDeviceFilledIn_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QByteArrayList>("listed"); // device path, port name, ...
+        QTest::addColumn<QList<int>>("openable");   // port numbers that open a device
+        QTest::addColumn<QString>("field");
+        QTest::newRow("one device, no stored port")
+            << QByteArray() << QByteArrayList{"\\Device\\ttyUSB0", "COM33"} << QList<int>{33}
+            << QStringLiteral("33");
+        QTest::newRow("one device, stored port gone")
+            << QByteArray("9") << QByteArrayList{"\\Device\\ttyACM0", "COM65"} << QList<int>{65}
+            << QStringLiteral("65");
+        QTest::newRow("one device, stored built-in port kept")
+            << QByteArray("1") << QByteArrayList{"\\Device\\ttyACM0", "COM65"} << QList<int>{1, 65}
+            << QStringLiteral("1");
+        QTest::newRow("two devices: the user chooses")
+            << QByteArray() << QByteArrayList{"\\Device\\ttyUSB0", "COM33", "\\Device\\ttyACM0", "COM65"}
+            << QList<int>{33, 65} << QStringLiteral("0");
+        QTest::newRow("no device") << QByteArray("9") << QByteArrayList{} << QList<int>{}
+                                   << QStringLiteral("9");
+    }
+    void onlyDeviceFilledIn()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QByteArrayList, listed);
+        QFETCH(QList<int>, openable);
+        QFETCH(QString, field);
+        if (!stored.isEmpty()) writeIni("[SMSMode]\r\nCOMPort=" + stored + "\r\n");
+        for (qsizetype i = 0; i + 1 < listed.size(); i += 2)
+            m_ports.append(PortTableEntry{listed[i], listed[i + 1]});
+        for (int n : openable)
+            m_devices.insert(n, QStringLiteral("/dev/fake%1").arg(n));
+        makeWindows();
+        m_f3->show();
+        QCOMPARE(m_f3->edtPort->text(), field);
+
+        // The list button does the same when the device is plugged in after the window came up.
+        m_f3->edtPort->setText(QStringLiteral("0"));
+        QTest::mouseClick(m_f3->Button1, Qt::LeftButton);
+        const QString relisted =
+            listed.size() == 2 ? QString::fromLatin1(listed[1].mid(3)) : QStringLiteral("0");
+        QCOMPARE(m_f3->edtPort->text(), relisted);
+    }
+
+    void onlyTerminalLinksListed()
+    {
+        // The ports folder as a user may leave it: links to /dev/null, a folder and a plain file beside the
+        // demo phone's. Only the phone is listed, so its number is filled in and Enter reaches it.
+        QVERIFY2(m_sim->start({}), qPrintable(m_sim->errorString()));
+        const QString ports = m_dir->filePath(QStringLiteral("ports"));
+        QVERIFY(QDir().mkpath(ports));
+        QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("folder"))));
+        QFile plain(m_dir->filePath(QStringLiteral("plain.txt")));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), ports + QStringLiteral("/COM3")));
+        QVERIFY(QFile::link(m_dir->filePath(QStringLiteral("folder")), ports + QStringLiteral("/COM4")));
+        QVERIFY(QFile::link(plain.fileName(), ports + QStringLiteral("/COM5")));
+        QVERIFY(QFile::link(m_sim->ptyPath(), ports + QStringLiteral("/COM7")));
+        m_f3->portTable = [this, ports] {
+            // No kernel ports, so that the machine's own serial ports stay out of the list.
+            auto table = std::make_unique<LinuxPortTable>(ports, m_dir->filePath(QStringLiteral("nosys")));
+            table->isTerminal = [](const QString &path) { return isTerminalDevice(path); };
+            return table;
+        };
+        m_f3->show();
+
+        QCOMPARE(m_f3->lbPorts->count(), 1);
+        QCOMPARE(m_f3->lbPorts->item(0)->text(),
+                 QStringLiteral("COM7 \\Device\\pts%1     Демо-телефон (симулятор)")
+                     .arg(QFileInfo(m_sim->ptyPath()).fileName()));
+        QCOMPARE(m_f3->edtPort->text(), QStringLiteral("7"));
+        QTest::keyClick(m_f3->edtPort, Qt::Key_Return);
+        QVERIFY2(info().startsWith(QStringLiteral("Порт COM7 открыт")), qPrintable(info()));
+        // A number that only a non-terminal link gave names no port.
+        connectTo(QStringLiteral("3"));
+        QCOMPARE(info(), failureText(2001, QStringLiteral("Порт не найден")));
+    }
+
+    void enterConnects()
+    {
+        startPhone(7);
+        m_f3->show();
+        m_f3->edtPort->setFocus();
+        m_f3->edtPort->setText(QStringLiteral("7"));
+        QTest::keyClick(m_f3->edtPort, Qt::Key_Return);
+        QVERIFY2(info().startsWith(QStringLiteral("Порт COM7 открыт")), qPrintable(info()));
+        QVERIFY(m_f3->btnOpenPort->isDefault());
+    }
+
+    void cancelAttempt_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("silentPhone"); // the real engine before a phone that never answers
+        QTest::newRow("Escape") << QStringLiteral("escape") << false;
+        QTest::newRow("window close") << QStringLiteral("close") << false;
+        QTest::newRow("Закрыть программу") << QStringLiteral("exit") << false;
+        QTest::newRow("Закрыть программу, silent phone") << QStringLiteral("exit") << true;
+    }
+    void cancelAttempt()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, silentPhone);
+        QPointer<WaitingEngine> waiting;
+        if (silentPhone) {
+            writeIni("[SMSMode]\r\nTimeout=1500\r\n");
+            startPhone(7);
+            QCOMPARE(m_sim->command("silence 1000"), QStringLiteral("OK"));
+            makeWindows();
+        } else {
+            waiting = new WaitingEngine;
+            m_f->setEngine(waiting);
+        }
+        m_f->show();
+        m_f3->show();
+
+        bool exitUsable = false;
+        QString infoDuring;
+        QTimer act;
+        act.setInterval(10);
+        connect(&act, &QTimer::timeout, this, [&] {
+            if (!m_f3->attemptRunning() || (waiting && !waiting->waiting())) return;
+            act.stop();
+            exitUsable = m_f3->btnExit->isEnabled();
+            infoDuring = info();
+            if (how == QLatin1String("escape"))
+                QTest::keyClick(m_f3.get(), Qt::Key_Escape);
+            else if (how == QLatin1String("close"))
+                m_f3->close();
+            else
+                QTest::mouseClick(m_f3->btnExit, Qt::LeftButton);
+        });
+        act.start();
+
+        connectTo(QStringLiteral("7"));
+
+        QVERIFY(exitUsable);
+        QCOMPARE(infoDuring, QStringLiteral("Подключаемся к порту COM7\rПожалуйста, ждите..."));
+        if (waiting) QCOMPARE(waiting->cancels, 1);
+        if (how == QLatin1String("exit")) {
+            // Then the program closes as it always does: the main window's close stores the counters.
+            QVERIFY(!m_f3->isVisible());
+            QVERIFY(!m_f->isVisible());
+            QCOMPARE(m_ended, 0);
+            QVERIFY2(iniText().contains("[Sended]\r\nPhone1="), iniText().constData());
+            return;
+        }
+        QVERIFY(m_f3->isVisible());
+        QCOMPARE(info(), failureText(2020, QStringLiteral("Операция прервана пользователем")));
+        QVERIFY(m_f3->btnOpenPort->isEnabled());
+        QVERIFY(m_f3->btnExit->isEnabled());
+        QVERIFY(!m_f3->btnNext->isEnabled());
+        QVERIFY(!m_f3->Timer1->isActive());
+        QVERIFY(m_f3->lblWaiting->isHidden());
+        // With no attempt left to end, Escape and the close are ignored again.
+        QTest::keyClick(m_f3.get(), Qt::Key_Escape);
+        m_f3->close();
+        QVERIFY(m_f3->isVisible());
+        QCOMPARE(waiting->cancels, 1);
+        QCOMPARE(m_ended, 0);
     }
 
     void portField_data()
@@ -418,7 +618,8 @@ private slots:
             QCOMPARE(s.dots, QString(i % 10 + 1, QLatin1Char('.')));
             QVERIFY(s.dotsVisible);
             QVERIFY(!s.openEnabled);
-            QVERIFY(!s.exitEnabled);
+            // "Закрыть программу" stays usable: it ends the attempt and the program.
+            QVERIFY(s.exitEnabled);
             QVERIFY(!s.nextEnabled);
             QCOMPARE(s.info, QStringLiteral("Подключаемся к порту COM7\rПожалуйста, ждите..."));
         }

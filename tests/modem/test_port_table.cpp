@@ -5,8 +5,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -51,8 +56,9 @@ public:
         tty("rfcomm0", "", "");
         tty("tty0", "", ""); // a console: no device
         tty("ptmx", "", "");
-        file("dev/pts/3");
-        file("elsewhere/modem");
+        device("dev/pts/3");
+        device("elsewhere/modem");
+        file("elsewhere/notes.txt");
     }
 
     QString path(const QString &rel) const { return m_dir.filePath(rel); }
@@ -60,12 +66,20 @@ public:
     {
         QVERIFY(QFile::link(path(target), path("ports/" + name)));
     }
-    void file(const QString &rel)
+    // A plain file; one made as a device stands for a terminal, since a made-up /dev can hold no real ones.
+    void file(const QString &rel, bool terminal = false)
     {
         QFile f(path(rel));
         QVERIFY(f.open(QIODevice::WriteOnly));
+        if (terminal) m_terminals.insert(QFileInfo(f).canonicalFilePath());
     }
-    LinuxPortTable table() const { return LinuxPortTable(path("ports"), path("sys"), path("dev")); }
+    void device(const QString &rel) { file(rel, true); }
+    LinuxPortTable table() const
+    {
+        LinuxPortTable t(path("ports"), path("sys"), path("dev"));
+        t.isTerminal = [terminals = m_terminals](const QString &p) { return terminals.contains(p); };
+        return t;
+    }
 
 private:
     void drivers(std::initializer_list<const char *> list)
@@ -84,7 +98,7 @@ private:
     {
         const QString classDir = "sys/class/tty/" + name;
         QVERIFY(QDir().mkpath(path(classDir)));
-        file("dev/" + name);
+        device("dev/" + name);
         if (deviceDir.isEmpty()) return;
         QVERIFY(QDir().mkpath(path("sys/" + deviceDir)));
         QVERIFY(QFile::link(path("sys/" + deviceDir), path(classDir + "/device")));
@@ -99,6 +113,7 @@ private:
     }
 
     QTemporaryDir m_dir;
+    QSet<QString> m_terminals;
 };
 
 QByteArrayList listed(const QList<PortTableEntry> &ports)
@@ -129,6 +144,9 @@ private slots:
     void linuxListAsShown();
     void differentDevicesOfOneKindAreEachNamed();
     void noLinksFolderAndNoSysfs();
+    void terminalDevices_data();
+    void terminalDevices();
+    void linksToNonTerminalsLeftOut();
 };
 
 void TestPortTable::listing_data()
@@ -208,13 +226,16 @@ void TestPortTable::click()
 void TestPortTable::linuxTable()
 {
     FakeSystem sys;
-    sys.link("COM5", "dev/pts/3");         // the demo phone
-    sys.link("COM34", "dev/ttyACM0");      // takes COM34 from ttyUSB1
-    sys.link("COM7", "dev/pts/9");         // the demo phone has ended
-    sys.link("COM8", "elsewhere/modem");   // any device
-    sys.link("COM05", "dev/ttyUSB1");      // not a name the program gives
-    sys.link("README", "elsewhere/modem"); // not a port
-    sys.file("ports/COM9");                // not a link
+    sys.link("COM5", "dev/pts/3");            // the demo phone
+    sys.link("COM34", "dev/ttyACM0");         // takes COM34 from ttyUSB1
+    sys.link("COM7", "dev/pts/9");            // the demo phone has ended
+    sys.link("COM8", "elsewhere/modem");      // any device
+    sys.link("COM05", "dev/ttyUSB1");         // not a name the program gives
+    sys.link("README", "elsewhere/modem");    // not a port
+    sys.file("ports/COM9");                   // not a link
+    sys.link("COM10", "elsewhere/notes.txt"); // a plain file
+    sys.link("COM11", "elsewhere");           // a folder
+    sys.link("COM12", "sys/class/tty/ttyS0"); // a folder that names a port
 
     QCOMPARE(listed(sys.table().serialPorts()), (QByteArrayList{
                                                     "COM1 \\Device\\Serial0",
@@ -340,6 +361,97 @@ void TestPortTable::noLinksFolderAndNoSysfs()
     QVERIFY(table.serialPorts().isEmpty());
     QVERIFY(ListSerialPorts(table).isEmpty());
     QVERIFY(table.devicePathForPort(1).isEmpty());
+}
+
+namespace {
+
+// A real pseudo-terminal, as the demo phone opens one; closed with the object.
+class Pty
+{
+public:
+    Pty()
+    {
+        m_master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (m_master >= 0 && grantpt(m_master) == 0 && unlockpt(m_master) == 0)
+            m_slave = QString::fromLocal8Bit(ptsname(m_master));
+    }
+    ~Pty()
+    {
+        if (m_master >= 0) ::close(m_master);
+    }
+    QString slave() const { return m_slave; }
+
+private:
+    int m_master = -1;
+    QString m_slave;
+};
+
+} // namespace
+
+void TestPortTable::terminalDevices_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<bool>("withSysfs");
+    QTest::addColumn<bool>("terminal");
+    for (const bool sysfs : {true, false}) {
+        const char *how = sysfs ? "sysfs" : "no sysfs";
+        QTest::addRow("/dev/null, %s", how) << "null" << sysfs << false;
+        QTest::addRow("folder, %s", how) << "folder" << sysfs << false;
+        QTest::addRow("plain file, %s", how) << "file" << sysfs << false;
+        QTest::addRow("missing, %s", how) << "missing" << sysfs << false;
+        QTest::addRow("pseudo-terminal, %s", how) << "pty" << sysfs << true;
+        QTest::addRow("link to a pseudo-terminal, %s", how) << "link" << sysfs << true;
+    }
+}
+
+void TestPortTable::terminalDevices()
+{
+    QFETCH(QString, what);
+    QFETCH(bool, withSysfs);
+    QFETCH(bool, terminal);
+    if (withSysfs && !QFileInfo::exists("/sys/dev/char")) QSKIP("no sysfs here");
+    QTemporaryDir dir;
+    const Pty pty;
+    QVERIFY2(!pty.slave().isEmpty(), "no pseudo-terminal");
+    QFile plain(dir.filePath("plain"));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    QVERIFY(QFile::link(pty.slave(), dir.filePath("link")));
+    const QMap<QString, QString> paths{{"null", "/dev/null"},
+                                       {"folder", dir.path()},
+                                       {"file", dir.filePath("plain")},
+                                       {"missing", dir.filePath("none")},
+                                       {"pty", pty.slave()},
+                                       {"link", dir.filePath("link")}};
+    const QString sysfs = withSysfs ? QStringLiteral("/sys") : dir.filePath("nosys");
+    QCOMPARE(isTerminalDevice(paths.value(what), sysfs), terminal);
+}
+
+void TestPortTable::linksToNonTerminalsLeftOut()
+{
+    // A real /dev: links to /dev/null, a folder and a plain file name no phone; the demo phone's
+    // pseudo-terminal is still listed and found.
+    QTemporaryDir dir;
+    QVERIFY(QDir().mkpath(dir.filePath("ports")));
+    QVERIFY(QDir().mkpath(dir.filePath("folder")));
+    QFile plain(dir.filePath("plain"));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    const Pty pty;
+    QVERIFY2(!pty.slave().isEmpty(), "no pseudo-terminal");
+    QVERIFY(QFile::link("/dev/null", dir.filePath("ports/COM3")));
+    QVERIFY(QFile::link(dir.filePath("folder"), dir.filePath("ports/COM4")));
+    QVERIFY(QFile::link(dir.filePath("plain"), dir.filePath("ports/COM5")));
+    QVERIFY(QFile::link(pty.slave(), dir.filePath("ports/COM6")));
+
+    // No kernel ports: a sysfs root with nothing in it; terminals are told by the real sysfs.
+    LinuxPortTable table(dir.filePath("ports"), dir.filePath("nosys"), "/dev");
+    table.isTerminal = [](const QString &path) { return isTerminalDevice(path); };
+    const QByteArray pts = "pts" + QFileInfo(pty.slave()).fileName().toLatin1();
+    QCOMPARE(listed(table.serialPorts()), QByteArrayList{"COM6 \\Device\\" + pts});
+    QCOMPARE(ListSerialPorts(table),
+             QByteArrayList{"COM6 \\Device\\" + pts + "     " + demoPhoneDisplayName()});
+    for (int n : {3, 4, 5})
+        QVERIFY(table.devicePathForPort(n).isEmpty());
+    QCOMPARE(table.devicePathForPort(6), pty.slave());
 }
 
 QTEST_GUILESS_MAIN(TestPortTable)

@@ -6,7 +6,9 @@
 #include "modem/engine_error.h"
 #include "modem/sms_engine.h"
 
+#include <QEventLoop>
 #include <QList>
+#include <QPointer>
 #include <QSet>
 #include <functional>
 
@@ -121,11 +123,40 @@ public:
 
     int cancels = 0; // calls of cancel()
 
-private:
+protected:
     QString m_port = QStringLiteral("COM0"), m_parity = QStringLiteral("N"), m_stopBits = QStringLiteral("1");
     QString m_init, m_validity, m_memory;
     int m_baud = 115200, m_dataBits = 8, m_timeout = 60000, m_delay = 0, m_retry = 0, m_long = 3,
         m_character = 2;
     bool m_flash = false, m_connected = true;
     int m_error = 0;
+};
+
+// An engine whose connection attempt waits for the phone as long as it takes, with the event loop turning,
+// the way a port with nothing behind it keeps the real engine waiting for its Timeout: only cancel() ends the
+// wait, and the attempt then fails with EngineError::Cancelled.
+class WaitingEngine : public FakeEngine
+{
+public:
+    WaitingEngine() { m_connected = false; }
+    bool waiting() const { return m_loop != nullptr; }
+
+    bool connectToPhone() override
+    {
+        m_connected = false;
+        QEventLoop loop;
+        m_loop = &loop;
+        loop.exec();
+        m_loop = nullptr;
+        m_error = engine_error::code(engine_error::EngineError::Cancelled);
+        return false;
+    }
+    void cancel() override
+    {
+        ++cancels;
+        if (m_loop) m_loop->quit();
+    }
+
+private:
+    QPointer<QEventLoop> m_loop;
 };

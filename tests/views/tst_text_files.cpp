@@ -22,6 +22,8 @@ private slots:
     void txtSuffix_data();
     void txtSuffix();
     void readAndWrite();
+    void limits_data();
+    void limits();
     void snap_data();
     void snap();
 };
@@ -125,8 +127,9 @@ void TestTextFiles::readAndWrite()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("f.txt"));
-    QVERIFY(!ReadListFile(path));
-    QVERIFY(!ReadMemoFile(path));
+    QCOMPARE(int(ReadListFile(path).status), int(TextFileStatus::Unreadable));
+    QCOMPARE(int(ReadMemoFile(path).status), int(TextFileStatus::Unreadable));
+    QCOMPARE(int(ReadListFile(dir.path()).status), int(TextFileStatus::Unreadable));
     QVERIFY(!WriteTextFile(dir.filePath(QStringLiteral("missing/f.txt")), "x"));
 
     QVERIFY(WriteTextFile(path, "a\r\nb"));
@@ -134,12 +137,50 @@ void TestTextFiles::readAndWrite()
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("a\r\nb"));
     f.close();
-    QCOMPARE(ReadListFile(path)->lines, (QList<QByteArray>{"a", "b"}));
-    QCOMPARE(ReadMemoFile(path)->text, QByteArray("a\r\nb"));
+    QCOMPARE(ReadListFile(path).lines, (QList<QByteArray>{"a", "b"}));
+    QCOMPARE(ReadMemoFile(path).text, QByteArray("a\r\nb"));
 
     QVERIFY(WriteTextFile(path, QByteArray()));
     QCOMPARE(QFile(path).size(), 0);
-    QVERIFY(ReadListFile(path)->lines.isEmpty());
+    QCOMPARE(int(ReadListFile(path).status), int(TextFileStatus::Ok));
+    QVERIFY(ReadListFile(path).lines.isEmpty());
+}
+
+void TestTextFiles::limits_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("lines"); // when loaded
+    // Small limits stand for the real ones: the rule is the same.
+    QTest::newRow("within both") << QByteArray("12345\r\n1234") << int(TextFileStatus::Ok) << 2;
+    QTest::newRow("exactly the size") << QByteArray("12345\r\n12345\r\n") << int(TextFileStatus::Ok) << 2;
+    QTest::newRow("one byte over the size")
+        << QByteArray("12345\r\n12345\r\n1") << int(TextFileStatus::TooLarge) << 0;
+    QTest::newRow("line one over") << QByteArray("123456") << int(TextFileStatus::LineTooLong) << 0;
+    QTest::newRow("long line after short ones")
+        << QByteArray("1\n2\r3\r\n123456") << int(TextFileStatus::LineTooLong) << 0;
+    QTest::newRow("long line before the break")
+        << QByteArray("123456\r\n") << int(TextFileStatus::LineTooLong) << 0;
+    // Counted in characters, not in the bytes of UTF-8.
+    QTest::newRow("UTF-8 line of five letters")
+        << QString::fromUtf8("Привет").left(5).toUtf8() << int(TextFileStatus::Ok) << 1;
+}
+
+void TestTextFiles::limits()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, status);
+    QFETCH(int, lines);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("f.txt"));
+    QVERIFY(WriteTextFile(path, bytes));
+    const TextFileLimits limits{14, 5};
+    const LoadedLines list = ReadListFile(path, limits);
+    QCOMPARE(int(list.status), status);
+    QCOMPARE(list.lines.size(), qsizetype(lines));
+    const LoadedMemo memo = ReadMemoFile(path, limits);
+    QCOMPARE(int(memo.status), status);
+    if (status != int(TextFileStatus::Ok)) QVERIFY(memo.text.isEmpty());
 }
 
 void TestTextFiles::snap_data()
