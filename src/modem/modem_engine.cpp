@@ -449,8 +449,8 @@ bool ModemEngine::Impl::sendMessage(const QString &number, const QString &text)
     pdu::SubmitRequest request;
     request.destination = number;
     request.text = text;
-    request.coding =
-        character == character_set::Ucs2 || !pdu::fitsGsm7(text) ? pdu::Coding::Ucs2 : pdu::Coding::Gsm7;
+    // The same rule the window counts parts by.
+    request.coding = pdu::submitCoding(text, character == character_set::Ucs2);
     request.flash = flash;
     request.validity = pdu::relativeValidity(validity);
     request.concatReference = m_nextReference;
