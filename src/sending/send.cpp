@@ -100,6 +100,9 @@ void Tf::SendComposedMessages()
     for (const QByteArray &line : lines) {
         if (LimitReached) break;
         const QByteArray text = line + signature;
+        // An empty line counts as no SMS in the figures, so it sends none: the phone would charge for an
+        // empty message the counter never showed.
+        if (text.isEmpty()) continue;
         if (CurrentPhone.size() >= 7) SendSmsMessage(CurrentPhone, text);
         repaint();
     }

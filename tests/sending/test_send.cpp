@@ -80,6 +80,16 @@ private slots:
         QCOMPARE(m_f->LB_Log->count(), 3);
     }
 
+    void emptyLineWithoutSignatureSendsNothing()
+    {
+        compose(QStringLiteral("+79161234567"), {"one", "", "three"});
+        m_f->btnSendClick();
+        QCOMPARE(m_engine->sent.size(), 2);
+        QCOMPARE(m_engine->sent[1].text, QStringLiteral("three"));
+        QCOMPARE(m_f->SentCount, 2);
+        QCOMPARE(m_f->LB_Log->count(), 2);
+    }
+
     void linesAsOneMessage()
     {
         m_f->rgTextAsSMSOne->click();
