@@ -1,0 +1,9 @@
+#include "core/modem/port_resolver.h"
+
+#include "core/modem/port_table.h"
+
+QString resolveSystemPort(const QString &port)
+{
+    // Read afresh: a phone may have been plugged in or its link made since the last connection.
+    return makeSystemPortTable()->devicePathForPortName(port);
+}
