@@ -62,7 +62,7 @@ public:
     int character = character_set::Gsm7;
     QString memory;
     bool flash = false;
-    PortResolver resolver = resolveSystemPort;
+    PortResolver resolver; // none until the owner says where the ports are: every port is unknown
 
     // The phone, as read at the last connection.
     QString imei, imsi, model, manufacturer, network;

@@ -40,7 +40,8 @@ public:
     // Closes the port; a call waiting for the phone returns at once with a failure.
     ~ModemEngine() override;
 
-    // How port names become devices; resolveSystemPort at first.
+    // How port names become devices (systemPortResolver(portsFolder) for the system's ports); until it is
+    // set, no port name names a device.
     void setPortResolver(PortResolver resolver);
 
     void setPort(const QString &port) override;

@@ -2,8 +2,10 @@
 
 #include "core/modem/port_table.h"
 
-QString resolveSystemPort(const QString &port)
+PortResolver systemPortResolver(const QString &portsFolder)
 {
-    // Read afresh: a phone may have been plugged in or its link made since the last connection.
-    return makeSystemPortTable()->devicePathForPortName(port);
+    return [portsFolder](const QString &port) {
+        // Read afresh: a phone may have been plugged in or its link made since the last connection.
+        return makeSystemPortTable(portsFolder)->devicePathForPortName(port);
+    };
 }

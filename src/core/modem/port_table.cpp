@@ -1,6 +1,5 @@
 #include "core/modem/port_table.h"
 
-#include "core/settings/app_folder.h"
 #include "core/text/cp1251.h"
 
 #include <QDir>
@@ -293,7 +292,7 @@ QString LinuxPortTable::devicePathForPort(int number) const
     return {};
 }
 
-std::unique_ptr<PortTable> makeSystemPortTable()
+std::unique_ptr<PortTable> makeSystemPortTable(const QString &portsFolder)
 {
-    return std::make_unique<LinuxPortTable>(appFolder() + QStringLiteral("ports"));
+    return std::make_unique<LinuxPortTable>(portsFolder);
 }

@@ -105,9 +105,8 @@ private:
 // on a real system.
 bool isTerminalDevice(const QString &path, const QString &sysfsRoot = QStringLiteral("/sys"));
 
-// The ports of the system the program runs on, with the links folder "ports" in the program's folder
-// (appFolder()).
-std::unique_ptr<PortTable> makeSystemPortTable();
+// The ports of the system the program runs on, with the given links folder (the program's "ports" folder).
+std::unique_ptr<PortTable> makeSystemPortTable(const QString &portsFolder);
 
 // The display name of the demo phone, a pseudo-terminal that the simulator links into the links folder.
 QByteArray demoPhoneDisplayName();

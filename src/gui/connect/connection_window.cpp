@@ -65,7 +65,7 @@ QFont boldFont(QFont font, int pixelSize = 0)
 
 Tf3::Tf3(Tf &f, QWidget *parent) : QDialog(parent), m_f(f)
 {
-    portTable = [] { return makeSystemPortTable(); };
+    portTable = [this] { return makeSystemPortTable(m_f.AppFolder + QStringLiteral("ports")); };
     askPin = [this] { return askSimPin(this); };
     endApplication = [] { QCoreApplication::exit(0); };
     buildWindow();

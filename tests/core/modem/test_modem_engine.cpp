@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSerialPort>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -206,14 +207,14 @@ void TestModemEngine::connectFailures()
 void TestModemEngine::connectsThroughPortsLink()
 {
     QVERIFY(m_sim->start());
-    const QString links = QCoreApplication::applicationDirPath() + QStringLiteral("/ports");
+    // The links folder is the one the resolver is given, wherever the program file is.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString links = dir.filePath(QStringLiteral("ports"));
     QVERIFY(QDir().mkpath(links));
-    const QString link = links + QStringLiteral("/COM217");
-    QFile::remove(link);
-    QVERIFY(QFile::link(m_sim->ptyPath(), link));
-    auto removeLink = qScopeGuard([&] { QFile::remove(link); });
+    QVERIFY(QFile::link(m_sim->ptyPath(), links + QStringLiteral("/COM217")));
 
-    m_engine->setPortResolver(resolveSystemPort);
+    m_engine->setPortResolver(systemPortResolver(links));
     m_engine->setPort(QStringLiteral("COM217"));
     QVERIFY2(m_engine->connectToPhone(), qPrintable(m_engine->errorText()));
 }
