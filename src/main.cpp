@@ -1,8 +1,8 @@
+#include "gui/connect/connection_window.h"
+#include "gui/directory/lookup_window.h"
 #include "gui/shell/appearance.h"
 #include "gui/shell/mainwindow.h"
 #include "gui/shell/qt_language.h"
-#include "gui/directory/lookup_window.h"
-#include "gui/connect/connection_window.h"
 
 #include <QApplication>
 

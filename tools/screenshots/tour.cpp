@@ -1,10 +1,10 @@
 #include "tour.h"
 
 #include "core/settings/inifile.h"
-#include "gui/shell/mainwindow.h"
-#include "gui/directory/lookup_window.h"
-#include "gui/connect/connection_window.h"
 #include "core/text/cp1251.h"
+#include "gui/connect/connection_window.h"
+#include "gui/directory/lookup_window.h"
+#include "gui/shell/mainwindow.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>

@@ -1,7 +1,7 @@
 #include "core/sending/mailing_texts.h"
 
-#include "core/settings/settings.h"
 #include "core/sending/list_entry.h"
+#include "core/settings/settings.h"
 #include "core/text/cp1251.h"
 #include "core/text/regex.h"
 #include "core/text/sms_length.h"

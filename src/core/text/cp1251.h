@@ -13,7 +13,8 @@ QByteArray fromUnicode(const QString &text);
 QString toUnicode(const QByteArray &bytes);
 
 // A text file's bytes to Windows-1251: files are Windows-1251, except that a file which starts with a UTF-8
-// byte-order mark, or is valid UTF-8 holding non-ASCII characters, is read as UTF-8 (what Linux editors write).
+// byte-order mark, or is valid UTF-8 holding non-ASCII characters, is read as UTF-8 (what Linux editors
+// write).
 QByteArray fromFileBytes(const QByteArray &bytes);
 // Same rule, to Unicode.
 QString fileBytesToUnicode(const QByteArray &bytes);

@@ -1,12 +1,12 @@
 #include "gui/connect/connection_window.h"
 
-#include "gui/shell/mainwindow.h"
 #include "core/modem/modem_engine.h"
-#include "gui/connect/pin_dialog.h"
 #include "core/modem/port_list.h"
 #include "core/modem/port_table.h"
 #include "core/modem/sms_engine.h"
 #include "core/text/cp1251.h"
+#include "gui/connect/pin_dialog.h"
+#include "gui/shell/mainwindow.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

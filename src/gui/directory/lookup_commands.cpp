@@ -1,10 +1,10 @@
 #include "gui/directory/lookup_commands.h"
 
-#include "gui/directory/lookup_window.h"
 #include "core/directory/numbering_plan.h"
 #include "core/directory/operator_lookup.h"
 #include "core/text/cp1251.h"
 #include "core/text/linebreak.h"
+#include "gui/directory/lookup_window.h"
 
 #include <QWidget>
 

@@ -1,9 +1,9 @@
 // The phone book in the composer: the names box, the phone field it fills, and the sort box.
-#include "gui/shell/mainwindow.h"
 #include "core/directory/phone_book.h"
-#include "gui/directory/phone_field.h"
 #include "core/text/cp1251.h"
 #include "core/text/linebreak.h"
+#include "gui/directory/phone_field.h"
+#include "gui/shell/mainwindow.h"
 #include "gui/views/editor_support.h"
 
 #include <QAbstractItemView>

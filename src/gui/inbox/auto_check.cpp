@@ -1,9 +1,9 @@
 // The automatic inbox check, the tray and its balloon.
-#include "gui/shell/mainwindow.h"
-#include "core/settings/settings.h"
 #include "core/modem/sms_engine.h"
-#include "gui/inbox/inbox_list.h"
+#include "core/settings/settings.h"
 #include "core/text/cp1251.h"
+#include "gui/inbox/inbox_list.h"
+#include "gui/shell/mainwindow.h"
 
 #include <QAction>
 #include <QCheckBox>

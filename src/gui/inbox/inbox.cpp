@@ -1,9 +1,9 @@
 // Reading the phone's messages into the incoming list, and the wiring of everything that receives.
-#include "gui/shell/mainwindow.h"
-#include "core/modem/sms_engine.h"
 #include "core/inbox/inbox_lines.h"
-#include "gui/inbox/inbox_list.h"
+#include "core/modem/sms_engine.h"
 #include "core/text/cp1251.h"
+#include "gui/inbox/inbox_list.h"
+#include "gui/shell/mainwindow.h"
 
 #include <QAction>
 #include <QCheckBox>

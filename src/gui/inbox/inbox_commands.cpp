@@ -1,12 +1,12 @@
 // The commands of the incoming list: delete all, delete one, reply, copy one, copy all, save.
-#include "gui/shell/mainwindow.h"
 #include "core/directory/phone_book.h"
-#include "gui/directory/phone_field.h"
-#include "core/modem/sms_engine.h"
 #include "core/inbox/inbox_lines.h"
-#include "gui/inbox/inbox_list.h"
+#include "core/modem/sms_engine.h"
 #include "core/text/cp1251.h"
 #include "core/text/text_files.h"
+#include "gui/directory/phone_field.h"
+#include "gui/inbox/inbox_list.h"
+#include "gui/shell/mainwindow.h"
 
 #include <QClipboard>
 #include <QComboBox>

@@ -1,13 +1,13 @@
 // The two mailings: the list of numbers with texts (page TS2, mode 2 in its texts) and the personalised
 // mailing (page TS3, mode 3), with their totals and the personalised mailing's templates.
-#include "gui/shell/mainwindow.h"
 #include "core/modem/engine_error.h"
 #include "core/modem/sms_engine.h"
 #include "core/sending/list_entry.h"
 #include "core/sending/mailing_texts.h"
-#include "gui/sending/sound.h"
 #include "core/text/cp1251.h"
 #include "core/text/linebreak.h"
+#include "gui/sending/sound.h"
+#include "gui/shell/mainwindow.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

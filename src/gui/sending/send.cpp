@@ -1,13 +1,13 @@
 // The one road by which a message leaves the program: the send button, the composer's send, the send routine
 // and the send limit.
-#include "gui/shell/mainwindow.h"
 #include "core/modem/engine_error.h"
 #include "core/modem/sms_engine.h"
-#include "gui/sending/sound.h"
 #include "core/text/cp1251.h"
 #include "core/text/linebreak.h"
 #include "core/text/regex.h"
 #include "core/text/sms_length.h"
+#include "gui/sending/sound.h"
+#include "gui/shell/mainwindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>

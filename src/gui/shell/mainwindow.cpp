@@ -2,10 +2,10 @@
 #include "core/settings/app_folder.h"
 #include "gui/shell/number_field.h"
 
-#include "gui/directory/lookup_commands.h"
 #include "core/modem/modem_engine.h"
-#include "gui/inbox/inbox_list.h"
 #include "core/text/cp1251.h"
+#include "gui/directory/lookup_commands.h"
+#include "gui/inbox/inbox_list.h"
 
 #include <QAction>
 #include <QApplication>

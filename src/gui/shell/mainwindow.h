@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/settings/settings.h"
 #include "core/directory/numbering_plan.h"
+#include "core/settings/settings.h"
 
 #include <QByteArray>
 #include <QMainWindow>

@@ -1,8 +1,8 @@
 // The settings file as the window sees it: loading into the controls, saving from them, and the two buttons
 // of the settings page.
-#include "gui/shell/mainwindow.h"
 #include "core/modem/sms_engine.h"
 #include "core/text/cp1251.h"
+#include "gui/shell/mainwindow.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

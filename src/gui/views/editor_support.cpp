@@ -1,8 +1,8 @@
 #include "gui/views/editor_support.h"
 
-#include "gui/shell/mainwindow.h"
 #include "core/text/cp1251.h"
 #include "core/text/text_files.h"
+#include "gui/shell/mainwindow.h"
 
 namespace views {
 

@@ -1,10 +1,10 @@
 // The pop-up commands of the two mailing lists, LB (numbers with texts) and LB2 (numbers with names).
-#include "gui/shell/mainwindow.h"
 #include "core/text/compress.h"
 #include "core/text/cp1251.h"
-#include "core/text/translit.h"
-#include "gui/views/editor_support.h"
 #include "core/text/text_files.h"
+#include "core/text/translit.h"
+#include "gui/shell/mainwindow.h"
+#include "gui/views/editor_support.h"
 
 #include <QCollator>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 // The statistics log's pop-up commands.
+#include "core/text/text_files.h"
 #include "gui/shell/mainwindow.h"
 #include "gui/views/editor_support.h"
-#include "core/text/text_files.h"
 
 #include <QListWidget>
 

@@ -1,12 +1,12 @@
 // The pop-up commands of the message memos: loading and saving the composer, and the five commands of each
 // template memo of the personalised mailing. The template memos recount through their change events, which
 // run whenever their text changes; the composer is recounted here.
-#include "gui/shell/mainwindow.h"
 #include "core/text/compress.h"
 #include "core/text/cp1251.h"
-#include "core/text/translit.h"
-#include "gui/views/editor_support.h"
 #include "core/text/text_files.h"
+#include "core/text/translit.h"
+#include "gui/shell/mainwindow.h"
+#include "gui/views/editor_support.h"
 
 #include <QPlainTextEdit>
 

@@ -1,7 +1,7 @@
 // Page visibility and window options of the settings page, the page change, the shared file dialogs, and the
 // wiring of the mailing pages' commands.
-#include "gui/shell/mainwindow.h"
 #include "core/sending/mailing_texts.h"
+#include "gui/shell/mainwindow.h"
 #include "gui/views/form_magnet.h"
 
 #include <QAction>

@@ -2,8 +2,8 @@
 // split, fields cut, keys packed, texts shared) to the patterns applied line by line, on awkward lines and on
 // the whole shipped table.
 #include "core/directory/numbering_plan.h"
-#include "plan_fixture.h"
 #include "core/text/regex.h"
+#include "plan_fixture.h"
 
 #include <QFile>
 #include <QTest>

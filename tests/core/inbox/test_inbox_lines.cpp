@@ -1,9 +1,9 @@
 // The incoming list's lines, the number a reply reads back from a line, the check that the phone still holds
 // the messages shown, and how a failed delete is taken.
-#include "core/modem/engine_error.h"
 #include "core/inbox/inbox_lines.h"
-#include "support/fake_engine.h"
+#include "core/modem/engine_error.h"
 #include "core/text/cp1251.h"
+#include "support/fake_engine.h"
 
 #include <QTest>
 #include <QTimeZone>

@@ -1,7 +1,7 @@
 #include "core/modem/port_list.h"
 #include "core/modem/port_table.h"
-#include "support/text.h"
 #include "core/text/cp1251.h"
+#include "support/text.h"
 
 #include <QDir>
 #include <QFile>

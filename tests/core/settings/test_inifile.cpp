@@ -1,6 +1,6 @@
 #include "core/settings/inifile.h"
-#include "support/text.h"
 #include "core/text/cp1251.h"
+#include "support/text.h"
 
 #include <QDir>
 #include <QFile>

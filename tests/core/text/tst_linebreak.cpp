@@ -1,5 +1,5 @@
-#include "cyr.h"
 #include "core/text/linebreak.h"
+#include "cyr.h"
 
 #include <QTest>
 

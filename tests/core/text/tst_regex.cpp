@@ -1,6 +1,6 @@
-#include "cyr.h"
 #include "core/text/pcre_tables.h"
 #include "core/text/regex.h"
+#include "cyr.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>

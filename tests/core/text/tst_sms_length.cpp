@@ -1,7 +1,7 @@
-#include "cyr.h"
 #include "core/modem/pdu.h"
 #include "core/text/linebreak.h"
 #include "core/text/sms_length.h"
+#include "cyr.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>

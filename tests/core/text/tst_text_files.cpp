@@ -1,6 +1,6 @@
 // The editors' text files (decoding, lines, the save name) and the magnet's geometry.
-#include "core/text/cyr.h"
 #include "core/geometry/snap.h"
+#include "core/text/cyr.h"
 #include "core/text/text_files.h"
 
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "cyr.h"
 #include "core/text/translit.h"
+#include "cyr.h"
 
 #include <QRandomGenerator>
 #include <QTest>

@@ -1,9 +1,9 @@
 // The composer's figures against what the phone is really handed: the window counts a text, the real engine
 // sends it to the phone simulator, and the parts the phone logged are the parts the window showed and added
 // to the send counter, whether the long texts go linked or as separate messages.
-#include "gui/shell/mainwindow.h"
 #include "core/modem/pdu.h"
 #include "core/modem/sms_engine.h"
+#include "gui/shell/mainwindow.h"
 #include "support/phone_sim.h"
 #include "support/window_sim.h"
 

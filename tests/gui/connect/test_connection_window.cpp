@@ -1,13 +1,13 @@
 // The connection window end to end: the main window's engine against phone-sim on a pseudo-terminal, the
 // port list from a table in memory that points COM numbers at the simulator.
-#include "gui/shell/mainwindow.h"
-#include "gui/connect/connection_window.h"
 #include "core/modem/modem_engine.h"
-#include "gui/connect/pin_dialog.h"
 #include "core/modem/port_table.h"
+#include "core/text/cp1251.h"
+#include "gui/connect/connection_window.h"
+#include "gui/connect/pin_dialog.h"
+#include "gui/shell/mainwindow.h"
 #include "support/fake_engine.h"
 #include "support/phone_sim.h"
-#include "core/text/cp1251.h"
 
 #include <QApplication>
 #include <QCheckBox>

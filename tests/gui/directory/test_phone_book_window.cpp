@@ -1,7 +1,7 @@
 // The phone book in the composer: names box, phone field and sort box, with _phones_.txt beside the program.
+#include "core/text/cp1251.h"
 #include "gui/shell/mainwindow.h"
 #include "support/ui.h"
-#include "core/text/cp1251.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>

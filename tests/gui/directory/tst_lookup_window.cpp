@@ -1,7 +1,7 @@
-#include "gui/directory/lookup_commands.h"
-#include "gui/directory/lookup_window.h"
 #include "core/directory/numbering_plan.h"
 #include "core/directory/plan_fixture.h"
+#include "gui/directory/lookup_commands.h"
+#include "gui/directory/lookup_window.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

@@ -1,10 +1,10 @@
 // The automatic inbox check, its three settings controls, and the window going to the tray and back, against
 // an engine whose inbox the test fills. Ticks are given by hand where their count matters.
+#include "core/text/cp1251.h"
 #include "gui/shell/mainwindow.h"
 #include "support/fake_engine.h"
 #include "support/text.h"
 #include "support/ui.h"
-#include "core/text/cp1251.h"
 
 #include <QCheckBox>
 #include <QFile>

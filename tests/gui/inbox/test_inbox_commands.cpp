@@ -1,12 +1,12 @@
 // The incoming list's delete commands against an engine whose inbox the test scripts: the order of the
 // deletes, refusals, an engine that loses the phone, busy flags, and a list that no longer matches the phone.
-#include "gui/shell/mainwindow.h"
 #include "core/modem/engine_error.h"
+#include "core/text/cp1251.h"
+#include "gui/shell/mainwindow.h"
 #include "support/fake_engine.h"
 #include "support/text.h"
 #include "support/ui.h"
 #include "support/window_sim.h"
-#include "core/text/cp1251.h"
 
 #include <QListWidget>
 #include <QTemporaryDir>

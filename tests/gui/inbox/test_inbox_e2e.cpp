@@ -1,11 +1,11 @@
 // The incoming list end to end: the window, the real engine and the phone simulator on a pseudo-terminal.
-#include "gui/shell/mainwindow.h"
 #include "core/modem/modem_engine.h"
+#include "core/text/cp1251.h"
+#include "gui/shell/mainwindow.h"
 #include "support/phone_sim.h"
 #include "support/text.h"
 #include "support/ui.h"
 #include "support/window_sim.h"
-#include "core/text/cp1251.h"
 
 #include <QCheckBox>
 #include <QClipboard>

@@ -3,15 +3,15 @@
 // empty storage as an error; and numbers the program writes into the phone field. The window, the real
 // engine and the phone simulator (or, where the simulator cannot answer so, a scripted phone on a
 // pseudo-terminal).
-#include "gui/shell/mainwindow.h"
 #include "core/modem/engine_error.h"
 #include "core/modem/modem_engine.h"
 #include "core/modem/pdu.h"
+#include "core/text/cp1251.h"
+#include "gui/shell/mainwindow.h"
 #include "support/phone_sim.h"
 #include "support/text.h"
 #include "support/ui.h"
 #include "support/window_sim.h"
-#include "core/text/cp1251.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>

@@ -1,9 +1,9 @@
 // The send button, the composer's send and the send limit, against an engine whose verdicts the test chooses.
-#include "gui/shell/mainwindow.h"
+#include "core/text/cp1251.h"
 #include "gui/sending/sound.h"
+#include "gui/shell/mainwindow.h"
 #include "support/fake_engine.h"
 #include "support/ui.h"
-#include "core/text/cp1251.h"
 
 #include <QCheckBox>
 #include <QComboBox>

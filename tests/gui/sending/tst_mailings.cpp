@@ -1,13 +1,13 @@
 // Both mailings through the real engine and the phone simulator: what the phone receives (decoded from the
 // PDUs it logged), what stays in the list, the page figures, the log blocks, the status texts and warnings.
-#include "gui/shell/mainwindow.h"
 #include "core/modem/modem_engine.h"
 #include "core/modem/pdu.h"
+#include "core/text/cp1251.h"
 #include "gui/sending/sound.h"
+#include "gui/shell/mainwindow.h"
 #include "support/phone_sim.h"
 #include "support/ui.h"
 #include "support/window_sim.h"
-#include "core/text/cp1251.h"
 
 #include <QAbstractItemModel>
 #include <QCheckBox>

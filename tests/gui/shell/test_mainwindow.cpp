@@ -1,8 +1,8 @@
 // The main window frame and the composer's figures, offscreen.
-#include "gui/shell/mainwindow.h"
 #include "core/modem/sms_engine.h"
-#include "support/ui.h"
 #include "core/text/cp1251.h"
+#include "gui/shell/mainwindow.h"
+#include "support/ui.h"
 
 #include <QAction>
 #include <QCheckBox>

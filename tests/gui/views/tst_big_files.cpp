@@ -1,11 +1,11 @@
 // Files far larger than the program's own: memo and list files, the phone book and the settings file, made in
 // the test, through the main window. Each is either taken whole or refused with a message that names the
 // limit; none is taken in part.
-#include "gui/shell/mainwindow.h"
 #include "core/directory/phone_book.h"
-#include "support/ui.h"
 #include "core/text/cp1251.h"
 #include "core/text/text_files.h"
+#include "gui/shell/mainwindow.h"
+#include "support/ui.h"
 
 #include <QAction>
 #include <QComboBox>

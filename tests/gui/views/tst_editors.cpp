@@ -1,8 +1,8 @@
 // The pop-up commands of the mailing lists, the message memos and the log, offscreen, with the shared file
 // dialogs answered by the test.
+#include "core/text/cp1251.h"
 #include "gui/shell/mainwindow.h"
 #include "support/ui.h"
-#include "core/text/cp1251.h"
 
 #include <QAction>
 #include <QFile>

@@ -1,6 +1,6 @@
 // Page visibility from the settings page and the settings file, the page change, and the window magnet.
-#include "gui/shell/mainwindow.h"
 #include "core/text/cp1251.h"
+#include "gui/shell/mainwindow.h"
 #include "gui/views/form_magnet.h"
 
 #include <QCheckBox>
