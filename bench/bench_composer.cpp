@@ -1,6 +1,6 @@
 // The composer's recount as the window runs it on every key: the memo's lines taken out of the widget,
 // converted and measured, and the three figures shown.
-#include "app/mainwindow.h"
+#include "gui/shell/mainwindow.h"
 #include "widgets_main.h"
 
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
 // SMS engine against phone-sim with no added latency (wall time: the work is waiting for the phone):
 // connecting (open, init, identity), the time per one-part and per three-part message, and whether the time
 // per message drifts across a run of 1,000 messages.
-#include "modem/modem_engine.h"
+#include "core/modem/modem_engine.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -2,10 +2,10 @@
 // of the phone injected every tenth entry (the hang-up once, half-way, since nothing goes after it). Each run
 // reports how many entries reached the phone once and left the list, how many are named as of unknown fate,
 // how many stayed in the list, and how many numbers the phone received more than once (the goal: none).
-#include "app/mainwindow.h"
-#include "modem/modem_engine.h"
-#include "modem/pdu.h"
-#include "text/cp1251.h"
+#include "core/modem/modem_engine.h"
+#include "core/modem/pdu.h"
+#include "core/text/cp1251.h"
+#include "gui/shell/mainwindow.h"
 #include "widgets_main.h"
 
 #include "support/phone_sim.h"

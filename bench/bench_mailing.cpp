@@ -1,10 +1,10 @@
 // A mailing list of 100,000 entries: loading it from a file, counting its SMS, sorting it, and sending all
 // of it through the window's mailing and the engine to phone-sim with no added latency, with the time per
 // entry from the first to the last thousand.
-#include "app/mainwindow.h"
-#include "modem/modem_engine.h"
-#include "sending/mailing_texts.h"
-#include "text/cp1251.h"
+#include "core/modem/modem_engine.h"
+#include "core/sending/mailing_texts.h"
+#include "core/text/cp1251.h"
+#include "gui/shell/mainwindow.h"
 #include "widgets_main.h"
 
 #include <QAction>

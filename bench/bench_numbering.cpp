@@ -1,6 +1,6 @@
 // Numbering plan: start-up load of the built-in table, one lookup at its worst, and the table's memory.
-#include "directory/numbering_plan.h"
-#include "directory/operator_lookup.h"
+#include "core/directory/numbering_plan.h"
+#include "core/directory/operator_lookup.h"
 
 #include <QFile>
 #include <QResource>

@@ -7,11 +7,11 @@
 // is reported apart as cold_first_ms, the time per iteration is the warm figure.
 //
 // BM_ProcessToFirstPaint: the whole process. The harness (bench/startup-harness) is the program's own
-// src/app/main.cpp linked with a hook that prints steady-clock stamps and ends the process at the main
+// src/main.cpp linked with a hook that prints steady-clock stamps and ends the process at the main
 // window's first paint; the time runs from just before the process is spawned to the end of that paint pass.
-#include "app/mainwindow.h"
-#include "directory/lookup_window.h"
-#include "modem/connection_window.h"
+#include "gui/connect/connection_window.h"
+#include "gui/directory/lookup_window.h"
+#include "gui/shell/mainwindow.h"
 #include "widgets_main.h"
 
 #include <QApplication>

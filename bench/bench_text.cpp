@@ -1,8 +1,8 @@
 // The composer recount runs on every key in the memo; compression and transliteration act on whole texts.
-#include "text/compress.h"
-#include "text/cp1251.h"
-#include "text/sms_length.h"
-#include "text/translit.h"
+#include "core/text/compress.h"
+#include "core/text/cp1251.h"
+#include "core/text/sms_length.h"
+#include "core/text/translit.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 // libFuzzer target: the phone's bytes through the line splitter, the final-result and notice tables and
 // every reply parser. None of them may crash, hang or read out of bounds, whatever a phone sends.
 
-#include "modem/at_line.h"
-#include "modem/at_parsers.h"
+#include "core/modem/at_line.h"
+#include "core/modem/at_parsers.h"
 
 #include <QByteArray>
 #include <QList>

@@ -4,7 +4,7 @@
 // Whatever decodes is also sent back through the encoders, which must accept it and give the same text back:
 // a decoded text always fits its own coding, and partCount must agree with the parts encodeSubmit makes.
 
-#include "modem/pdu.h"
+#include "core/modem/pdu.h"
 
 #include <cstdint>
 #include <cstdlib>

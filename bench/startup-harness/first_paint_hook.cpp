@@ -1,11 +1,11 @@
-// Linked beside the program's own src/app/main.cpp (unchanged) to make the start-up harness: the same main()
+// Linked beside the program's own src/main.cpp (unchanged) to make the start-up harness: the same main()
 // runs, and this hook reports on stdout, as steady-clock nanoseconds (CLOCK_MONOTONIC, shared by every
 // process on the machine):
 //   app <ns>      while QApplication is being constructed (start-up functions run from its constructor)
 //   paint <ns>    when the main window receives its first paint event
 //   painted <ns>  when the event loop next turns, after that paint pass has painted every child and flushed
 // and then ends the process at once, without tearing anything down.
-#include "app/mainwindow.h"
+#include "gui/shell/mainwindow.h"
 
 #include <QCoreApplication>
 #include <QEvent>

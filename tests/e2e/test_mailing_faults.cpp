@@ -1,13 +1,13 @@
 // A mailing through the real window, engine and phone simulator while the phone misbehaves: every message
 // goes out once (confirmed, never written, or named as of unknown fate), whatever the fault; and Stop acts at
 // once.
-#include "app/mainwindow.h"
-#include "modem/modem_engine.h"
-#include "modem/pdu.h"
+#include "core/modem/modem_engine.h"
+#include "core/modem/pdu.h"
+#include "core/text/cp1251.h"
+#include "gui/shell/mainwindow.h"
 #include "support/phone_sim.h"
 #include "support/ui.h"
 #include "support/window_sim.h"
-#include "text/cp1251.h"
 
 #include <QAbstractItemModel>
 #include <QFile>

@@ -1,12 +1,12 @@
 // The composer's send through the real engine and the phone simulator on a pseudo-terminal: what the phone
 // receives is decoded from the PDUs it logged.
-#include "app/mainwindow.h"
-#include "modem/modem_engine.h"
-#include "modem/pdu.h"
+#include "core/modem/modem_engine.h"
+#include "core/modem/pdu.h"
+#include "core/text/cp1251.h"
+#include "gui/shell/mainwindow.h"
 #include "support/phone_sim.h"
 #include "support/ui.h"
 #include "support/window_sim.h"
-#include "text/cp1251.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

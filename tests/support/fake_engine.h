@@ -3,8 +3,8 @@
 // An SMS engine without a phone, for window tests that need exact control over verdicts: every send is
 // recorded, chosen sends fail, and the inbox is a plain list.
 
-#include "modem/engine_error.h"
-#include "modem/sms_engine.h"
+#include "core/modem/engine_error.h"
+#include "core/modem/sms_engine.h"
 
 #include <QEventLoop>
 #include <QList>

@@ -3,7 +3,7 @@
 // Small conversions and file helpers the tests share. Test sources are UTF-8; the program's texts are
 // Windows-1251.
 
-#include "text/cp1251.h"
+#include "core/text/cp1251.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -3,10 +3,10 @@
 // Window tests against the phone simulator: the main window's engine connected to a running PhoneSim, and a
 // recorder of every status text the window could have painted.
 
-#include "app/mainwindow.h"
-#include "modem/modem_engine.h"
+#include "core/modem/modem_engine.h"
+#include "core/text/cp1251.h"
+#include "gui/shell/mainwindow.h"
 #include "support/phone_sim.h"
-#include "text/cp1251.h"
 
 #include <QStringList>
 #include <QTimer>

@@ -7,7 +7,7 @@
 #include "at_syntax.h"
 #include "sms_storage.h"
 
-#include "modem/pdu.h"
+#include "core/modem/pdu.h"
 
 #include <QByteArray>
 #include <QList>

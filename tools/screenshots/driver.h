@@ -3,7 +3,7 @@
 // Driving the real windows the way a user does: typing, clicking, menu commands, and answering the modal
 // boxes and file dialogs they open. Everything runs on the user-interface thread; waits turn the event loop.
 
-#include "modem/pdu.h"
+#include "core/modem/pdu.h"
 #include "support/phone_sim.h"
 
 #include <QList>

@@ -2,11 +2,11 @@
 // walked through page by page. It takes the pictures of the user guide and reports every step of the walk.
 //
 //     palomir-tour [--pictures <folder>] [--walk] [--pace <ms>] [--phone-sim <path>]
-#include "app/appearance.h"
-#include "app/mainwindow.h"
-#include "directory/lookup_window.h"
-#include "modem/connection_window.h"
-#include "modem/port_table.h"
+#include "core/modem/port_table.h"
+#include "gui/connect/connection_window.h"
+#include "gui/directory/lookup_window.h"
+#include "gui/shell/appearance.h"
+#include "gui/shell/mainwindow.h"
 #include "tour.h"
 
 #include <QApplication>

@@ -1,10 +1,10 @@
 #include "tour.h"
 
-#include "app/inifile.h"
-#include "app/mainwindow.h"
-#include "directory/lookup_window.h"
-#include "modem/connection_window.h"
-#include "text/cp1251.h"
+#include "core/settings/inifile.h"
+#include "core/text/cp1251.h"
+#include "gui/connect/connection_window.h"
+#include "gui/directory/lookup_window.h"
+#include "gui/shell/mainwindow.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include "core/text/text_files.h"
+
+// The phone book _phones_.txt beside the program: one correspondent a line, "number;name", written by the
+// user with any editor and never by the program. In memory each line becomes an entry "name;number" (the two
+// fields swapped), so that ordering the entries orders them by name. Texts are Windows-1251.
+
+// appFolder + "_phones_.txt".
+QString PhoneBookPath(const QString &appFolder);
+
+// What the phone book may hold: a few tens of thousands of correspondents. The book fills a list and a
+// combo box at every start, and a file of a million lines would hold the start up for half a minute.
+inline constexpr TextFileLimits kPhoneBookLimits{1024 * 1024, 4096};
+
+// The phone book as read: the file's lines as entries, in file order, when status is Ok; no entries when the
+// file is missing, unreadable or beyond kPhoneBookLimits (then it is refused whole). The file is
+// Windows-1251 or UTF-8; CR LF, LF and CR end a line.
+struct PhoneBookFile
+{
+    TextFileStatus status = TextFileStatus::Ok;
+    QList<QByteArray> entries;
+};
+PhoneBookFile ReadPhoneBook(const QString &path);
+
+// A file line as an entry: "number;name" becomes "name;number", cut at the first semicolon that has text on
+// both sides, so a name may hold semicolons ("123;Ivan;Jr" gives "Ivan;Jr;123"). Any other line (no
+// semicolon, nothing before or after it) is an entry as it stands. Nothing is trimmed.
+QByteArray PhoneBookEntry(const QByteArray &line);
+
+// An entry's name: the text before its last semicolon that has text on both sides; the whole entry when it
+// has none.
+QByteArray EntryName(const QByteArray &entry);
+// An entry's number, exactly as written in the file: the text after that semicolon; the whole entry when it
+// has none.
+QByteArray EntryNumber(const QByteArray &entry);
+
+// Russian alphabetical order without regard to case, the way a Russian user reads a list of names: blanks,
+// punctuation and signs first, then digits, Latin letters, Cyrillic letters with ё right after е. Needs no
+// system locale. True when a comes before b.
+bool PhoneBookLess(const QByteArray &a, const QByteArray &b);
+// Orders entries by PhoneBookLess; entries that compare equal ("anna", "Anna") keep their file order.
+void SortPhoneBook(QList<QByteArray> &entries);
+
+// The first entry whose number, stripped to digits and '+', equals the stripped number; -1 when none does.
+// An empty number (nothing left after stripping) is in no phone book.
+int FindPhone(const QList<QByteArray> &entries, const QByteArray &number);

@@ -1,0 +1,418 @@
+#include "gui/connect/connection_window.h"
+
+#include "core/modem/modem_engine.h"
+#include "core/modem/port_list.h"
+#include "core/modem/port_table.h"
+#include "core/modem/sms_engine.h"
+#include "core/text/cp1251.h"
+#include "gui/connect/pin_dialog.h"
+#include "gui/shell/mainwindow.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFont>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTimer>
+
+namespace {
+
+const char kCaption[] = "Установка параметров соединения";
+const char kNoDevice[] =
+    "Подключение невозможно, т.к. не обнаружено.\rни одного подключенного устройства.\r\r"
+    "Закройте программу, подключите к компьютеру мобильный\rтелефон, затем опять "
+    "запустите программу.";
+const char kNoPortChosen[] =
+    "Подключение невозможно, т.к. не указан номер порта.\r\rПожалуйста, выберите "
+    "устройство из списка вверху или \rукажите номер выбранного порта самостоятельно.";
+
+const char kStoredPortUnfit[] =
+    "Номер порта в настройках (COMPort=%1) не умещается в поле: номера портов от 1 до 999.\r\r"
+    "Пожалуйста, выберите устройство из списка вверху или \rукажите номер порта самостоятельно.";
+
+// The port field's limit; the port table never gives a larger number.
+constexpr int kPortDigits = 3;
+
+// The device text runs to ten lines; the result box is taller than one made for an 8-point font so that
+// none of them is cut off with the larger fonts of Linux desktops.
+constexpr int kInfoTop = 228;
+constexpr int kInfoHeight = 162;
+
+QByteArray w(const char *utf8)
+{
+    return cp1251::fromUnicode(QString::fromUtf8(utf8));
+}
+
+QByteArray w(const QString &text)
+{
+    return cp1251::fromUnicode(text);
+}
+
+QFont boldFont(QFont font, int pixelSize = 0)
+{
+    font.setBold(true);
+    if (pixelSize > 0) font.setPixelSize(pixelSize);
+    return font;
+}
+
+} // namespace
+
+Tf3::Tf3(Tf &f, QWidget *parent) : QDialog(parent), m_f(f)
+{
+    portTable = [this] { return makeSystemPortTable(m_f.AppFolder + QStringLiteral("ports")); };
+    askPin = [this] { return askSimPin(this); };
+    endApplication = [] { QCoreApplication::exit(0); };
+    buildWindow();
+}
+
+Tf3::~Tf3() = default;
+
+void Tf3::buildWindow()
+{
+    setObjectName(QStringLiteral("f3"));
+    setWindowTitle(QString::fromUtf8(kCaption));
+    // A title but no close, minimise or maximise button: the window is left through its own buttons only.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setWindowModality(Qt::ApplicationModal);
+    setFixedSize(567, 496);
+
+    Label1 = new QLabel(QString::fromUtf8(kCaption), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setFont(boldFont(font(), 16));
+    Label1->setAlignment(Qt::AlignCenter);
+    Label1->setGeometry(16, 8, 535, 28);
+
+    Button1 = new QPushButton(QStringLiteral("Показать список доступных портов"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setGeometry(16, 42, 535, 30);
+
+    lbPorts = new QListWidget(this);
+    lbPorts->setObjectName(QStringLiteral("lbPorts"));
+    lbPorts->setGeometry(16, 78, 535, 104);
+    lbPorts->setUniformItemSizes(true);
+    lbPorts->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+
+    Label2 = new QLabel(QStringLiteral("Выбранный порт:"), this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setGeometry(16, 190, 130, 28);
+    Label2->setAlignment(Qt::AlignVCenter | Qt::AlignRight);
+
+    edtPort = new QLineEdit(QStringLiteral("0"), this);
+    edtPort->setObjectName(QStringLiteral("edtPort"));
+    edtPort->setGeometry(154, 190, 60, 28);
+    edtPort->setMaxLength(kPortDigits);
+    edtPort->setAlignment(Qt::AlignCenter);
+    edtPort->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(kPortDigits)), edtPort));
+
+    btnOpenPort = new QPushButton(QStringLiteral("Подключиться"), this);
+    btnOpenPort->setObjectName(QStringLiteral("btnOpenPort"));
+    btnOpenPort->setGeometry(230, 189, 321, 30);
+
+    lblInfo = new QLabel(this);
+    lblInfo->setObjectName(QStringLiteral("lblInfo"));
+    lblInfo->setGeometry(31, kInfoTop, 505, kInfoHeight);
+    lblInfo->setFont(boldFont(font()));
+    lblInfo->setAlignment(Qt::AlignCenter);
+    // The phone's own words (model, operator) appear here: never as markup.
+    lblInfo->setTextFormat(Qt::PlainText);
+    lblInfo->setFrameShape(QFrame::StyledPanel);
+    setInfo(w("Информация о подключении:"));
+
+    lblWaiting = new QLabel(this);
+    lblWaiting->setObjectName(QStringLiteral("lblWaiting"));
+    lblWaiting->setGeometry(31, kInfoTop + (kInfoHeight - 80) / 2, 505, 80);
+    lblWaiting->setFont(boldFont(font(), 64));
+    lblWaiting->setAlignment(Qt::AlignCenter);
+    lblWaiting->setTextFormat(Qt::PlainText);
+    lblWaiting->setStyleSheet(QStringLiteral("color: navy; background: transparent;"));
+    lblWaiting->setAttribute(Qt::WA_TransparentForMouseEvents);
+    lblWaiting->raise();
+    lblWaiting->hide();
+
+    btnNext = new QPushButton(QStringLiteral("Продолжить"), this);
+    btnNext->setObjectName(QStringLiteral("btnNext"));
+    btnNext->setGeometry(16, 400, 535, 36);
+    btnNext->setEnabled(false);
+
+    btnExit = new QPushButton(QStringLiteral("Закрыть программу"), this);
+    btnExit->setObjectName(QStringLiteral("btnExit"));
+    btnExit->setGeometry(16, 446, 535, 36);
+
+    // Enter connects, from the port field and the list alike; a button that has the focus takes Enter
+    // itself, as in any dialogue.
+    btnOpenPort->setDefault(true);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(500);
+
+    connect(Button1, &QPushButton::clicked, this, &Tf3::Button1Click);
+    connect(lbPorts, &QListWidget::itemClicked, this, &Tf3::lbPortsClick);
+    connect(btnOpenPort, &QPushButton::clicked, this, &Tf3::btnOpenPortClick);
+    connect(btnNext, &QPushButton::clicked, this, &Tf3::btnNextClick);
+    connect(btnExit, &QPushButton::clicked, this, &Tf3::btnExitClick);
+    connect(Timer1, &QTimer::timeout, this, &Tf3::Timer1Timer);
+}
+
+void Tf3::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous()) return;
+    if (const QScreen *s = screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(s->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    FormShow();
+}
+
+void Tf3::reject()
+{
+    // Escape and the window manager's close button would otherwise leave the window with the program in no
+    // defined state; only "Продолжить" and "Закрыть программу" leave it. A user pressing them while the
+    // phone is awaited wants the wait to end, though: on a port with nothing behind it that is a minute.
+    if (m_attemptRunning) cancelAttempt();
+}
+
+void Tf3::cancelAttempt()
+{
+    try {
+        if (m_attemptRunning) m_f.SMS1->cancel();
+    } catch (...) {
+    }
+}
+
+void Tf3::leave(int result)
+{
+    done(result);
+}
+
+void Tf3::setInfo(const QByteArray &text)
+{
+    m_info = text;
+    lblInfo->setText(displayText(text));
+}
+
+bool Tf3::showPortNumber(qint64 number)
+{
+    const QString text = QString::number(number);
+    // The field would cut a longer number to its first digits and so name another port.
+    if (number < 0 || text.size() > kPortDigits) return false;
+    edtPort->setText(text);
+    return true;
+}
+
+void Tf3::FormShow()
+{
+    try {
+        if (!showPortNumber(m_f.Modem.COMPort)) {
+            edtPort->setText(QStringLiteral("0"));
+            setInfo(w(QString::fromUtf8(kStoredPortUnfit).arg(m_f.Modem.COMPort)));
+        }
+        ListSerialPorts();
+    } catch (...) {
+    }
+}
+
+void Tf3::Button1Click()
+{
+    ListSerialPorts();
+}
+
+void Tf3::ListSerialPorts()
+{
+    lbPorts->clear();
+    try {
+        const std::unique_ptr<PortTable> table = portTable ? portTable() : nullptr;
+        if (!table) return;
+        const QList<QByteArray> lines = ::ListSerialPorts(*table);
+        for (const QByteArray &line : lines)
+            lbPorts->addItem(cp1251::toUnicode(line));
+        // With one device there is nothing to choose. A number in the field that opens a device is a choice
+        // of the user's (a built-in port is never listed) and stays.
+        if (lines.size() != 1) return;
+        const QString typed = edtPort->text();
+        const int number = typed.toInt();
+        if (number > 0 && !table->devicePathForPort(number).isEmpty()) return;
+        const QByteArray listed = PortNumberFromListLine(lines.front());
+        if (!listed.isEmpty()) edtPort->setText(cp1251::toUnicode(listed));
+    } catch (...) {
+    }
+}
+
+void Tf3::lbPortsClick()
+{
+    const int row = lbPorts->currentRow();
+    if (row < 0 || !lbPorts->item(row)) return;
+    const QByteArray line = cp1251::fromUnicode(lbPorts->item(row)->text());
+    edtPort->setText(cp1251::toUnicode(PortNumberFromListLine(line)));
+}
+
+void Tf3::btnOpenPortClick()
+{
+    try {
+        if (edtPort->text() == QLatin1String("0")) {
+            setInfo(w(lbPorts->count() == 0 ? kNoDevice : kNoPortChosen));
+            return;
+        }
+        m_f.ReadIni();
+        m_exitAfterAttempt = false;
+        m_attemptRunning = true;
+        ConnectModem();
+        m_attemptRunning = false;
+    } catch (...) {
+        m_attemptRunning = false;
+    }
+    // Leaving only now that the engine's call has returned: the window and the engine must outlive it.
+    if (m_exitAfterAttempt) {
+        m_exitAfterAttempt = false;
+        btnExitClick();
+    }
+}
+
+void Tf3::stopWaiting()
+{
+    Timer1->stop();
+    lblWaiting->clear();
+    lblWaiting->hide();
+}
+
+void Tf3::dropEngine()
+{
+    m_f.setEngine(new ModemEngine);
+}
+
+void Tf3::applySettings()
+{
+    if (auto *modem = qobject_cast<ModemEngine *>(m_f.SMS1)) {
+        // The same table the list shows decides which device a port number opens. A copy of the source, not
+        // the window: the engine may be asked again after this window is gone.
+        const auto tables = portTable;
+        modem->setPortResolver([tables](const QString &port) {
+            const std::unique_ptr<PortTable> table = tables ? tables() : nullptr;
+            return table ? table->devicePathForPortName(port) : QString();
+        });
+    }
+    const QString portText = edtPort->text();
+    m_f.ApplyModemSettings(portText.toInt());
+    // The port goes as typed: "05" stays COM05, an empty field is "COM".
+    m_f.SMS1->setPort(QStringLiteral("COM") + portText);
+}
+
+bool Tf3::answerPin()
+{
+    std::optional<QString> pin = askPin ? askPin() : std::nullopt;
+    if (!pin) return false;
+    // Once only: a SIM blocks itself after a few wrong PINs, so a refusal is shown, not retried.
+    const bool accepted = m_f.SMS1->enterPin(*pin);
+    pin->fill(QLatin1Char('0'));
+    pin.reset();
+    return accepted;
+}
+
+void Tf3::ConnectModem()
+{
+    try {
+        WaitTickCount = 0;
+        lblWaiting->clear();
+        lblWaiting->show();
+        Timer1->start();
+        setInfo({});
+
+        if (m_f.SMS1->isConnected()) dropEngine();
+
+        setInfo(w("Подключаемся к порту COM") + w(edtPort->text()) + "\r" + w("Пожалуйста, ждите..."));
+        btnOpenPort->setEnabled(false);
+        // While the engine waits for the phone the window keeps handling input; leaving it by "Продолжить"
+        // then would go on with a connection that is still being made.
+        const bool nextWasEnabled = btnNext->isEnabled();
+        btnNext->setEnabled(false);
+
+        applySettings();
+        bool connected = m_f.SMS1->connectToPhone();
+        if (!connected && m_f.SMS1->state() == ConnectionState::PinRequired) connected = answerPin();
+
+        SmsEngine *engine = m_f.SMS1;
+        // From here on the attempt no longer waits for the phone; a cancel would find nothing to end.
+        m_attemptRunning = false;
+        if (connected && engine->isConnected()) {
+            stopWaiting();
+            DeviceInfo &device = m_f.Device;
+            device.IMEI = w(engine->imei());
+            device.IMSI = w(engine->imsi());
+            device.Model = w(engine->model());
+            device.Manufacturer = w(engine->manufacturer());
+            device.Network = w(engine->network());
+
+            const QByteArray port = w(engine->port());
+            setInfo(w("Порт ") + port + w(" открыт") + "\r\r" + w("Получаем информацию об устройстве..."));
+            QByteArray text = w("Порт ") + port + w(" открыт") + "\r\r";
+            text += w("Телефон:  ") + device.Model + "\r";
+            text += w("Сеть:  ") + device.Network + "\r\r";
+            text += w("IMEI:  ") + device.IMEI + "\r";
+            text += w("IMSI:  ") + device.IMSI + "\r\r";
+            text += w("Заряд батареи:  ") + QByteArray::number(engine->batteryLevel()) + "%" + "\r";
+            setInfo(text);
+            btnNext->setEnabled(true);
+        } else {
+            stopWaiting();
+            const int code = engine->errorCode();
+            const QByteArray reason = w(engine->errorText());
+            // A SIM still waiting for its PIN keeps the port open; the text says it is not.
+            if (engine->state() == ConnectionState::PinRequired) engine->disconnectFromPhone();
+            setInfo(w("Порт НЕ открыт!\rКод ошибки: ") + QByteArray::number(code) + "\r" + reason);
+            btnNext->setEnabled(nextWasEnabled);
+        }
+        btnOpenPort->setEnabled(true);
+    } catch (...) {
+    }
+}
+
+void Tf3::Timer1Timer()
+{
+    lblWaiting->setText(QString(WaitTickCount % 10 + 1, QLatin1Char('.')));
+    QCoreApplication::processEvents();
+    ++WaitTickCount;
+}
+
+void Tf3::btnNextClick()
+{
+    try {
+        leave(QDialog::Accepted);
+        m_f.WriteIni();
+        if (m_f.cbAutoReceive->isChecked()) {
+            // The first automatic check comes at the timer's first tick.
+            m_f.SecondsSinceCheck = m_f.CheckInterval;
+            m_f.tmrCheckInputSMS->start();
+        }
+    } catch (...) {
+    }
+}
+
+void Tf3::btnExitClick()
+{
+    try {
+        if (m_attemptRunning) {
+            // The engine's call is still on the stack: end it first, leave when it has returned.
+            m_exitAfterAttempt = true;
+            cancelAttempt();
+            return;
+        }
+        if (btnOpenPort->isEnabled()) {
+            leave(QDialog::Rejected);
+            m_f.close();
+        } else {
+            // An attempt broke off half way: nothing is in a state worth saving.
+            dropEngine();
+            if (endApplication) endApplication();
+        }
+    } catch (...) {
+    }
+}

@@ -1,0 +1,285 @@
+// The commands of the incoming list: delete all, delete one, reply, copy one, copy all, save.
+#include "core/directory/phone_book.h"
+#include "core/inbox/inbox_lines.h"
+#include "core/modem/sms_engine.h"
+#include "core/text/cp1251.h"
+#include "core/text/text_files.h"
+#include "gui/directory/phone_field.h"
+#include "gui/inbox/inbox_list.h"
+#include "gui/shell/mainwindow.h"
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSignalBlocker>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+QByteArray w(const char *utf8)
+{
+    return cp1251::fromUnicode(QString::fromUtf8(utf8));
+}
+
+const char kAllNotDeletedSending[] = "Сообщения не удалены\r(выполняется отправка SMS, дождитесь завершения)";
+const char kAllNotDeletedReading[] = "Сообщения не удалены\r(выполняется чтение SMS, дождитесь завершения)";
+const char kDeletingAll[] = "Удаляем все сообщения...";
+const char kDeleteErrorAt[] = "Ошибка при удалении сообщения ";
+const char kAllDeleted[] = "Сообщения удалены";
+const char kSomeNotDeleted[] = "Ошибка при удалении сообщений";
+const char kRereading[] = "Читаем входящие сообщения...";
+const char kOneNotDeletedSending[] = "Сообщение не удалено\r(выполняется отправка SMS, дождитесь завершения)";
+const char kOneNotDeletedReading[] = "Сообщение не удалено\r(выполняется чтение SMS, дождитесь завершения)";
+const char kDeletingOne[] = "Удаляем сообщение...";
+const char kOneDeleted[] = "Сообщение удалено";
+const char kOneNotDeleted[] = "Ошибка при удалении сообщения";
+// The phone could not be read before a delete: nothing was deleted.
+const char kAllNotDeleted[] = "Сообщения не удалены";
+const char kOneNotDeletedHead[] = "Сообщение не удалено";
+const char kUnknownCorrespondent[] = "== НЕИЗВЕСТНЫЙ АБОНЕНТ ==";
+// A list that no longer matches the phone: deleting by its positions could remove a message nobody saw.
+const char kAllStale[] = "Сообщения не удалены\r(список сообщений устарел";
+const char kAllStaleMidway[] = "Удаление сообщений прервано\r(список сообщений устарел";
+const char kOneStale[] = "Сообщение не удалено\r(список сообщений устарел";
+const char kStaleReread[] = " и прочитан заново)";
+const char kStaleKept[] = ")";
+
+// reread: whether the list was read again; when that read failed, its reason follows.
+QByteArray staleNotice(const char *head, bool reread, const SmsEngine &engine)
+{
+    if (reread) return w(head) + w(kStaleReread);
+    QByteArray notice = w(head) + w(kStaleKept);
+    if (engine.errorCode() != 0) notice += '\r' + ReadFailureStatus(engine.errorText());
+    return notice;
+}
+
+// The engine lost the phone in the middle of a delete: the command ends and says why.
+QByteArray engineFailureNotice(const char *head, const SmsEngine &engine)
+{
+    return w(head) + '\r' + cp1251::fromUnicode(engine.errorText());
+}
+
+void clearList(QListWidget *list)
+{
+    const QSignalBlocker quiet(list);
+    list->clear();
+}
+
+} // namespace
+
+void Tf::N1_1_ClearClick()
+{
+    IsClearingInbox = true;
+    QByteArray failure;
+    try {
+        SmsInbox &inbox = SMS1->inbox();
+        // The phone's list as it is now, not as the last read left it: messages the list does not show must
+        // not be deleted by positions that have moved. Held still from here on, so the positions checked are
+        // the positions deleted.
+        inbox.setEnabled(true);
+        const bool checked = inbox.refresh(CheckingReadKind(Modem.ReadMessage));
+        inbox.setEnabled(false);
+        MessageCount = inbox.count();
+        if (IsSending || IsReading) {
+            if (IsSending) setTrace(w(kAllNotDeletedSending));
+            if (IsReading) setTrace(w(kAllNotDeletedReading));
+        } else if (!checked) {
+            failure = engineFailureNotice(kAllNotDeleted, *SMS1);
+        } else if (lbInputMessages->count() > 0) {
+            const QList<InboxMessage> shown = ShownMessages(lbInputMessages);
+            // Where the phone now keeps each shown message; one it no longer keeps as shown stops the
+            // command.
+            QList<int> positions;
+            for (const InboxMessage &message : shown) {
+                const int position = FindInInbox(inbox, message);
+                if (position == 0) break;
+                positions.append(position);
+            }
+            bool stale = positions.size() != shown.size();
+            bool deletedAny = false;
+            bool someRefused = false;
+            if (!stale) {
+                // The last position first, so that the positions still to go do not move.
+                QList<std::pair<int, int>> order; // (position, line)
+                for (qsizetype k = 0; k < positions.size(); ++k)
+                    order.append({positions.at(k), int(k)});
+                std::sort(order.begin(), order.end(), std::greater<>());
+                setTrace(w(kDeletingAll));
+                QCoreApplication::processEvents();
+                IsDeleting = true;
+                bool allDeleted = true;
+                for (const auto &[i, k] : order) {
+                    // Handlers run between the steps; the phone's list must still be the one checked.
+                    const std::optional<InboxMessage> stored = inbox.item(i);
+                    if (!stored || !SameMessage(*stored, shown.at(k))) {
+                        stale = true;
+                        break;
+                    }
+                    if (inbox.deleteItem(i)) {
+                        deletedAny = true;
+                        setTrace(QByteArray(i + 1, '.'));
+                    } else if (ClassifyDeleteFailure(SMS1->errorCode()) == DeleteFailure::EngineFailed) {
+                        failure = engineFailureNotice(kSomeNotDeleted, *SMS1);
+                        break;
+                    } else {
+                        setTrace(w(kDeleteErrorAt) + QByteArray::number(i));
+                        allDeleted = false;
+                    }
+                    QCoreApplication::processEvents();
+                }
+                if (failure.isEmpty() && !stale) setTrace(w(allDeleted ? kAllDeleted : kSomeNotDeleted));
+                someRefused = !allDeleted;
+                IsDeleting = false;
+            }
+            if (failure.isEmpty()) {
+                const bool free = !IsSending && !IsReading && !IsDeleting;
+                bool reread = false;
+                if (free) {
+                    clearList(lbInputMessages);
+                    inbox.setEnabled(true);
+                    if (!stale) setTrace(w(kRereading));
+                    reread = ReadInboxRebuilding(*this, stale);
+                    SecondsSinceCheck = 0;
+                    SeenCount = 0;
+                    MessageCount = 0;
+                }
+                if (stale)
+                    setTrace(staleNotice(deletedAny ? kAllStaleMidway : kAllStale, reread, *SMS1));
+                else if (someRefused)
+                    setTrace(w(kSomeNotDeleted)); // the re-read's count would hide it at once
+                QCoreApplication::processEvents();
+            }
+        }
+    } catch (...) {
+    }
+    SMS1->inbox().setEnabled(true);
+    SeenCount = 0;
+    MessageCount = 0;
+    IsDeleting = false;
+    IsClearingInbox = false;
+    if (!failure.isEmpty()) {
+        setTrace(failure);
+        warn(failure);
+    }
+}
+
+void Tf::N1_1_DeleteClick()
+{
+    IsDeleting = true;
+    QByteArray failure;
+    try {
+        if (IsClearingInbox || IsSending || IsReading || lbInputMessages->count() == 0 || MessageCount <= 0 ||
+            SelectedLine(lbInputMessages) < 0) {
+            if (IsSending) setTrace(w(kOneNotDeletedSending));
+            if (IsReading) setTrace(w(kOneNotDeletedReading));
+        } else {
+            setTrace(w(kDeletingOne));
+            QCoreApplication::processEvents();
+            const int k = SelectedLine(lbInputMessages);
+            if (k >= 0 && lbInputMessages->count() > 0) {
+                SmsInbox &inbox = SMS1->inbox();
+                const InboxMessage shown = ShownMessage(lbInputMessages, k);
+                // The phone's list as it is now: the line's message is deleted where the phone keeps it now,
+                // and only if it keeps it as shown.
+                if (!inbox.refresh(CheckingReadKind(Modem.ReadMessage))) {
+                    failure = engineFailureNotice(kOneNotDeletedHead, *SMS1);
+                } else {
+                    const int position = FindInInbox(inbox, shown);
+                    const bool stale = position == 0;
+                    bool refused = false;
+                    if (stale) {
+                        // Nothing is deleted: the phone no longer keeps the message the line shows.
+                    } else if (inbox.deleteItem(position)) {
+                        const QSignalBlocker quiet(lbInputMessages);
+                        delete lbInputMessages->takeItem(k);
+                        setTrace(w(kOneDeleted));
+                    } else if (ClassifyDeleteFailure(SMS1->errorCode()) == DeleteFailure::EngineFailed) {
+                        failure = engineFailureNotice(kOneNotDeleted, *SMS1);
+                    } else {
+                        refused = true;
+                        setTrace(w(kOneNotDeleted));
+                    }
+                    if (failure.isEmpty()) {
+                        IsDeleting = false;
+                        const bool free = !IsSending && !IsReading && !IsDeleting;
+                        bool reread = false;
+                        if (free) {
+                            if (stale) clearList(lbInputMessages);
+                            reread = ReadInboxRebuilding(*this, stale);
+                            SecondsSinceCheck = 0;
+                        }
+                        if (stale)
+                            setTrace(staleNotice(kOneStale, reread, *SMS1));
+                        else if (refused)
+                            setTrace(w(kOneNotDeleted)); // the re-read's count would hide it at once
+                        QCoreApplication::processEvents();
+                    }
+                }
+            }
+        }
+    } catch (...) {
+    }
+    MessageCount = SMS1->inbox().count();
+    IsDeleting = false;
+    if (!failure.isEmpty()) {
+        setTrace(failure);
+        warn(failure);
+    }
+}
+
+void Tf::N1_1_ReplyClick()
+{
+    const int k = SelectedLine(lbInputMessages);
+    if (k < 0) return;
+    // A message that could not be read has no sender to answer.
+    if (!ShownMessage(lbInputMessages, k).readable) return;
+    try {
+        const QByteArray number = ReplyNumber(cp1251::fromUnicode(lbInputMessages->item(k)->text()));
+        const int entry = FindInPhoneBook(number);
+        QByteArray phone = number;
+        if (entry >= 0) {
+            cmbNames->setCurrentIndex(entry);
+            phone = EntryNumber(cp1251::fromUnicode(lbPhoneStorage->item(entry)->text()));
+        } else {
+            cmbNames->setCurrentIndex(-1);
+            cmbNames->setEditText(cp1251::toUnicode(w(kUnknownCorrespondent)));
+        }
+        // The name just shown must survive the change of the phone field.
+        KeepChosenName = true;
+        ShowPhoneNumber(*this, phone);
+    } catch (...) {
+    }
+}
+
+void Tf::N1_1_CopyClick()
+{
+    const int k = SelectedLine(lbInputMessages);
+    if (k < 0) return;
+    QGuiApplication::clipboard()->setText(lbInputMessages->item(k)->text());
+}
+
+void Tf::N1_1_CopyAllClick()
+{
+    QString all;
+    for (int k = 0; k < lbInputMessages->count(); ++k)
+        all += lbInputMessages->item(k)->text() + QLatin1String("\r\n");
+    QGuiApplication::clipboard()->setText(all);
+}
+
+void Tf::N1_1_SaveClick()
+{
+    try {
+        const QString name = SaveDialog1 ? SaveDialog1() : QString();
+        if (name.isEmpty()) return;
+        QList<QByteArray> lines;
+        for (int k = 0; k < lbInputMessages->count(); ++k)
+            lines.append(cp1251::fromUnicode(lbInputMessages->item(k)->text()));
+        WriteTextFile(WithTxtSuffix(name), JoinListLines(lines));
+    } catch (...) {
+    }
+}

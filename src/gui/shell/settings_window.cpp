@@ -1,0 +1,173 @@
+// The settings file as the window sees it: loading into the controls, saving from them, and the two buttons
+// of the settings page.
+#include "core/modem/sms_engine.h"
+#include "core/text/cp1251.h"
+#include "gui/shell/mainwindow.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+// The range of Timeout (ms) the program works with: one second to ten minutes.
+constexpr int kMinTimeout = 1000;
+constexpr int kMaxTimeout = 600000;
+constexpr int kDefaultTimeout = 60000;
+
+// Putting a value into a control acts as if the user had changed it: its handler runs when the value differs.
+void setBox(QCheckBox *box, bool on)
+{
+    if (box->isChecked() != on) box->setChecked(on);
+}
+
+void setField(QLineEdit *field, const QString &text)
+{
+    if (field->text() != text) field->setText(text);
+}
+
+} // namespace
+
+QString Tf::settingsPath() const
+{
+    return settingsFilePath(AppFolder);
+}
+
+void Tf::connectSettings()
+{
+    connect(btnSaveIni, &QPushButton::clicked, this, &Tf::btnSaveIniClick);
+    connect(btnRestoreIni, &QPushButton::clicked, this, &Tf::btnRestoreIniClick);
+}
+
+void Tf::ReadIni()
+{
+    const LoadedSettings loaded = readSettings(settingsPath());
+    const Settings &s = loaded.settings;
+    SendLimit = s.SendLimit;
+    SentCount = s.SentCount;
+    setField(edtSign, cp1251::toUnicode(s.Sign));
+    setBox(cbAutoReceive, s.AutoReceive);
+    CheckInterval = s.Interval;
+    setField(edtInterval, QString::number(s.Interval));
+    setBox(cbReceivedSMS, s.InfoAboutReceivedSMS);
+    setBox(cbShowSMS, s.ShowSMS);
+    SecondsSinceCheck = 0;
+    setBox(cb_enable_TS1, s.SMSClient);
+    setBox(cb_enable_TS2, s.SendSMSMode1);
+    setBox(cb_enable_TS3, s.SendSMSMode2);
+    setBox(cb_enable_TS6, s.Statistics);
+    setBox(cbGlue, s.Glue);
+    setBox(cbAlarmLimit, s.AlarmLimit);
+    setBox(cbAlarmFinish, s.AlarmFinish);
+    NoDateTime = s.NoDateTime;
+    Modem = loaded.modem;
+}
+
+void Tf::WriteCounters()
+{
+    writeCounters(settingsPath(), SendLimit, SentCount);
+}
+
+void Tf::WriteIni()
+{
+    Settings s;
+    s.SendLimit = SendLimit;
+    s.SentCount = SentCount;
+    s.Sign = cp1251::fromUnicode(edtSign->text());
+    s.AutoReceive = cbAutoReceive->isChecked();
+    bool intervalOk = false;
+    s.Interval = edtInterval->text().toInt(&intervalOk);
+    // An emptied interval field must not stop the save half-way: the interval in force is saved instead.
+    if (!intervalOk) s.Interval = CheckInterval;
+    s.InfoAboutReceivedSMS = cbReceivedSMS->isChecked();
+    s.ShowSMS = cbShowSMS->isChecked();
+    s.SMSClient = cb_enable_TS1->isChecked();
+    s.SendSMSMode1 = cb_enable_TS2->isChecked();
+    s.SendSMSMode2 = cb_enable_TS3->isChecked();
+    s.Statistics = cb_enable_TS6->isChecked();
+    s.Glue = cbGlue->isChecked();
+    s.AlarmLimit = cbAlarmLimit->isChecked();
+    s.AlarmFinish = cbAlarmFinish->isChecked();
+    EnginePortSettings e;
+    e.Port = SMS1->port().toLatin1();
+    e.BaudRate = SMS1->baudRate();
+    e.Timeout = SMS1->timeout();
+    e.Parity = SMS1->parity().toLatin1();
+    e.DataBits = static_cast<qint16>(SMS1->dataBits());
+    e.StopBits = SMS1->stopBits().toLatin1();
+    e.SendDelay = SMS1->sendDelay();
+    e.SendRetry = static_cast<qint16>(SMS1->sendRetry());
+    writeAllSettings(settingsPath(), s, Device, e);
+}
+
+void Tf::btnSaveIniClick()
+{
+    if (CheckInterval < kMinCheckInterval) {
+        CheckInterval = kMinCheckInterval;
+        edtInterval->setText(QString::number(kMinCheckInterval));
+    }
+    WriteIni();
+}
+
+void Tf::btnRestoreIniClick()
+{
+    Settings current;
+    current.NoDateTime = NoDateTime;
+    const Settings r = restoredSettings(current);
+    SendLimit = r.SendLimit;
+    SentCount = r.SentCount;
+    ShowSendLimit();
+    ShowSentCount();
+    setField(edtSign, cp1251::toUnicode(r.Sign));
+    setBox(cbAutoReceive, r.AutoReceive);
+    setBox(cbReceivedSMS, r.InfoAboutReceivedSMS);
+    setBox(cbShowSMS, r.ShowSMS);
+    setField(edtInterval, QString::number(r.Interval));
+    setBox(cb_enable_TS1, r.SMSClient);
+    setBox(cb_enable_TS2, r.SendSMSMode1);
+    setBox(cb_enable_TS3, r.SendSMSMode2);
+    setBox(cb_enable_TS6, r.Statistics);
+    setBox(cbGlue, r.Glue);
+    setBox(cbAlarmLimit, r.AlarmLimit);
+    setBox(cbAlarmFinish, r.AlarmFinish);
+    const EngineRestoreValues e;
+    SMS1->setTimeout(e.Timeout);
+    SMS1->setParity(QString::fromLatin1(e.Parity));
+    SMS1->setBaudRate(e.BaudRate);
+    SMS1->setDataBits(e.DataBits);
+    SMS1->setStopBits(QString::fromLatin1(e.StopBits));
+    SMS1->setSendDelay(e.SendDelay);
+    SMS1->setSendRetry(e.SendRetry);
+    SMS1->setLongMessage(e.LongMessage);
+    SMS1->setCharacter(e.Character);
+    restoreModemSettings(Modem);
+    WriteIni();
+}
+
+void Tf::ApplyModemSettings(int port)
+{
+    SMS1->setPort(QStringLiteral("COM") + QString::number(port));
+    // Below a second a phone has no time to answer at all; zero or a negative value would make a wait
+    // endless, a very long one as good as endless. The default stands in, and is written back with the
+    // settings.
+    if (Modem.Timeout < kMinTimeout || Modem.Timeout > kMaxTimeout) {
+        setTrace(cp1251::fromUnicode(QStringLiteral("Внимание!\rНедопустимое значение Timeout в файле "
+                                                    "настроек: %1 мс.\rИспользуется %2 мс.")
+                                         .arg(Modem.Timeout)
+                                         .arg(kDefaultTimeout)));
+        Modem.Timeout = kDefaultTimeout;
+    }
+    SMS1->setTimeout(Modem.Timeout);
+    SMS1->setBaudRate(Modem.BaudRate);
+    SMS1->setParity(cp1251::toUnicode(Modem.Parity));
+    SMS1->setDataBits(static_cast<qint16>(Modem.DataBits));
+    SMS1->setStopBits(cp1251::toUnicode(Modem.StopBits));
+    SMS1->setModemInitString(cp1251::toUnicode(Modem.ModemInitString));
+    SMS1->setValidity(cp1251::toUnicode(Modem.Validity));
+    SMS1->setSendDelay(Modem.SendDelay);
+    SMS1->setSendRetry(static_cast<qint16>(Modem.SendRetry));
+    SMS1->setLongMessage(static_cast<qint16>(Modem.LongMessage));
+    SMS1->setCharacter(static_cast<qint16>(Modem.Character));
+    SMS1->setMessageMemory(cp1251::toUnicode(Modem.MessageMemory));
+    SMS1->inbox().setEnabled(true);
+}

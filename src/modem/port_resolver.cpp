@@ -1,9 +1,0 @@
-#include "modem/port_resolver.h"
-
-#include "modem/port_table.h"
-
-QString resolveSystemPort(const QString &port)
-{
-    // Read afresh: a phone may have been plugged in or its link made since the last connection.
-    return makeSystemPortTable()->devicePathForPortName(port);
-}

@@ -1,0 +1,225 @@
+// The incoming list's lines, the number a reply reads back from a line, the check that the phone still holds
+// the messages shown, and how a failed delete is taken.
+#include "core/inbox/inbox_lines.h"
+#include "core/modem/engine_error.h"
+#include "core/text/cp1251.h"
+#include "support/fake_engine.h"
+
+#include <QTest>
+#include <QTimeZone>
+
+namespace {
+
+QByteArray W(const char *utf8)
+{
+    return cp1251::fromUnicode(QString::fromUtf8(utf8));
+}
+
+QDateTime at(const char *iso)
+{
+    return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate);
+}
+
+InboxMessage message(const char *sender, const char *text, const char *iso = "2009-03-05T14:07:00+03:00")
+{
+    return {QString::fromUtf8(sender), QString::fromUtf8(text), at(iso)};
+}
+
+// A message of parts "<slot>:<text>" joined by '|', in storage ME.
+InboxMessage stored(const char *parts)
+{
+    InboxMessage m = message("+79000000001", "");
+    m.storage = QStringLiteral("ME");
+    for (const QString &part : QString::fromUtf8(parts).split(u'|')) {
+        m.parts.append({part.section(u':', 0, 0).toInt(), part.section(u':', 1), part.toUtf8().toHex()});
+        m.text += part.section(u':', 1);
+    }
+    return m;
+}
+
+// A message nobody could decode, in a place of ME.
+InboxMessage unreadable(int slot, const QByteArray &pdu = "00")
+{
+    InboxMessage m;
+    m.readable = false;
+    m.storage = QStringLiteral("ME");
+    m.parts.append({slot, {}, pdu});
+    return m;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(InboxMessage)
+Q_DECLARE_METATYPE(InboxStorage)
+
+class TestInboxLines : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void line_data()
+    {
+        QTest::addColumn<InboxMessage>("message");
+        QTest::addColumn<bool>("noDateTime");
+        QTest::addColumn<QByteArray>("expected");
+
+        const InboxMessage hello = message("+79000000001", "Привет");
+        QTest::newRow("with date") << hello << false << W("+79000000001 [05.03.2009 14:07] Привет");
+        QTest::newRow("without date") << hello << true << W("+79000000001 Привет");
+        QTest::newRow("CR becomes the marker, LF stays")
+            << message("+79000000001", "one\r\ntwo\rthree") << false
+            << QByteArray("+79000000001 [05.03.2009 14:07] one~\ntwo~three");
+        QTest::newRow("time in the stamp's own zone")
+            << message("+79000000001", "x", "2009-12-31T23:59:00+05:00") << false
+            << QByteArray("+79000000001 [31.12.2009 23:59] x");
+        QTest::newRow("single-digit day and hour are padded")
+            << message("Beeline", "x", "2010-01-02T03:04:00Z") << false
+            << QByteArray("Beeline [02.01.2010 03:04] x");
+        QTest::newRow("characters outside the code page become ?")
+            << message("+79000000001", "ok \xE2\x9C\x93 \xE2\x82\xAC") << true
+            << QByteArray("+79000000001 ok ? \x88");
+        QTest::newRow("empty text keeps the blank")
+            << message("+79000000001", "") << true << QByteArray("+79000000001 ");
+        QTest::newRow("undecodable: where it is kept, no number first")
+            << unreadable(5) << false << W("Не удалось прочитать сообщение (память ME, ячейка 5)");
+        InboxMessage nowhere = unreadable(7);
+        nowhere.storage.clear();
+        QTest::newRow("undecodable, storage unknown")
+            << nowhere << true << W("Не удалось прочитать сообщение (ячейка 7)");
+    }
+    void line()
+    {
+        QFETCH(InboxMessage, message);
+        QFETCH(bool, noDateTime);
+        QFETCH(QByteArray, expected);
+        QCOMPARE(InboxLine(message, noDateTime), expected);
+    }
+
+    void replyNumber_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QByteArray>("expected");
+
+        QTest::newRow("dated line") << W("+79000000001 [05.03.2009 14:07] Привет")
+                                    << QByteArray("+7 900 000 0001");
+        QTest::newRow("line without date") << W("+79000000001 Привет") << QByteArray("+7 900 000 0001");
+        QTest::newRow("twelve digits keep two with the plus")
+            << QByteArray("+380000000001 hi") << QByteArray("+38 000 000 0001");
+        QTest::newRow("ten digits are too few") << QByteArray("+7900000000 hi") << QByteArray();
+        QTest::newRow("no plus") << QByteArray("89000000001 hi") << QByteArray();
+        QTest::newRow("alphanumeric sender") << QByteArray("Beeline [05.03.2009 14:07] hi") << QByteArray();
+        QTest::newRow("sender and one blank only") << QByteArray("+79000000001 ") << QByteArray();
+        QTest::newRow("a number in the text does not answer for the sender")
+            << QByteArray("Beeline [05.03.2009 14:07] call~\n+79161234567 now") << QByteArray();
+        QTest::newRow("sender's number wins over one in the text")
+            << QByteArray("+79000000001 [05.03.2009 14:07] a~\n+79161234567 b")
+            << QByteArray("+7 900 000 0001");
+    }
+    void replyNumber()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QByteArray, expected);
+        QCOMPARE(ReplyNumber(line), expected);
+    }
+
+    void sameMessage_data()
+    {
+        QTest::addColumn<InboxMessage>("other");
+        QTest::addColumn<bool>("same");
+
+        QTest::newRow("identical") << message("+79000000001", "Привет") << true;
+        QTest::newRow("other sender") << message("+79000000002", "Привет") << false;
+        QTest::newRow("other text") << message("+79000000001", "Привет!") << false;
+        QTest::newRow("other minute")
+            << message("+79000000001", "Привет", "2009-03-05T14:08:00+03:00") << false;
+        QTest::newRow("same instant, other zone")
+            << message("+79000000001", "Привет", "2009-03-05T11:07:00Z") << false;
+    }
+    void sameMessage()
+    {
+        QFETCH(InboxMessage, other);
+        QFETCH(bool, same);
+        QCOMPARE(SameMessage(message("+79000000001", "Привет"), other), same);
+    }
+
+    // What is deleted is places: the places and what each holds must be what the line was built from.
+    void sameStoredMessage_data()
+    {
+        QTest::addColumn<InboxMessage>("shown");
+        QTest::addColumn<InboxMessage>("now");
+        QTest::addColumn<bool>("same");
+
+        QTest::newRow("same parts in the same places") << stored("4:ab|5:cd") << stored("4:ab|5:cd") << true;
+        QTest::newRow("a part in another place") << stored("4:ab|5:cd") << stored("4:ab|6:cd") << false;
+        QTest::newRow("a part gone") << stored("4:ab|5:cd") << stored("4:ab") << false;
+        QTest::newRow("same whole text, cut otherwise")
+            << stored("4:ab|5:cd") << stored("4:a|5:bcd") << false;
+        QTest::newRow("undecodable, same place and PDU") << unreadable(3) << unreadable(3) << true;
+        QTest::newRow("undecodable, another PDU in the place")
+            << unreadable(3) << unreadable(3, "0011") << false;
+        QTest::newRow("undecodable and an empty message") << unreadable(3) << stored("3:") << false;
+    }
+    void sameStoredMessage()
+    {
+        QFETCH(InboxMessage, shown);
+        QFETCH(InboxMessage, now);
+        QTEST(SameMessage(shown, now), "same");
+    }
+
+    void findInInbox()
+    {
+        FakeInbox inbox;
+        inbox.messages = {stored("1:a"), unreadable(2), stored("3:b|4:c")};
+        QCOMPARE(FindInInbox(inbox, stored("3:b|4:c")), 3);
+        QCOMPARE(FindInInbox(inbox, unreadable(2)), 2);
+        QCOMPARE(FindInInbox(inbox, stored("3:b")), 0);
+        QCOMPARE(FindInInbox(inbox, unreadable(2, "0011")), 0);
+    }
+
+    void readStatus_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<InboxStorage>("storage");
+        QTest::addColumn<QByteArray>("expected");
+
+        QTest::newRow("unknown use") << 3 << InboxStorage{} << W("Сообщений: 3");
+        QTest::newRow("room left") << 3 << InboxStorage{QStringLiteral("ME"), 99, 100} << W("Сообщений: 3");
+        QTest::newRow("full") << 30 << InboxStorage{QStringLiteral("SM"), 30, 30}
+                              << W("Сообщений: 30\rПамять SMS заполнена (SM: 30 из 30)");
+        QTest::newRow("full, no messages listed") << 0 << InboxStorage{QStringLiteral("SM"), 30, 30}
+                                                  << W("Нет сообщений\rПамять SMS заполнена (SM: 30 из 30)");
+        QTest::newRow("full, storage unnamed")
+            << 2 << InboxStorage{QString(), 2, 2} << W("Сообщений: 2\rПамять SMS заполнена (2 из 2)");
+        QTest::newRow("no size told") << 0 << InboxStorage{QStringLiteral("ME"), 0, 0} << W("Нет сообщений");
+    }
+    void readStatus()
+    {
+        QFETCH(int, count);
+        QFETCH(InboxStorage, storage);
+        QTEST(ReadStatus(count, storage), "expected");
+    }
+
+    void deleteFailure_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("engineFailed");
+
+        using engine_error::EngineError;
+        QTest::newRow("+CMS ERROR 321 invalid index") << engine_error::fromCms(321) << false;
+        QTest::newRow("+CME ERROR 3 not allowed") << engine_error::fromCme(3) << false;
+        QTest::newRow("plain ERROR") << engine_error::code(EngineError::PhoneError) << false;
+        QTest::newRow("no answer") << engine_error::code(EngineError::NoAnswer) << true;
+        QTest::newRow("line hung up") << engine_error::code(EngineError::LineHungUp) << true;
+        QTest::newRow("not connected") << engine_error::code(EngineError::NotConnected) << true;
+        QTest::newRow("busy") << engine_error::code(EngineError::Busy) << true;
+    }
+    void deleteFailure()
+    {
+        QFETCH(int, code);
+        QFETCH(bool, engineFailed);
+        QCOMPARE(ClassifyDeleteFailure(code) == DeleteFailure::EngineFailed, engineFailed);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestInboxLines)
+#include "test_inbox_lines.moc"

@@ -1,0 +1,120 @@
+// The composer's figures against what the phone is really handed: the window counts a text, the real engine
+// sends it to the phone simulator, and the parts the phone logged are the parts the window showed and added
+// to the send counter, whether the long texts go linked or as separate messages.
+#include "core/modem/pdu.h"
+#include "core/modem/sms_engine.h"
+#include "gui/shell/mainwindow.h"
+#include "support/phone_sim.h"
+#include "support/window_sim.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+Q_DECLARE_METATYPE(pdu::Coding)
+
+#include <memory>
+
+class TestCountedSent : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<PhoneSim> m_sim;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<Tf> m_f;
+
+    QList<pdu::Message> submitted()
+    {
+        const QStringList reply = m_sim->command(QStringLiteral("submitted")).split(QLatin1Char(' '));
+        QList<pdu::Message> out;
+        for (int i = 2; i < reply.size(); ++i) {
+            const pdu::DecodeResult r = pdu::decode(reply[i].toLatin1());
+            if (r.error == pdu::Error::None) out << r.message;
+        }
+        m_sim->command(QStringLiteral("clear-submitted"));
+        return out;
+    }
+
+private slots:
+    void init()
+    {
+        m_sim = std::make_unique<PhoneSim>();
+        QVERIFY2(m_sim->start(), qPrintable(m_sim->errorString()));
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_f = std::make_unique<Tf>(m_dir->path());
+        const QString error = testui::connectToSim(*m_f, *m_sim);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        m_f->cbSign->setChecked(false);
+        m_f->edLimitPhone1->setText(QStringLiteral("1000000"));
+    }
+    void cleanup()
+    {
+        m_f.reset();
+        m_dir.reset();
+        m_sim.reset();
+    }
+
+    void partsShownAreThePartsSent_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("longMessage");
+        QTest::addColumn<pdu::Coding>("coding");
+        QTest::addColumn<int>("parts");
+
+        const QString zh = QString(134, QChar(0x0416));
+        const QString a152(152, QLatin1Char('a'));
+        for (const int mode : {long_message::Concatenated, long_message::SeparateParts}) {
+            const char *m = mode == long_message::Concatenated ? "linked" : "separate";
+            const auto row = [&](const char *name) -> QTestData & {
+                return QTest::addRow("%s, %s", m, name);
+            };
+            row("134 Cyrillic") << zh << mode << pdu::Coding::Ucs2 << 3;
+            row("71 Cyrillic") << zh.left(71) << mode << pdu::Coding::Ucs2 << 2;
+            row("ё in a Latin text") << QString(100, QLatin1Char('e')) + QStringLiteral(u"ё") << mode
+                                     << pdu::Coding::Ucs2 << 2;
+            row("№ in a Latin text") << QString(69, QLatin1Char('n')) + QStringLiteral(u"№") << mode
+                                     << pdu::Coding::Ucs2 << 1;
+            row("160 with a bar") << QString(158, QLatin1Char('a')) + QStringLiteral("|") << mode
+                                  << pdu::Coding::Gsm7 << 1;
+            row("161 with a euro") << QString(159, QLatin1Char('a')) + QStringLiteral(u"€") << mode
+                                   << pdu::Coding::Gsm7 << 2;
+            row("escape pair at the part boundary")
+                << a152 + QStringLiteral("{") + a152 << mode << pdu::Coding::Gsm7 << 3;
+            row("trailing spaces are sent")
+                << QString(158, QLatin1Char('a')) + QStringLiteral("   ") << mode << pdu::Coding::Gsm7 << 2;
+        }
+    }
+    void partsShownAreThePartsSent()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, longMessage);
+        QFETCH(pdu::Coding, coding);
+        QFETCH(int, parts);
+
+        m_f->SMS1->setLongMessage(longMessage);
+        m_f->edtPhone->setText(QStringLiteral("+79161234567"));
+        m_f->memMessages->setPlainText(text);
+        m_f->UpdateComposerStats();
+        QCOMPARE(m_f->edtKol_mes->text(), QString::number(parts));
+        QCOMPARE(m_f->lblAllSMS->text(), QString::number(parts));
+
+        const int before = m_f->SentCount;
+        m_f->btnSendClick();
+        const QList<pdu::Message> got = submitted();
+        QCOMPARE(int(got.size()), parts);
+        QString joined;
+        for (const pdu::Message &message : got) {
+            QCOMPARE(message.coding, coding);
+            QCOMPARE(message.concat.total, longMessage == long_message::SeparateParts ? 1 : parts);
+            joined += message.text;
+        }
+        QCOMPARE(joined, text);
+        QCOMPARE(m_f->SentCount - before, parts);
+    }
+};
+
+QTEST_MAIN(TestCountedSent)
+#include "tst_counted_sent.moc"

@@ -1,0 +1,238 @@
+// The phone book in the composer: names box, phone field and sort box, with _phones_.txt beside the program.
+#include "core/text/cp1251.h"
+#include "gui/shell/mainwindow.h"
+#include "support/ui.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+class TestPhoneBookWindow : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<Tf> m_f;
+
+    void writeBook(const QByteArray &bytes)
+    {
+        QFile file(m_dir->filePath(QStringLiteral("_phones_.txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    void start(const QByteArray &book)
+    {
+        writeBook(book);
+        m_f = std::make_unique<Tf>(m_dir->path());
+    }
+    QStringList names() const
+    {
+        QStringList out;
+        for (int i = 0; i < m_f->cmbNames->count(); ++i)
+            out << m_f->cmbNames->itemText(i);
+        return out;
+    }
+    // The user opens the names list, moves to a row and presses Enter.
+    void chooseFromList(int row)
+    {
+        m_f->cmbNames->showPopup();
+        QAbstractItemView *view = m_f->cmbNames->view();
+        view->setCurrentIndex(view->model()->index(row, 0));
+        QTest::keyClick(view, Qt::Key_Return);
+    }
+    void typePhone(const QString &text)
+    {
+        m_f->edtPhone->clear();
+        testui::typeText(m_f->edtPhone, text);
+    }
+
+private slots:
+    void init() { m_dir = std::make_unique<QTemporaryDir>(); }
+    void cleanup()
+    {
+        m_f.reset();
+        m_dir.reset();
+    }
+
+    void loadedAtStartInFileOrder()
+    {
+        start("+7 900 111 22 33;Ivan\r\n+7 900 444 55 66;Anna\r\n");
+        QCOMPARE(names(), (QStringList{"Ivan", "Anna"}));
+        QCOMPARE(m_f->lbPhoneStorage->count(), 2);
+        QCOMPARE(m_f->lbPhoneStorage->item(1)->text(), QStringLiteral("Anna;+7 900 444 55 66"));
+        QCOMPARE(m_f->cmbNames->currentIndex(), 0);
+        QCOMPARE(m_f->edtPhone->text(), QStringLiteral("+7 900 111 22 33"));
+        QVERIFY(!m_f->cbSortByName->isChecked());
+        QVERIFY(m_f->failedStartupSteps().isEmpty());
+    }
+
+    void lines_data()
+    {
+        QTest::addColumn<QByteArray>("book");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("firstPhone");
+
+        QTest::newRow("the name keeps its semicolons")
+            << QByteArray("123;Ivan;Jr\r\n") << QStringList{"Ivan;Jr"} << QStringLiteral("123");
+        QTest::newRow("a line without semicolon is name and number")
+            << QByteArray("Ivan\r\n2;Anna\r\n") << QStringList{"Ivan", "Anna"} << QStringLiteral("Ivan");
+        QTest::newRow("nothing after the semicolon")
+            << QByteArray("123;\r\n") << QStringList{"123;"} << QStringLiteral("123;");
+        QTest::newRow("an empty line is an empty name")
+            << QByteArray("1;A\r\n\r\n2;B\r\n") << QStringList{"A", "", "B"} << QStringLiteral("1");
+        QTest::newRow("Windows-1251") << QByteArray("+7 900 111 22 33;\xC8\xE2\xE0\xED\r\n")
+                                      << QStringList{"Иван"} << QStringLiteral("+7 900 111 22 33");
+        QTest::newRow("UTF-8") << QByteArray("+7 900 111 22 33;Иван\n") << QStringList{"Иван"}
+                               << QStringLiteral("+7 900 111 22 33");
+    }
+    void lines()
+    {
+        QFETCH(QByteArray, book);
+        QFETCH(QStringList, names);
+        QFETCH(QString, firstPhone);
+        start(book);
+        QCOMPARE(this->names(), names);
+        QCOMPARE(m_f->edtPhone->text(), firstPhone);
+    }
+
+    void emptyLineKeepsLaterEntries()
+    {
+        start("1;A\r\n\r\n2;B\r\n");
+        chooseFromList(2);
+        QCOMPARE(m_f->cmbNames->currentText(), QStringLiteral("B"));
+        QCOMPARE(m_f->edtPhone->text(), QStringLiteral("2"));
+    }
+
+    void sortingOrdersByNameAndRereadsTheFile()
+    {
+        start("+7 900 111 22 33;Ivan\r\n+7 900 444 55 66;Anna\r\n+7 900 777 88 99;anna\r\n");
+        m_f->cbSortByName->setChecked(true);
+        QCOMPARE(names(), (QStringList{"Anna", "anna", "Ivan"}));
+        QCOMPARE(m_f->edtPhone->text(), QStringLiteral("+7 900 444 55 66"));
+        chooseFromList(2);
+        QCOMPARE(m_f->edtPhone->text(), QStringLiteral("+7 900 111 22 33"));
+
+        // The file is read afresh on every click.
+        writeBook("1;Борис\r\n2;Ёлкин\r\n3;Ежов\r\n4;Жанна\r\n");
+        m_f->cbSortByName->setChecked(false);
+        QCOMPARE(names(), (QStringList{"Борис", "Ёлкин", "Ежов", "Жанна"}));
+        QCOMPARE(m_f->edtPhone->text(), QStringLiteral("1"));
+        m_f->cbSortByName->setChecked(true);
+        QCOMPARE(names(), (QStringList{"Борис", "Ежов", "Ёлкин", "Жанна"}));
+        QCOMPARE(m_f->edtPhone->text(), QStringLiteral("1"));
+    }
+
+    void missingFileLeavesThePhoneAlone()
+    {
+        m_f = std::make_unique<Tf>(m_dir->path());
+        QCOMPARE(m_f->cmbNames->count(), 0);
+        QCOMPARE(m_f->lbPhoneStorage->count(), 0);
+        QVERIFY(m_f->failedStartupSteps().isEmpty());
+        typePhone(QStringLiteral("+79161234567"));
+        m_f->LoadPhoneBook();
+        QCOMPARE(m_f->edtPhone->text(), QStringLiteral("+79161234567"));
+        QCOMPARE(m_f->cmbNames->currentIndex(), -1);
+    }
+
+    void chosenNameStaysAndTypingReturnsToTheFirst()
+    {
+        start("+7 900 111 22 33;Ivan\r\n+7 900 444 55 66;Anna\r\n+7 900 777 88 99;Boris\r\n");
+        m_f->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_f.get()));
+        chooseFromList(1);
+        QCOMPARE(m_f->cmbNames->currentText(), QStringLiteral("Anna"));
+        QCOMPARE(m_f->edtPhone->text(), QStringLiteral("+7 900 444 55 66"));
+        QVERIFY(!m_f->KeepChosenName);
+        QTRY_VERIFY_WITH_TIMEOUT(m_f->memMessages->hasFocus(), 5000);
+
+        // A number typed by hand belongs to nobody in particular: the names box goes back to its first entry.
+        typePhone(QStringLiteral("+79161234567"));
+        QCOMPARE(m_f->cmbNames->currentIndex(), 0);
+        QCOMPARE(m_f->cmbNames->currentText(), QStringLiteral("Ivan"));
+        QCOMPARE(m_f->edtPhone->text(), QStringLiteral("+79161234567"));
+
+        // The first entry is the neutral choice: it leaves no flag behind.
+        chooseFromList(0);
+        QCOMPARE(m_f->edtPhone->text(), QStringLiteral("+7 900 111 22 33"));
+        QVERIFY(!m_f->KeepChosenName);
+        QTRY_VERIFY_WITH_TIMEOUT(m_f->cmbNames->hasFocus(), 5000);
+    }
+
+    void choosingTheShownEntryAgainLeavesNoFlag()
+    {
+        start("1;Ivan\r\n2;Anna\r\n");
+        chooseFromList(1);
+        chooseFromList(1);
+        QVERIFY(!m_f->KeepChosenName);
+        typePhone(QStringLiteral("+79161234567"));
+        QCOMPARE(m_f->cmbNames->currentText(), QStringLiteral("Ivan"));
+    }
+
+    void listClosedWithoutAChoiceLeavesNoFlag()
+    {
+        start("1;Ivan\r\n2;Anna\r\n3;Boris\r\n");
+        chooseFromList(1);
+        m_f->cmbNames->showPopup();
+        m_f->cmbNames->hidePopup();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_f->KeepChosenName, 5000);
+        typePhone(QStringLiteral("+79161234567"));
+        QCOMPARE(m_f->cmbNames->currentText(), QStringLiteral("Ivan"));
+    }
+
+    void keyboardChoiceKeepsTheName()
+    {
+        start("1;Ivan\r\n2;Anna\r\n");
+        QTest::keyClick(m_f->cmbNames, Qt::Key_Down);
+        QCOMPARE(m_f->cmbNames->currentText(), QStringLiteral("Anna"));
+        QCOMPARE(m_f->edtPhone->text(), QStringLiteral("2"));
+        QVERIFY(!m_f->KeepChosenName);
+    }
+
+    // The field takes 20 characters and would cut the rest: a number is never shown, or sent, cut.
+    void numberLongerThanTheField_data()
+    {
+        QTest::addColumn<QByteArray>("number");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("told");
+
+        QTest::newRow("20 characters: as written")
+            << QByteArray("+7 (900) 123-45-6789") << "+7 (900) 123-45-6789" << false;
+        QTest::newRow("22 characters: cleaned")
+            << QByteArray("+7 (900) 123 - 45 - 67") << "+79001234567" << false;
+        QTest::newRow("cleaned still 21 characters: refused")
+            << QByteArray("+12345678901234567890") << QString() << true;
+    }
+    void numberLongerThanTheField()
+    {
+        QFETCH(QByteArray, number);
+        QFETCH(QString, field);
+        QFETCH(bool, told);
+        start("+7 916 000-00-09;Anna\r\n" + number + ";Ivan\r\n");
+        m_f->setTrace("x");
+        chooseFromList(1);
+        QCOMPARE(m_f->cmbNames->currentText(), QStringLiteral("Ivan"));
+        QCOMPARE(m_f->edtPhone->text(), field);
+        QVERIFY(!m_f->KeepChosenName);
+        const QByteArray status = told ? cp1251::fromUnicode(QStringLiteral(
+                                             "Номер не помещается в поле номера (больше 20 знаков):\r")) +
+                                             number
+                                       : QByteArray("x");
+        QCOMPARE(m_f->trace(), status);
+
+        // The same number as the first entry, filled in at start.
+        m_f.reset();
+        start(number + ";Ivan\r\n");
+        QCOMPARE(m_f->edtPhone->text(), field);
+    }
+};
+
+QTEST_MAIN(TestPhoneBookWindow)
+#include "test_phone_book_window.moc"

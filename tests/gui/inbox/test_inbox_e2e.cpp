@@ -1,0 +1,471 @@
+// The incoming list end to end: the window, the real engine and the phone simulator on a pseudo-terminal.
+#include "core/modem/modem_engine.h"
+#include "core/text/cp1251.h"
+#include "gui/shell/mainwindow.h"
+#include "support/phone_sim.h"
+#include "support/text.h"
+#include "support/ui.h"
+#include "support/window_sim.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+const char kTime1[] = "2009-03-05T14:07:00+03:00";
+const char kTime2[] = "2009-03-06T09:30:00+03:00";
+const char kTime3[] = "2010-12-31T23:59:00+03:00";
+
+} // namespace
+
+class TestInboxE2E : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<PhoneSim> m_sim;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<Tf> m_f;
+
+    void writeFile(const char *name, const QByteArray &bytes)
+    {
+        QFile file(m_dir->filePath(QString::fromLatin1(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    // The window over a connected phone; the files beside the program are written first.
+    void start(const QByteArray &ini = {}, const QByteArray &phoneBook = {})
+    {
+        if (!ini.isEmpty()) writeFile("_config_.ini", ini);
+        if (!phoneBook.isEmpty()) writeFile("_phones_.txt", phoneBook);
+        m_f = std::make_unique<Tf>(m_dir->path());
+        const QString error = testui::connectToSim(*m_f, *m_sim);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
+    void deliver(const QString &sender, const QString &text, const char *time = kTime1)
+    {
+        const QString reply =
+            m_sim->command(QStringLiteral("deliver ME %1 ucs2 %2 time=%3")
+                               .arg(sender, QString::fromLatin1(text.toUtf8().toHex()), QLatin1String(time)));
+        QVERIFY2(reply.startsWith(QLatin1String("OK")), qPrintable(reply));
+    }
+    void deliverNumbered(int from, int to)
+    {
+        for (int n = from; n <= to; ++n)
+            deliver(QStringLiteral("+791600000%1").arg(n, 2, 10, QLatin1Char('0')),
+                    QStringLiteral("text %1").arg(n));
+    }
+    int onPhone() { return m_sim->command(QStringLiteral("inbox")).section(QLatin1Char(' '), 1, 1).toInt(); }
+    QStringList lines() const
+    {
+        QStringList out;
+        for (int k = 0; k < m_f->lbInputMessages->count(); ++k)
+            out << m_f->lbInputMessages->item(k)->text();
+        return out;
+    }
+    void check()
+    {
+        m_f->N1_1_CheckClick();
+        QVERIFY(!m_f->IsReading);
+    }
+    // The window goes to the tray and comes back: the user has seen what was read.
+    void seeAll()
+    {
+        m_f->showMinimized();
+        m_f->showNormal();
+        QCOMPARE(m_f->SeenCount, m_f->MessageCount);
+    }
+    void clickLine(int k)
+    {
+        if (!m_f->isVisible()) {
+            m_f->show();
+            QVERIFY(QTest::qWaitForWindowExposed(m_f.get()));
+        }
+        QListWidget *list = m_f->lbInputMessages;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(k)).center());
+    }
+
+private slots:
+    void init()
+    {
+        m_sim = std::make_unique<PhoneSim>();
+        QVERIFY2(m_sim->start(), qPrintable(m_sim->errorString()));
+        m_dir = std::make_unique<QTemporaryDir>();
+    }
+    void cleanup()
+    {
+        m_f.reset();
+        m_dir.reset();
+        m_sim.reset();
+    }
+
+    void threeMessages_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QStringList>("expected");
+
+        QTest::newRow("with date") << QByteArray()
+                                   << QStringList{"+79161234567 [05.03.2009 14:07] Привет, мир",
+                                                  "Beeline [06.03.2009 09:30] Баланс: 10 р.",
+                                                  "+79031112233 [31.12.2010 23:59] two~\nlines"};
+        QTest::newRow("without date")
+            << QByteArray("[Options]\r\nNoDateTime=1\r\n")
+            << QStringList{"+79161234567 Привет, мир", "Beeline Баланс: 10 р.", "+79031112233 two~\nlines"};
+    }
+    void threeMessages()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(QStringList, expected);
+        start(ini);
+        deliver(QStringLiteral("+79161234567"), QStringLiteral("Привет, мир"), kTime1);
+        deliver(QStringLiteral("Beeline"), QStringLiteral("Баланс: 10 р."), kTime2);
+        deliver(QStringLiteral("+79031112233"), QStringLiteral("two\r\nlines"), kTime3);
+        m_f->findChild<QAction *>(QStringLiteral("N1_1_Check"))->trigger();
+        QCOMPARE(lines(), expected);
+        QCOMPARE(u(m_f->trace()), QStringLiteral("Сообщений: 3"));
+        QCOMPARE(m_f->MessageCount, 3);
+        QCOMPARE(m_f->SecondsSinceCheck, 0);
+        QVERIFY(!m_f->IsReading);
+    }
+
+    void concatenatedMessageIsOneLine()
+    {
+        start();
+        const QString longText = QString(100, QChar(0x0416)) + QStringLiteral(" конец");
+        deliver(QStringLiteral("+79161234567"), longText);
+        check();
+        QCOMPARE(lines(), QStringList{QStringLiteral("+79161234567 [05.03.2009 14:07] ") + longText});
+        QCOMPARE(u(m_f->trace()), QStringLiteral("Сообщений: 1"));
+    }
+
+    void emptyPhoneKeepsTheList()
+    {
+        start();
+        deliverNumbered(1, 2);
+        check();
+        QCOMPARE(m_sim->command(QStringLiteral("clear-inbox")), QStringLiteral("OK 2"));
+        check();
+        QCOMPARE(u(m_f->trace()), QStringLiteral("Нет сообщений"));
+        QCOMPARE(lines().size(), 2);
+    }
+
+    void noRebuildWhenNothingNewIsCounted()
+    {
+        start();
+        deliverNumbered(1, 3);
+        check();
+        seeAll();
+        const QStringList before = lines();
+        QCOMPARE(m_sim->command(QStringLiteral("clear-inbox")), QStringLiteral("OK 3"));
+        deliverNumbered(4, 6);
+        check();
+        QCOMPARE(u(m_f->trace()), QStringLiteral("Сообщений: 3"));
+        QCOMPARE(lines(), before);
+        QVERIFY(m_f->BalloonTexts.isEmpty());
+    }
+
+    void checkRefusedWhileBusy_data()
+    {
+        QTest::addColumn<int>("situation");
+        QTest::newRow("typing") << 0;
+        QTest::newRow("another page") << 1;
+        QTest::newRow("sending") << 2;
+        QTest::newRow("reading") << 3;
+        QTest::newRow("clearing the inbox") << 4;
+    }
+    void checkRefusedWhileBusy()
+    {
+        QFETCH(int, situation);
+        start();
+        deliverNumbered(1, 1);
+        m_f->IsTyping = situation == 0;
+        if (situation == 1) m_f->PC->setCurrentWidget(m_f->TS6);
+        m_f->IsSending = situation == 2;
+        m_f->IsReading = situation == 3;
+        m_f->IsClearingInbox = situation == 4;
+        m_f->SecondsSinceCheck = 7;
+        m_f->setTrace("x");
+        m_f->N1_1_CheckClick();
+        QCOMPARE(m_f->trace(), QByteArray("x"));
+        QCOMPARE(m_f->lbInputMessages->count(), 0);
+        QCOMPARE(m_f->SecondsSinceCheck, 7);
+    }
+
+    void balloon_data()
+    {
+        QTest::addColumn<int>("arriving");
+        QTest::addColumn<bool>("option");
+        QTest::addColumn<QStringList>("balloons");
+
+        QTest::newRow("one new") << 1 << true << QStringList{"Входящее SMS... (1)"};
+        QTest::newRow("two new") << 2 << true << QStringList{"Входящие SMS... (2)"};
+        QTest::newRow("option off") << 2 << false << QStringList{};
+    }
+    void balloon()
+    {
+        QFETCH(int, arriving);
+        QFETCH(bool, option);
+        QFETCH(QStringList, balloons);
+        start();
+        m_f->cbAutoReceive->setChecked(true);
+        m_f->tmrCheckInputSMS->stop();
+        m_f->cbReceivedSMS->setChecked(option);
+        deliverNumbered(1, 4);
+        check();
+        // Arrives after the last read: going to the tray counts what the engine read, not what the phone
+        // holds.
+        deliverNumbered(5, 4 + arriving);
+        m_f->showMinimized();
+        QVERIFY(m_f->InTray);
+        QCOMPARE(m_f->SeenCount, 4);
+        check();
+        QStringList shown;
+        for (const QByteArray &text : m_f->BalloonTexts)
+            shown << u(text);
+        QCOMPARE(shown, balloons);
+        QCOMPARE(lines().size(), 4 + arriving);
+        // Back from the tray, the messages are seen: the next read tells of none.
+        m_f->showNormal();
+        QCOMPARE(m_f->SeenCount, 4 + arriving);
+        m_f->showMinimized();
+        check();
+        QCOMPARE(m_f->BalloonTexts.size(), balloons.size());
+    }
+
+    void automaticCheckReadsThePhone()
+    {
+        start();
+        deliverNumbered(1, 2);
+        m_f->edtInterval->setText(QStringLiteral("5"));
+        m_f->cbAutoReceive->setChecked(true);
+        QTRY_COMPARE_WITH_TIMEOUT(lines().size(), 2, 10000);
+        deliverNumbered(3, 3);
+        QTRY_COMPARE_WITH_TIMEOUT(lines().size(), 3, 15000);
+        QCOMPARE(u(m_f->trace()), QStringLiteral("Сообщений: 3"));
+    }
+
+    void deleteAllFive()
+    {
+        start();
+        deliverNumbered(1, 5);
+        check();
+        testui::TraceRecorder recorder(m_f.get());
+        m_f->findChild<QAction *>(QStringLiteral("N1_1_Clear"))->trigger();
+        QCOMPARE(onPhone(), 0);
+        const QStringList rows{"Удаляем все сообщения...", "......", ".....", "....", "...", ".."};
+        QStringList dotted;
+        for (const QString &seen : recorder.seen())
+            if (rows.contains(seen)) dotted << seen;
+        QCOMPARE(dotted, rows);
+        QCOMPARE(u(m_f->trace()), QStringLiteral("Нет сообщений"));
+        QVERIFY(lines().isEmpty());
+        QCOMPARE(m_f->SeenCount, 0);
+        QCOMPARE(m_f->MessageCount, 0);
+        QVERIFY(m_f->SMS1->inbox().isEnabled());
+        QVERIFY(!m_f->IsClearingInbox && !m_f->IsDeleting && !m_f->IsReading);
+    }
+
+    void deleteLineZero()
+    {
+        start();
+        deliverNumbered(1, 3);
+        check();
+        clickLine(0);
+        m_f->N1_1_DeleteClick();
+        QCOMPARE(onPhone(), 2);
+        QCOMPARE(lines().size(), 2);
+        QVERIFY(lines().at(0).startsWith(QStringLiteral("+79160000002 ")));
+        QVERIFY(lines().at(1).startsWith(QStringLiteral("+79160000003 ")));
+        QCOMPARE(u(m_f->trace()), QStringLiteral("Сообщений: 2"));
+        QCOMPARE(m_f->MessageCount, 2);
+        QVERIFY(!m_f->IsDeleting);
+    }
+
+    void messageChangedUnderTheListIsNotDeleted_data()
+    {
+        QTest::addColumn<bool>("all");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("delete one")
+            << false << QStringLiteral("Сообщение не удалено\r(список сообщений устарел и прочитан заново)");
+        QTest::newRow("delete all")
+            << true << QStringLiteral("Сообщения не удалены\r(список сообщений устарел и прочитан заново)");
+    }
+    void messageChangedUnderTheListIsNotDeleted()
+    {
+        QFETCH(bool, all);
+        QFETCH(QString, notice);
+        start();
+        deliverNumbered(1, 3);
+        check();
+        seeAll();
+        // The phone loses its messages and gets as many new ones: a read counts nothing new, the list stays.
+        QCOMPARE(m_sim->command(QStringLiteral("clear-inbox")), QStringLiteral("OK 3"));
+        deliverNumbered(4, 6);
+        check();
+        QVERIFY(lines().at(0).startsWith(QStringLiteral("+79160000001 ")));
+        clickLine(0);
+        if (all)
+            m_f->N1_1_ClearClick();
+        else
+            m_f->N1_1_DeleteClick();
+        QCOMPARE(onPhone(), 3);
+        QCOMPARE(u(m_f->trace()), notice);
+        QCOMPARE(lines().size(), 3);
+        QVERIFY(lines().at(0).startsWith(QStringLiteral("+79160000004 ")));
+        QVERIFY(!m_f->IsDeleting && !m_f->IsClearingInbox && !m_f->IsReading);
+
+        // Now that the list shows what the phone holds, the delete goes through (after a delete-all, once a
+        // read has counted the messages again).
+        check();
+        clickLine(0);
+        m_f->N1_1_DeleteClick();
+        QCOMPARE(onPhone(), 2);
+    }
+
+    void lostPhoneInADeleteIsToldInTheWindowsWay_data()
+    {
+        QTest::addColumn<bool>("all");
+        QTest::addColumn<QString>("head");
+        // The phone is read before anything is deleted; that read finds it gone, so nothing was deleted.
+        QTest::newRow("delete one") << false << QStringLiteral("Сообщение не удалено\n");
+        QTest::newRow("delete all") << true << QStringLiteral("Сообщения не удалены\n");
+    }
+    void lostPhoneInADeleteIsToldInTheWindowsWay()
+    {
+        QFETCH(bool, all);
+        QFETCH(QString, head);
+        start();
+        deliverNumbered(1, 3);
+        check();
+        clickLine(1);
+        QVERIFY(m_sim->command(QStringLiteral("hangup")).startsWith(QLatin1String("OK")));
+        testui::ModalWatcher watcher;
+        if (all)
+            m_f->N1_1_ClearClick();
+        else
+            m_f->N1_1_DeleteClick();
+        QCOMPARE(watcher.texts().size(), 1);
+        const QString shown = watcher.texts().first();
+        QVERIFY2(shown.startsWith(head) && shown.size() > head.size(), qPrintable(shown));
+        QCOMPARE(shown.mid(head.size()), m_f->SMS1->errorText());
+        QVERIFY(!m_f->IsDeleting && !m_f->IsClearingInbox && !m_f->IsReading);
+        QVERIFY(m_f->SMS1->inbox().isEnabled());
+        QVERIFY(m_f->close());
+    }
+
+    void reply_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<QByteArray>("book");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("phone");
+
+        const QByteArray noDate("[Options]\r\nNoDateTime=1\r\n");
+        const QString unknown = QStringLiteral("== НЕИЗВЕСТНЫЙ АБОНЕНТ ==");
+        QTest::newRow("8 and +7 differ: unknown, grouped number")
+            << QByteArray() << QStringLiteral("+79000000001")
+            << QByteArray("1;Anna\r\n8 (900) 000-00-01;Иван\r\n") << unknown
+            << QStringLiteral("+7 900 000 0001");
+        QTest::newRow("found: the name and the number as stored")
+            << QByteArray() << QStringLiteral("+79000000001")
+            << QByteArray("1;Anna\r\n+7 900 000-00-01;Иван\r\n") << QStringLiteral("Иван")
+            << QStringLiteral("+7 900 000-00-01");
+        QTest::newRow("line without date, found")
+            << noDate << QStringLiteral("+79000000001") << QByteArray("1;Anna\r\n+7 900 000-00-01;Иван\r\n")
+            << QStringLiteral("Иван") << QStringLiteral("+7 900 000-00-01");
+        QTest::newRow("line without date, unknown")
+            << noDate << QStringLiteral("+380000000001") << QByteArray("1;Anna\r\n") << unknown
+            << QStringLiteral("+38 000 000 0001");
+        QTest::newRow("no phone book") << QByteArray() << QStringLiteral("+79000000001") << QByteArray()
+                                       << unknown << QStringLiteral("+7 900 000 0001");
+        QTest::newRow("alphanumeric sender empties the phone field")
+            << QByteArray() << QStringLiteral("Beeline") << QByteArray("Ivan\r\n1;Anna\r\n") << unknown
+            << QString();
+    }
+    void reply()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(QString, sender);
+        QFETCH(QByteArray, book);
+        QFETCH(QString, name);
+        QFETCH(QString, phone);
+        start(ini, book);
+        deliver(QStringLiteral("+79161234567"), QStringLiteral("first"));
+        deliver(sender, QStringLiteral("Привет"));
+        check();
+        clickLine(1);
+        QCOMPARE(m_f->cmbNames->currentText(), name);
+        QCOMPARE(m_f->edtPhone->text(), phone);
+        QVERIFY(!m_f->KeepChosenName);
+        // Typing a number by hand afterwards is an ordinary change again.
+        m_f->edtPhone->setText(QStringLiteral("+79990000000"));
+        if (m_f->cmbNames->count() > 0) QCOMPARE(m_f->cmbNames->currentIndex(), 0);
+    }
+
+    void keyboardMoveAnswersToo()
+    {
+        start({}, "+7 916 000-00-02;Борис\r\n");
+        deliverNumbered(1, 3);
+        check();
+        clickLine(0);
+        QCOMPARE(m_f->edtPhone->text(), QStringLiteral("+7 916 000 0001"));
+        QTest::keyClick(m_f->lbInputMessages, Qt::Key_Down);
+        QCOMPARE(m_f->cmbNames->currentText(), QStringLiteral("Борис"));
+        QCOMPARE(m_f->edtPhone->text(), QStringLiteral("+7 916 000-00-02"));
+    }
+
+    void copyAndSave()
+    {
+        start();
+        deliver(QStringLiteral("+79161234567"), QStringLiteral("Привет"), kTime1);
+        deliver(QStringLiteral("+79031112233"), QStringLiteral("a\r\nb"), kTime2);
+        check();
+        QClipboard *clipboard = QGuiApplication::clipboard();
+
+        clipboard->setText(QStringLiteral("before"));
+        m_f->N1_1_CopyClick(); // nothing selected
+        QCOMPARE(clipboard->text(), QStringLiteral("before"));
+
+        clickLine(0);
+        m_f->findChild<QAction *>(QStringLiteral("N1_1_Copy"))->trigger();
+        QCOMPARE(clipboard->text(), QStringLiteral("+79161234567 [05.03.2009 14:07] Привет"));
+
+        m_f->findChild<QAction *>(QStringLiteral("N1_1_CopyAll"))->trigger();
+        QCOMPARE(clipboard->text(), QStringLiteral("+79161234567 [05.03.2009 14:07] Привет\r\n"
+                                                   "+79031112233 [06.03.2009 09:30] a~\nb\r\n"));
+
+        const QByteArray file =
+            cp1251::fromUnicode(QStringLiteral("+79161234567 [05.03.2009 14:07] Привет\r\n"
+                                               "+79031112233 [06.03.2009 09:30] a~\nb\r\n"));
+        QString answer;
+        m_f->SaveDialog1 = [&answer] { return answer; };
+        const QList<std::pair<QString, QString>> saves{{"log", "log.txt"}, {"inbox.txt", "inbox.txt"}};
+        for (const auto &[typed, written] : saves) {
+            answer = m_dir->filePath(typed);
+            m_f->findChild<QAction *>(QStringLiteral("N1_1_Save"))->trigger();
+            QFile saved(m_dir->filePath(written));
+            QVERIFY2(saved.open(QIODevice::ReadOnly), qPrintable(written));
+            QCOMPARE(saved.readAll(), file);
+        }
+        QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("inbox.txt.txt"))));
+
+        // Cancelled: nothing written.
+        answer.clear();
+        const int files = QDir(m_dir->path()).count();
+        m_f->N1_1_SaveClick();
+        QCOMPARE(int(QDir(m_dir->path()).count()), files);
+    }
+};
+
+QTEST_MAIN(TestInboxE2E)
+#include "test_inbox_e2e.moc"

@@ -1,0 +1,488 @@
+// What the incoming list shows and deletes when the phone does not behave: a read that fails, a storage that
+// changed behind the program's back, messages nobody can decode, a full storage, a modem that reports an
+// empty storage as an error; and numbers the program writes into the phone field. The window, the real
+// engine and the phone simulator (or, where the simulator cannot answer so, a scripted phone on a
+// pseudo-terminal).
+#include "core/modem/engine_error.h"
+#include "core/modem/modem_engine.h"
+#include "core/modem/pdu.h"
+#include "core/text/cp1251.h"
+#include "gui/shell/mainwindow.h"
+#include "support/phone_sim.h"
+#include "support/text.h"
+#include "support/ui.h"
+#include "support/window_sim.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QSocketNotifier>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+const char kTime[] = "2009-03-05T14:07:00+03:00";
+const char kListOfLastRead[] = "\r(список сообщений остался от последнего успешного чтения)";
+const char kOneStale[] = "Сообщение не удалено\r(список сообщений устарел и прочитан заново)";
+const char kAllStale[] = "Сообщения не удалены\r(список сообщений устарел и прочитан заново)";
+
+QString deliverLine(const QString &storage, const QString &sender, const QString &text)
+{
+    return QStringLiteral("deliver %1 %2 ucs2 %3 time=%4")
+        .arg(storage, sender, QString::fromLatin1(text.toUtf8().toHex()), QLatin1String(kTime));
+}
+
+// A received message as the phone stores it (hex, SMSC field first).
+QByteArray deliverPdu(const QString &text)
+{
+    pdu::DeliverRequest request;
+    request.sender = QStringLiteral("+79160000001");
+    request.text = text;
+    request.timestamp = QDateTime::fromString(QLatin1String(kTime), Qt::ISODate);
+    return pdu::encodeDeliver(request).first();
+}
+
+QByteArray submitPdu()
+{
+    pdu::SubmitRequest request;
+    request.destination = QStringLiteral("+79160000001");
+    request.text = QStringLiteral("draft");
+    return pdu::encodeSubmit(request).parts.first().hex;
+}
+
+// A phone on a pseudo-terminal that answers every command with OK, AT+CPIN? with READY, AT+CPMS? with an
+// empty phone memory and AT+CMGL with the final result a test chooses: for answers the simulator never
+// gives.
+class ListingPhone
+{
+public:
+    explicit ListingPhone(QByteArray listFinal) : m_listFinal(std::move(listFinal))
+    {
+        m_fd = posix_openpt(O_RDWR | O_NOCTTY);
+        if (m_fd < 0 || grantpt(m_fd) != 0 || unlockpt(m_fd) != 0) return;
+        m_path = QString::fromLocal8Bit(ptsname(m_fd));
+        m_notifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
+        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] { onReadable(); });
+    }
+    ~ListingPhone()
+    {
+        m_notifier.reset();
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    QString path() const { return m_path; }
+
+private:
+    void onReadable()
+    {
+        char buffer[512];
+        const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+        if (n <= 0) {
+            // The client closed its end; nothing more to read until it opens again.
+            m_notifier->setEnabled(false);
+            return;
+        }
+        m_input.append(buffer, n);
+        qsizetype end;
+        while ((end = m_input.indexOf('\r')) >= 0) {
+            const QByteArray line = m_input.left(end).trimmed().toUpper();
+            m_input.remove(0, end + 1);
+            if (!line.isEmpty()) answer(line);
+        }
+    }
+    void answer(const QByteArray &line)
+    {
+        QByteArray reply;
+        if (line.startsWith("AT+CMGL"))
+            reply = "\r\n" + m_listFinal + "\r\n";
+        else if (line == "AT+CPIN?")
+            reply = "\r\n+CPIN: READY\r\n\r\nOK\r\n";
+        else if (line == "AT+CPMS?")
+            reply = "\r\n+CPMS: \"ME\",0,100,\"ME\",0,100,\"ME\",0,100\r\n\r\nOK\r\n";
+        else
+            reply = "\r\nOK\r\n";
+        [[maybe_unused]] const ssize_t written = ::write(m_fd, reply.constData(), size_t(reply.size()));
+    }
+
+    QByteArray m_listFinal;
+    int m_fd = -1;
+    QString m_path;
+    QByteArray m_input;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+};
+
+} // namespace
+
+class TestInboxFaults : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<PhoneSim> m_sim;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<Tf> m_f;
+
+    void writeFile(const char *name, const QByteArray &bytes)
+    {
+        QFile file(m_dir->filePath(QString::fromLatin1(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    // The window over a connected simulator; the files beside the program are written first.
+    void start(const QByteArray &ini = {}, const QByteArray &phoneBook = {})
+    {
+        m_sim = std::make_unique<PhoneSim>();
+        QVERIFY2(m_sim->start(), qPrintable(m_sim->errorString()));
+        if (!ini.isEmpty()) writeFile("_config_.ini", ini);
+        if (!phoneBook.isEmpty()) writeFile("_phones_.txt", phoneBook);
+        m_f = std::make_unique<Tf>(m_dir->path());
+        const QString error = testui::connectToSim(*m_f, *m_sim);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        m_f->cbSign->setChecked(false);
+    }
+    void control(const QString &line)
+    {
+        const QString reply = m_sim->command(line);
+        QVERIFY2(reply.startsWith(QLatin1String("OK")), qPrintable(line + QStringLiteral(" -> ") + reply));
+    }
+    void deliverNumbered(int from, int to)
+    {
+        for (int n = from; n <= to; ++n)
+            control(deliverLine(QStringLiteral("ME"),
+                                QStringLiteral("+791600000%1").arg(n, 2, 10, QLatin1Char('0')),
+                                QStringLiteral("text %1").arg(n)));
+    }
+    int onPhone() { return m_sim->command(QStringLiteral("inbox")).section(QLatin1Char(' '), 1, 1).toInt(); }
+    QStringList lines() const
+    {
+        QStringList out;
+        for (int k = 0; k < m_f->lbInputMessages->count(); ++k)
+            out << m_f->lbInputMessages->item(k)->text();
+        return out;
+    }
+    void check()
+    {
+        m_f->N1_1_CheckClick();
+        QVERIFY(!m_f->IsReading);
+    }
+    void clickLine(int k)
+    {
+        if (!m_f->isVisible()) {
+            m_f->show();
+            QVERIFY(QTest::qWaitForWindowExposed(m_f.get()));
+        }
+        QListWidget *list = m_f->lbInputMessages;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(k)).center());
+    }
+    // The numbers the phone was handed to send to.
+    QStringList submittedNumbers()
+    {
+        const QStringList reply = m_sim->command(QStringLiteral("submitted")).split(QLatin1Char(' '));
+        QStringList out;
+        for (int i = 2; i < reply.size(); ++i)
+            out << pdu::decode(reply.at(i).toLatin1()).message.address.value;
+        return out;
+    }
+    void sendComposed(const QString &text)
+    {
+        m_f->memMessages->setPlainText(text);
+        m_f->btnSendClick();
+    }
+
+private slots:
+    void init() { m_dir = std::make_unique<QTemporaryDir>(); }
+    void cleanup()
+    {
+        m_f.reset();
+        m_dir.reset();
+        m_sim.reset();
+    }
+
+    void failedReadIsNoSuccess_data()
+    {
+        QTest::addColumn<bool>("automatic");
+        QTest::addColumn<int>("before");
+        QTest::newRow("manual read, three messages shown") << false << 3;
+        QTest::newRow("manual read, nothing shown") << false << 0;
+        QTest::newRow("automatic check, three messages shown") << true << 3;
+        QTest::newRow("automatic check, nothing shown") << true << 0;
+    }
+    void failedReadIsNoSuccess()
+    {
+        QFETCH(bool, automatic);
+        QFETCH(int, before);
+        start();
+        deliverNumbered(1, before);
+        check();
+        const QStringList shown = lines();
+        QCOMPARE(m_f->MessageCount, before);
+
+        control(QStringLiteral("hangup"));
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (automatic) {
+                m_f->SecondsSinceCheck = m_f->CheckInterval;
+                m_f->tmrCheckInputSMSTimer();
+            } else {
+                check();
+            }
+            QCOMPARE(m_f->SMS1->errorText(), QStringLiteral("Связь с телефоном прервана"));
+            QCOMPARE(u(m_f->trace()), QStringLiteral("Сообщения не прочитаны: Связь с телефоном прервана") +
+                                          QString::fromUtf8(kListOfLastRead));
+            QCOMPARE(m_f->MessageCount, before);
+            QCOMPARE(lines(), shown);
+            QVERIFY(!m_f->IsReading);
+        }
+    }
+
+    void deleteAfterThePhoneChanged_data()
+    {
+        QTest::addColumn<QStringList>("behindTheBack");
+        QTest::addColumn<bool>("all");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<int>("left"); // places the phone still fills
+        QTest::addColumn<bool>("unseenListed");
+
+        // Before: text 1..3 in places 1..3, a long message in places 4 and 5.
+        const QString unseen =
+            deliverLine(QStringLiteral("ME"), QStringLiteral("+79990000000"), QStringLiteral("unseen"));
+        QTest::newRow("one: a new message took the selected message's place")
+            << QStringList{"remove ME 1", unseen} << false << 0 << QString::fromUtf8(kOneStale) << 5 << true;
+        QTest::newRow("all: a new message took a shown message's place")
+            << QStringList{"remove ME 1", unseen} << true << 0 << QString::fromUtf8(kAllStale) << 5 << true;
+        QTest::newRow("one: a part of the long message was replaced")
+            << QStringList{"remove ME 5", unseen} << false << 3 << QString::fromUtf8(kOneStale) << 5 << true;
+        QTest::newRow("all: a shown message is gone")
+            << QStringList{"remove ME 2"} << true << 0 << QString::fromUtf8(kAllStale) << 4 << false;
+        QTest::newRow("one: another message went, the selected one is still there")
+            << QStringList{"remove ME 1"} << false << 1 << QStringLiteral("Сообщений: 2") << 3 << false;
+        QTest::newRow("all: a message arrived after the read stays")
+            << QStringList{unseen} << true << 0 << QStringLiteral("Сообщений: 1") << 1 << true;
+        QTest::newRow("one: the phone is as shown")
+            << QStringList{} << false << 3 << QStringLiteral("Сообщений: 3") << 3 << false;
+    }
+    void deleteAfterThePhoneChanged()
+    {
+        QFETCH(QStringList, behindTheBack);
+        QFETCH(bool, all);
+        QFETCH(int, line);
+        QFETCH(QString, status);
+        QFETCH(int, left);
+        QFETCH(bool, unseenListed);
+        start();
+        deliverNumbered(1, 3);
+        control(
+            deliverLine(QStringLiteral("ME"), QStringLiteral("+79031112233"), QString(100, QChar(0x0416))));
+        QCOMPARE(onPhone(), 5);
+        check();
+        QCOMPARE(lines().size(), 4);
+
+        for (const QString &command : behindTheBack)
+            control(command);
+        testui::ModalWatcher watcher;
+        clickLine(line);
+        if (all)
+            m_f->findChild<QAction *>(QStringLiteral("N1_1_Clear"))->trigger();
+        else
+            m_f->findChild<QAction *>(QStringLiteral("N1_1_Delete"))->trigger();
+        QCOMPARE(u(m_f->trace()), status);
+        QCOMPARE(onPhone(), left);
+        QCOMPARE(lines().join(QLatin1Char('|')).contains(QLatin1String("unseen")), unseenListed);
+        QVERIFY(watcher.texts().isEmpty());
+        QVERIFY(!m_f->IsDeleting && !m_f->IsClearingInbox && !m_f->IsReading);
+        QVERIFY(m_f->SMS1->inbox().isEnabled());
+    }
+
+    // Listing the unread messages makes them read: the check before a delete must still find them, and must
+    // leave alone the one that arrived unseen.
+    void deleteWhenOnlyUnreadAreListed_data()
+    {
+        QTest::addColumn<bool>("all");
+        QTest::addColumn<int>("left");
+        QTest::newRow("delete one") << false << 3;
+        QTest::newRow("delete all") << true << 1;
+    }
+    void deleteWhenOnlyUnreadAreListed()
+    {
+        QFETCH(bool, all);
+        QFETCH(int, left);
+        start("[SMSMode]\r\nReadMessage=0\r\n");
+        deliverNumbered(1, 3);
+        check();
+        QCOMPARE(lines().size(), 3);
+        control(deliverLine(QStringLiteral("ME"), QStringLiteral("+79990000000"), QStringLiteral("unseen")));
+        clickLine(0);
+        if (all)
+            m_f->N1_1_ClearClick();
+        else
+            m_f->N1_1_DeleteClick();
+        QCOMPARE(onPhone(), left);
+        QVERIFY(m_sim->command(QStringLiteral("message ME 4")).startsWith(QLatin1String("OK")));
+        QVERIFY(lines().join(QLatin1Char('|')).contains(QLatin1String("unseen")));
+    }
+
+    void undecodableMessagesAreShownAndDeleted_data()
+    {
+        QTest::addColumn<int>("action"); // 0 nothing, 1 delete one, 2 delete all
+        QTest::newRow("shown") << 0;
+        QTest::newRow("delete one") << 1;
+        QTest::newRow("delete all") << 2;
+    }
+    void undecodableMessagesAreShownAndDeleted()
+    {
+        QFETCH(int, action);
+        start();
+        deliverNumbered(1, 1);
+        const QByteArray good = deliverPdu(QStringLiteral("fine"));
+        // Too short, cut off in the middle, and a user-data length beyond the data.
+        const QList<QByteArray> broken{"00", good.left(good.size() / 2 & ~1), good.left(good.size() - 2)};
+        for (const QByteArray &hex : broken)
+            control(QStringLiteral("store ME ") + QString::fromLatin1(hex));
+        check();
+        QCOMPARE(lines(), (QStringList{"+79160000001 [05.03.2009 14:07] text 1",
+                                       "Не удалось прочитать сообщение (память ME, ячейка 2)",
+                                       "Не удалось прочитать сообщение (память ME, ячейка 3)",
+                                       "Не удалось прочитать сообщение (память ME, ячейка 4)"}));
+        QCOMPARE(u(m_f->trace()), QStringLiteral("Сообщений: 4"));
+
+        // No sender to answer: the phone field keeps what it had.
+        m_f->edtPhone->setText(QStringLiteral("+79161234567"));
+        clickLine(2);
+        QCOMPARE(m_f->edtPhone->text(), QStringLiteral("+79161234567"));
+
+        if (action == 1) {
+            m_f->N1_1_DeleteClick();
+            QCOMPARE(onPhone(), 3);
+            QCOMPARE(m_sim->command(QStringLiteral("message ME 3")), QStringLiteral("ERR no message there"));
+            QVERIFY(!lines().join(QLatin1Char('|')).contains(QLatin1String("ячейка 3")));
+        } else if (action == 2) {
+            m_f->N1_1_ClearClick();
+            QCOMPARE(onPhone(), 0);
+            QVERIFY(lines().isEmpty());
+            QCOMPARE(u(m_f->trace()), QStringLiteral("Нет сообщений"));
+        } else {
+            QCOMPARE(onPhone(), 4);
+        }
+    }
+
+    void fullStorageIsTold_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<bool>("drafts");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("one place left") << 29 << false << QStringLiteral("Сообщений: 29");
+        QTest::newRow("full") << 30 << false
+                              << QStringLiteral("Сообщений: 30\rПамять SMS заполнена (SM: 30 из 30)");
+        QTest::newRow("full of sent messages, none received")
+            << 30 << true << QStringLiteral("Нет сообщений\rПамять SMS заполнена (SM: 30 из 30)");
+    }
+    void fullStorageIsTold()
+    {
+        QFETCH(int, stored);
+        QFETCH(bool, drafts);
+        QFETCH(QString, status);
+        start("[SMSMode]\r\nMessageMemory=SM\r\n");
+        const QString store =
+            drafts
+                ? QStringLiteral("store SM %1 3").arg(QString::fromLatin1(submitPdu()))
+                : QStringLiteral("store SM %1 1").arg(QString::fromLatin1(deliverPdu(QStringLiteral("n"))));
+        for (int i = 0; i < stored; ++i)
+            control(store);
+        check();
+        QCOMPARE(u(m_f->trace()), status);
+        QCOMPARE(m_f->lbInputMessages->count(), drafts ? 0 : stored);
+    }
+
+    void listingAnswers_data()
+    {
+        QTest::addColumn<QByteArray>("final");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("321 on an empty storage is an empty list")
+            << QByteArray("+CMS ERROR: 321") << QStringLiteral("Нет сообщений");
+        QTest::newRow("another error is a failed read")
+            << QByteArray("+CMS ERROR: 500")
+            << QStringLiteral("Сообщения не прочитаны: ") + engine_error::text(engine_error::fromCms(500)) +
+                   QString::fromUtf8(kListOfLastRead);
+    }
+    void listingAnswers()
+    {
+        QFETCH(QByteArray, final);
+        QFETCH(QString, status);
+        ListingPhone phone(final);
+        QVERIFY(!phone.path().isEmpty());
+        m_f = std::make_unique<Tf>(m_dir->path());
+        auto *engine = qobject_cast<ModemEngine *>(m_f->SMS1);
+        QVERIFY(engine);
+        const QString path = phone.path();
+        engine->setPortResolver([path](const QString &) { return path; });
+        m_f->ApplyModemSettings(7);
+        engine->setTimeout(3000);
+        QVERIFY2(engine->connectToPhone(), qPrintable(engine->errorText()));
+        m_f->MessageCount = 7; // as an earlier read left it
+        check();
+        QCOMPARE(u(m_f->trace()), status);
+        QCOMPARE(m_f->MessageCount, 7);
+        m_f.reset(); // the port closes before the phone goes
+    }
+
+    void numbersInThePhoneFieldAreNeverCut_data()
+    {
+        QTest::addColumn<QByteArray>("book");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("status"); // empty: not looked at
+        QTest::addColumn<QStringList>("sentTo");
+
+        QTest::newRow("entry that fits: as written")
+            << QByteArray("+7 900 123-45-67;Иван\r\n") << QStringLiteral("+7 900 123-45-67") << QString()
+            << QStringList{"+79001234567"};
+        QTest::newRow("entry too long for the field: cleaned")
+            << QByteArray("+7 (900) 123 - 45 - 67;Иван\r\n") << QStringLiteral("+79001234567") << QString()
+            << QStringList{"+79001234567"};
+        QTest::newRow("entry too long even cleaned: refused")
+            << QByteArray("+7 900 123 45 67 89 01 23 45 67 89;Иван\r\n") << QString()
+            << QStringLiteral("Номер не помещается в поле номера (больше 20 знаков):\r"
+                              "+7 900 123 45 67 89 01 23 45 67 89")
+            << QStringList{};
+    }
+    void numbersInThePhoneFieldAreNeverCut()
+    {
+        QFETCH(QByteArray, book);
+        QFETCH(QString, field);
+        QFETCH(QString, status);
+        QFETCH(QStringList, sentTo);
+        start({}, "+7 916 000-00-09;Анна\r\n" + cp1251::fromUnicode(QString::fromUtf8(book)));
+        // The user chooses the name from the list.
+        m_f->cmbNames->showPopup();
+        QAbstractItemView *view = m_f->cmbNames->view();
+        view->setCurrentIndex(view->model()->index(1, 0));
+        QTest::keyClick(view, Qt::Key_Return);
+        QCOMPARE(m_f->cmbNames->currentText(), QStringLiteral("Иван"));
+        QCOMPARE(m_f->edtPhone->text(), field);
+        if (!status.isEmpty()) QCOMPARE(u(m_f->trace()), status);
+        sendComposed(QStringLiteral("hi"));
+        QCOMPARE(submittedNumbers(), sentTo);
+    }
+
+    void replyToANumberLongerThanTheField()
+    {
+        start();
+        // Grouped for the field it would be "+12345678 901 234 5678", 22 characters.
+        control(
+            deliverLine(QStringLiteral("ME"), QStringLiteral("+123456789012345678"), QStringLiteral("hi")));
+        check();
+        clickLine(0);
+        QCOMPARE(m_f->edtPhone->text(), QStringLiteral("+123456789012345678"));
+        sendComposed(QStringLiteral("answer"));
+        QCOMPARE(submittedNumbers(), QStringList{"+123456789012345678"});
+    }
+};
+
+QTEST_MAIN(TestInboxFaults)
+#include "test_inbox_faults.moc"
