@@ -107,7 +107,7 @@ private slots:
         QVERIFY2(gone.contains(receivedSet - QSet<QString>(unknown.begin(), unknown.end())) &&
                      receivedSet.contains(gone),
                  qPrintable(QStringLiteral("received %1, left %2").arg(got.join(','), listed().join(','))));
-        const QString status = displayText(m_f->trace());
+        const QString status = user().status();
         const QStringList l = user().log();
         for (const QString &number : unknown) {
             QVERIFY2(left.contains(number), qPrintable(number));
@@ -177,8 +177,8 @@ private slots:
 
         m_f->ApplyModemSettings(7);
         QCOMPARE(m_f->SMS1->timeout(), 60000);
-        QVERIFY2(displayText(m_f->trace()).contains(QStringLiteral("Недопустимое значение Timeout")),
-                 qPrintable(displayText(m_f->trace())));
+        QVERIFY2(user().status().contains(QStringLiteral("Недопустимое значение Timeout")),
+                 qPrintable(user().status()));
         // A phone that answers is reached with it.
         auto *engine = qobject_cast<ModemEngine *>(m_f->SMS1);
         PhoneSim *sim = m_sim.get();

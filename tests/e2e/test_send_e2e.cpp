@@ -56,8 +56,8 @@ private slots:
 
     void onePartsModeSendsOneMessageWithLineBreaks()
     {
-        m_f->rgTextAsSMSOne->click();
-        m_f->rgSendModeFlash->click();
+        user().press("rgTextAsSMS_1"); // parts of one message
+        user().press("rgSendMode_1");  // flash
         compose(QStringLiteral("89161234567"), {"Строка один", "Строка два"});
         user().pressSend();
         const QList<pdu::Message> got = submitted();

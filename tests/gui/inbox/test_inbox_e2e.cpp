@@ -75,7 +75,7 @@ private slots:
         deliver(QStringLiteral("+79161234567"), QStringLiteral("Привет, мир"), kTime1);
         deliver(QStringLiteral("Beeline"), QStringLiteral("Баланс: 10 р."), kTime2);
         deliver(QStringLiteral("+79031112233"), QStringLiteral("two\r\nlines"), kTime3);
-        m_f->findChild<QAction *>(QStringLiteral("N1_1_Check"))->trigger();
+        user().pressMenuCommand("lbInputMessages", QStringLiteral("Получить входящие сообщения"));
         QCOMPARE(lines(), expected);
         QCOMPARE(u(m_f->trace()), QStringLiteral("Сообщений: 3"));
         QCOMPARE(m_f->MessageCount, 3);
@@ -205,7 +205,7 @@ private slots:
         deliverNumbered(1, 5);
         check();
         testui::TraceRecorder recorder(m_f);
-        m_f->findChild<QAction *>(QStringLiteral("N1_1_Clear"))->trigger();
+        user().pressMenuCommand("lbInputMessages", QStringLiteral("Удалить все сообщения"));
         QCOMPARE(onPhone(), 0);
         const QStringList rows{"Удаляем все сообщения...", "......", ".....", "....", "...", ".."};
         QStringList dotted;
@@ -382,10 +382,10 @@ private slots:
         QCOMPARE(clipboard->text(), QStringLiteral("before"));
 
         clickLine(0);
-        m_f->findChild<QAction *>(QStringLiteral("N1_1_Copy"))->trigger();
+        user().pressMenuCommand("lbInputMessages", QStringLiteral("Копировать выделенное сообщение в буфер"));
         QCOMPARE(clipboard->text(), QStringLiteral("+79161234567 [05.03.2009 14:07] Привет"));
 
-        m_f->findChild<QAction *>(QStringLiteral("N1_1_CopyAll"))->trigger();
+        user().pressMenuCommand("lbInputMessages", QStringLiteral("Копировать все сообщения в буфер"));
         QCOMPARE(clipboard->text(), QStringLiteral("+79161234567 [05.03.2009 14:07] Привет\r\n"
                                                    "+79031112233 [06.03.2009 09:30] a~\nb\r\n"));
 
@@ -397,7 +397,7 @@ private slots:
         const QList<std::pair<QString, QString>> saves{{"log", "log.txt"}, {"inbox.txt", "inbox.txt"}};
         for (const auto &[typed, written] : saves) {
             answer = m_dir->filePath(typed);
-            m_f->findChild<QAction *>(QStringLiteral("N1_1_Save"))->trigger();
+            user().pressMenuCommand("lbInputMessages", QStringLiteral("Сохранить все сообщения в файл"));
             QFile saved(m_dir->filePath(written));
             QVERIFY2(saved.open(QIODevice::ReadOnly), qPrintable(written));
             QCOMPARE(saved.readAll(), file);
