@@ -5,9 +5,7 @@
 #include "core/modem/pdu.h"
 #include "core/text/cp1251.h"
 #include "gui/shell/mainwindow.h"
-#include "support/phone_sim.h"
-#include "support/ui.h"
-#include "support/window_sim.h"
+#include "support/sim_window.h"
 
 #include <QAbstractItemModel>
 #include <QFile>
@@ -35,41 +33,11 @@ QString numberOf(const QString &entry)
 
 } // namespace
 
-class TestMailingFaults : public QObject
+class TestMailingFaults : public QObject, testui::SimWindow
 {
     Q_OBJECT
 
-    std::unique_ptr<PhoneSim> m_sim;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<Tf> m_f;
-    // Runs for every line the log receives, with the line.
-    std::function<void(const QString &)> m_onLogLine;
-
-    // The numbers the phone was handed, in order, duplicates kept.
-    QStringList received()
-    {
-        const QStringList reply = m_sim->command(QStringLiteral("submitted")).split(QLatin1Char(' '));
-        QStringList out;
-        for (int i = 2; i < reply.size(); ++i) {
-            const pdu::DecodeResult r = pdu::decode(reply[i].toLatin1());
-            if (r.error == pdu::Error::None) out << r.message.address.value;
-        }
-        return out;
-    }
-    QStringList listed() const
-    {
-        QStringList out;
-        for (int i = 0; i < m_f->LB->count(); ++i)
-            out << m_f->LB->item(i)->text();
-        return out;
-    }
-    QStringList log() const
-    {
-        QStringList out;
-        for (int i = 0; i < m_f->LB_Log->count(); ++i)
-            out << m_f->LB_Log->item(i)->text();
-        return out;
-    }
+    QStringList listed() const { return user().list("LB"); }
     void fill(const QStringList &entries)
     {
         QList<QByteArray> lines;
@@ -78,34 +46,20 @@ class TestMailingFaults : public QObject
         m_f->setListLines(m_f->LB, lines);
         m_f->ShowListFigures();
     }
-    void start(const QStringList &args = {})
-    {
-        m_sim = std::make_unique<PhoneSim>();
-        QVERIFY2(m_sim->start(args), qPrintable(m_sim->errorString()));
-        m_dir = std::make_unique<QTemporaryDir>();
-    }
     void openWindow()
     {
-        m_f = std::make_unique<Tf>(m_dir->path());
-        const QString error = testui::connectToSim(*m_f, *m_sim);
-        QVERIFY2(error.isEmpty(), qPrintable(error));
+        SimWindow::openWindow();
         m_f->edLimitPhone1->setText(QStringLiteral("100000"));
-        m_onLogLine = nullptr;
-        connect(m_f->LB_Log->model(), &QAbstractItemModel::rowsInserted, this,
-                [this](const QModelIndex &, int first, int last) {
-                    for (int row = first; row <= last; ++row)
-                        if (m_onLogLine) m_onLogLine(m_f->LB_Log->item(row)->text());
-                });
+        watchLog();
+    }
+    void sendTheList()
+    {
+        user().choosePage("TS2");
+        user().pressSend();
     }
 
 private slots:
-    void cleanup()
-    {
-        m_onLogLine = nullptr;
-        m_f.reset();
-        m_dir.reset();
-        m_sim.reset();
-    }
+    void cleanup() { finish(); }
 
     void everyMessageOnce_data()
     {
@@ -125,7 +79,7 @@ private slots:
     {
         QFETCH(QString, fault);
         QFETCH(QStringList, unknown);
-        start();
+        startSim();
         openWindow();
         fill(kEntries);
         bool injected = false;
@@ -136,11 +90,10 @@ private slots:
             }
         };
 
-        m_f->PC->setCurrentWidget(m_f->TS2);
-        m_f->btnSendClick();
+        sendTheList();
         QVERIFY(injected);
 
-        const QStringList got = received();
+        const QStringList got = submittedNumbers();
         QCOMPARE(QSet<QString>(got.begin(), got.end()).size(), got.size()); // no number twice
         QSet<QString> left;
         for (const QString &entry : listed())
@@ -154,8 +107,8 @@ private slots:
         QVERIFY2(gone.contains(receivedSet - QSet<QString>(unknown.begin(), unknown.end())) &&
                      receivedSet.contains(gone),
                  qPrintable(QStringLiteral("received %1, left %2").arg(got.join(','), listed().join(','))));
-        const QString status = displayText(m_f->trace());
-        const QStringList l = log();
+        const QString status = user().status();
+        const QStringList l = user().log();
         for (const QString &number : unknown) {
             QVERIFY2(left.contains(number), qPrintable(number));
             QVERIFY2(status.contains(number), qPrintable(status));
@@ -177,9 +130,8 @@ private slots:
     void stopActsAtOnce()
     {
         QFETCH(bool, deadPhone);
-        start();
+        startSim();
         openWindow();
-        testui::ModalWatcher modal;
         auto *engine = qobject_cast<ModemEngine *>(m_f->SMS1);
         // Both waits would last far beyond the deadline below.
         engine->setTimeout(120000);
@@ -188,7 +140,7 @@ private slots:
         fill({"79000000001;a", "79000000002;b", "79000000003;c"});
         const QString pressAt = deadPhone ? QStringLiteral("79000000001") : QStringLiteral("79000000002");
         m_onLogLine = [&](const QString &line) {
-            if (line == pressAt) QTimer::singleShot(50, m_f->btnStop, &QPushButton::click);
+            if (line == pressAt) QTimer::singleShot(50, m_f, [this] { user().pressStop(); });
         };
         bool tooLate = false;
         QTimer::singleShot(60000, this, [&] {
@@ -196,15 +148,14 @@ private slots:
             m_f->SMS1->disconnectFromPhone();
         });
 
-        m_f->PC->setCurrentWidget(m_f->TS2);
-        m_f->btnSendClick();
+        const QStringList warnings = user().answerWarnings([this] { sendTheList(); });
 
         QVERIFY(!tooLate);
-        const QStringList got = received();
+        const QStringList got = submittedNumbers();
         QCOMPARE(got, deadPhone ? QStringList{} : QStringList{"79000000001"});
         QCOMPARE(listed().size(), deadPhone ? 3 : 2);
-        QCOMPARE(modal.texts(), QStringList{"Внимание!\nОтправка SMS остановлена."});
-        QVERIFY(log().filter(QStringLiteral("=== Отправка прервана ")).size() == 1);
+        QCOMPARE(warnings, QStringList{"Внимание!\nОтправка SMS остановлена."});
+        QVERIFY(user().log().filter(QStringLiteral("=== Отправка прервана ")).size() == 1);
         QCOMPARE(m_f->SentCount, got.size());
     }
 
@@ -219,18 +170,15 @@ private slots:
     void timeoutOutOfRangeTakesTheDefault()
     {
         QFETCH(QString, timeout);
-        start();
-        QFile ini(m_dir->filePath(QStringLiteral("_config_.ini")));
-        QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write("[SMSMode]\r\nTimeout=" + timeout.toLatin1() + "\r\n");
-        ini.close();
-        m_f = std::make_unique<Tf>(m_dir->path());
+        startSim();
+        writeFile(QStringLiteral("_config_.ini"), "[SMSMode]\r\nTimeout=" + timeout.toLatin1() + "\r\n");
+        assemble();
         QCOMPARE(m_f->Modem.Timeout, timeout.toInt());
 
         m_f->ApplyModemSettings(7);
         QCOMPARE(m_f->SMS1->timeout(), 60000);
-        QVERIFY2(displayText(m_f->trace()).contains(QStringLiteral("Недопустимое значение Timeout")),
-                 qPrintable(displayText(m_f->trace())));
+        QVERIFY2(user().status().contains(QStringLiteral("Недопустимое значение Timeout")),
+                 qPrintable(user().status()));
         // A phone that answers is reached with it.
         auto *engine = qobject_cast<ModemEngine *>(m_f->SMS1);
         PhoneSim *sim = m_sim.get();

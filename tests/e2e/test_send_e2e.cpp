@@ -4,9 +4,7 @@
 #include "core/modem/pdu.h"
 #include "core/text/cp1251.h"
 #include "gui/shell/mainwindow.h"
-#include "support/phone_sim.h"
-#include "support/ui.h"
-#include "support/window_sim.h"
+#include "support/sim_window.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -20,54 +18,28 @@
 
 #include <memory>
 
-class TestSendE2E : public QObject
+class TestSendE2E : public QObject, testui::SimWindow
 {
     Q_OBJECT
 
-    std::unique_ptr<PhoneSim> m_sim;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<Tf> m_f;
-
-    // The messages the phone was handed since the last call, decoded.
-    QList<pdu::Message> submitted()
-    {
-        const QStringList reply = m_sim->command(QStringLiteral("submitted")).split(QLatin1Char(' '));
-        QList<pdu::Message> out;
-        for (int i = 2; i < reply.size(); ++i) {
-            const pdu::DecodeResult r = pdu::decode(reply[i].toLatin1());
-            if (r.error == pdu::Error::None) out << r.message;
-        }
-        m_sim->command(QStringLiteral("clear-submitted"));
-        return out;
-    }
     void compose(const QString &phone, const QStringList &lines)
     {
-        m_f->edtPhone->setText(phone);
-        m_f->memMessages->setPlainText(lines.join(QLatin1Char('\n')));
+        user().typePhone(phone);
+        user().typeMessage(lines.join(QLatin1Char('\n')));
     }
 
 private slots:
     void init()
     {
-        m_sim = std::make_unique<PhoneSim>();
-        QVERIFY2(m_sim->start(), qPrintable(m_sim->errorString()));
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_f = std::make_unique<Tf>(m_dir->path());
-        const QString error = testui::connectToSim(*m_f, *m_sim);
-        QVERIFY2(error.isEmpty(), qPrintable(error));
+        start();
         m_f->cbSign->setChecked(false);
     }
-    void cleanup()
-    {
-        m_f.reset();
-        m_dir.reset();
-        m_sim.reset();
-    }
+    void cleanup() { finish(); }
 
     void threeLinesBecomeThreeMessages()
     {
         compose(QStringLiteral("+7 916 123-45-67"), {"Привет, мир!", "Hello {world}", "третья строка"});
-        m_f->btnSendClick();
+        user().pressSend();
         const QList<pdu::Message> got = submitted();
         QCOMPARE(got.size(), 3);
         const QStringList texts{"Привет, мир!", "Hello {world}", "третья строка"};
@@ -78,16 +50,16 @@ private slots:
         }
         QCOMPARE(got[0].coding, pdu::Coding::Ucs2);
         QCOMPARE(got[1].coding, pdu::Coding::Gsm7);
-        QCOMPARE(m_f->trace(), cp1251::fromUnicode(QStringLiteral("Отправлено успешно")));
+        QCOMPARE(user().status(), QStringLiteral("Отправлено успешно"));
         QCOMPARE(m_f->SentCount, 3);
     }
 
     void onePartsModeSendsOneMessageWithLineBreaks()
     {
-        m_f->rgTextAsSMSOne->click();
-        m_f->rgSendModeFlash->click();
+        user().press("rgTextAsSMS_1"); // parts of one message
+        user().press("rgSendMode_1");  // flash
         compose(QStringLiteral("89161234567"), {"Строка один", "Строка два"});
-        m_f->btnSendClick();
+        user().pressSend();
         const QList<pdu::Message> got = submitted();
         QCOMPARE(got.size(), 1);
         QCOMPARE(got[0].text, QStringLiteral("Строка один\rСтрока два"));
@@ -98,7 +70,7 @@ private slots:
     void longTextGoesConcatenated()
     {
         compose(QStringLiteral("+79161234567"), {QString(150, QChar(0x0416))});
-        m_f->btnSendClick();
+        user().pressSend();
         const QList<pdu::Message> got = submitted();
         QCOMPARE(got.size(), 3);
         QString joined;
@@ -115,10 +87,9 @@ private slots:
         m_f->edLimitPhone1->setText(QStringLiteral("5"));
         m_f->SentCount = 2;
         compose(QStringLiteral("+79161234567"), {"one", "two"});
-        testui::ModalWatcher watcher;
-        m_f->btnSendClick();
+        const QStringList warnings = user().answerWarnings([this] { user().pressSend(); });
         QCOMPARE(submitted().size(), 1);
-        QCOMPARE(watcher.texts().size(), 1);
+        QCOMPARE(warnings.size(), 1);
         QCOMPARE(m_f->SentCount, 3);
     }
 
@@ -126,13 +97,13 @@ private slots:
     {
         QCOMPARE(m_sim->command(QStringLiteral("fail-next-send 38")), QStringLiteral("OK"));
         compose(QStringLiteral("+79161234567"), {"one"});
-        m_f->btnSendClick();
+        user().pressSend();
         QVERIFY(submitted().isEmpty());
         const QString shown = cp1251::toUnicode(m_f->trace());
         QVERIFY2(!shown.isEmpty() && shown != QStringLiteral("Отправлено успешно"), qPrintable(shown));
         QCOMPARE(shown, m_f->SMS1->errorText());
         QCOMPARE(m_f->SentCount, 0); // a refused message is not counted
-        QVERIFY(m_f->LB_Log->item(0)->text().endsWith(QStringLiteral(" — не отправлено: ") + shown));
+        QVERIFY(user().log().value(0).endsWith(QStringLiteral(" — не отправлено: ") + shown));
     }
 
     void hangUpDuringASendLeavesAWorkingWindow()
@@ -141,7 +112,7 @@ private slots:
         compose(QStringLiteral("+79161234567"), {"one", "two", "three"});
         // The line goes down while the phone is busy with the first message.
         QTimer::singleShot(100, [this] { m_sim->command(QStringLiteral("hangup")); });
-        m_f->btnSendClick();
+        user().pressSend();
         QVERIFY(!m_f->IsSending);
         // Counted is what the phone holds: nothing when the line went before the PDU was written, the
         // message of unknown fate when it went after.

@@ -6,6 +6,7 @@
 #include "gui/connect/connection_window.h"
 #include "gui/directory/lookup_window.h"
 #include "gui/shell/appearance.h"
+#include "gui/shell/assembly.h"
 #include "gui/shell/mainwindow.h"
 #include "tour.h"
 
@@ -83,16 +84,15 @@ int main(int argc, char *argv[])
     }
 
     applyAppearance(app);
-    Tf f(folder);
-    Tf2 f2;
-    f.f2 = &f2;
-    Tf3 f3(f, &f);
+    const std::unique_ptr<Program> program = assembleProgram(folder);
+    Tf &f = *program->f;
+    Tf3 &f3 = *program->f3;
     // The system's ports, with the links folder of this run.
     f3.portTable = [links] { return std::make_unique<LinuxPortTable>(links); };
     f.show();
     f3.show();
 
-    tour::Tour walkThrough(f, f2, f3, phone, folder, options);
+    tour::Tour walkThrough(f, *program->f2, f3, phone, folder, options);
     int failed = 0;
     QTimer::singleShot(0, &app, [&] {
         failed = walkThrough.run();

@@ -4,8 +4,7 @@
 #include "core/modem/pdu.h"
 #include "core/modem/sms_engine.h"
 #include "gui/shell/mainwindow.h"
-#include "support/phone_sim.h"
-#include "support/window_sim.h"
+#include "support/sim_window.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -18,44 +17,18 @@ Q_DECLARE_METATYPE(pdu::Coding)
 
 #include <memory>
 
-class TestCountedSent : public QObject
+class TestCountedSent : public QObject, testui::SimWindow
 {
     Q_OBJECT
-
-    std::unique_ptr<PhoneSim> m_sim;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<Tf> m_f;
-
-    QList<pdu::Message> submitted()
-    {
-        const QStringList reply = m_sim->command(QStringLiteral("submitted")).split(QLatin1Char(' '));
-        QList<pdu::Message> out;
-        for (int i = 2; i < reply.size(); ++i) {
-            const pdu::DecodeResult r = pdu::decode(reply[i].toLatin1());
-            if (r.error == pdu::Error::None) out << r.message;
-        }
-        m_sim->command(QStringLiteral("clear-submitted"));
-        return out;
-    }
 
 private slots:
     void init()
     {
-        m_sim = std::make_unique<PhoneSim>();
-        QVERIFY2(m_sim->start(), qPrintable(m_sim->errorString()));
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_f = std::make_unique<Tf>(m_dir->path());
-        const QString error = testui::connectToSim(*m_f, *m_sim);
-        QVERIFY2(error.isEmpty(), qPrintable(error));
+        start();
         m_f->cbSign->setChecked(false);
         m_f->edLimitPhone1->setText(QStringLiteral("1000000"));
     }
-    void cleanup()
-    {
-        m_f.reset();
-        m_dir.reset();
-        m_sim.reset();
-    }
+    void cleanup() { finish(); }
 
     void partsShownAreThePartsSent_data()
     {
@@ -95,14 +68,15 @@ private slots:
         QFETCH(int, parts);
 
         m_f->SMS1->setLongMessage(longMessage);
-        m_f->edtPhone->setText(QStringLiteral("+79161234567"));
-        m_f->memMessages->setPlainText(text);
+        const testui::WindowDriver user = this->user();
+        user.typePhone(QStringLiteral("+79161234567"));
+        user.typeMessage(text);
         m_f->UpdateComposerStats();
-        QCOMPARE(m_f->edtKol_mes->text(), QString::number(parts));
-        QCOMPARE(m_f->lblAllSMS->text(), QString::number(parts));
+        QCOMPARE(user.text("edtKol_mes"), QString::number(parts));
+        QCOMPARE(user.widget<QLabel>("lblAllSMS")->text(), QString::number(parts));
 
         const int before = m_f->SentCount;
-        m_f->btnSendClick();
+        user.pressSend();
         const QList<pdu::Message> got = submitted();
         QCOMPARE(int(got.size()), parts);
         QString joined;

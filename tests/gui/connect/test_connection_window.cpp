@@ -7,7 +7,7 @@
 #include "gui/connect/pin_dialog.h"
 #include "gui/shell/mainwindow.h"
 #include "support/fake_engine.h"
-#include "support/phone_sim.h"
+#include "support/sim_window.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -73,14 +73,11 @@ public:
 
 } // namespace
 
-class TestConnectionWindow : public QObject
+class TestConnectionWindow : public QObject, testui::SimWindow
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<PhoneSim> m_sim;
-    std::unique_ptr<Tf> m_f;
-    std::unique_ptr<Tf3> m_f3;
+    Tf3 *m_f3 = nullptr; // the program's connection window
     // What the window's port table holds; read afresh by each listing and connection.
     QList<PortTableEntry> m_ports;
     QMap<QByteArray, QByteArray> m_driverNames;
@@ -89,12 +86,7 @@ class TestConnectionWindow : public QObject
     std::optional<QString> m_pinAnswer;
     int m_ended = 0;
 
-    void writeIni(const QByteArray &text)
-    {
-        QFile file(m_dir->filePath(QStringLiteral("_config_.ini")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(text);
-    }
+    void writeIni(const QByteArray &text) { writeFile(QStringLiteral("_config_.ini"), text); }
     QByteArray iniText() const
     {
         QFile file(m_dir->filePath(QStringLiteral("_config_.ini")));
@@ -104,9 +96,8 @@ class TestConnectionWindow : public QObject
     // The windows as the program makes them, after the settings file (if any) has been written.
     void makeWindows()
     {
-        m_f3.reset();
-        m_f = std::make_unique<Tf>(m_dir->path());
-        m_f3 = std::make_unique<Tf3>(*m_f, m_f.get());
+        assemble();
+        m_f3 = m_program->f3.get();
         m_f3->portTable = [this] {
             return std::make_unique<MemoryPortTable>(m_ports, m_driverNames, m_devices);
         };
@@ -137,7 +128,7 @@ class TestConnectionWindow : public QObject
 private slots:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
+        makeFolder();
         QVERIFY(m_dir->isValid());
         m_sim = std::make_unique<PhoneSim>();
         m_ports.clear();
@@ -151,10 +142,8 @@ private slots:
 
     void cleanup()
     {
-        m_f3.reset();
-        m_f.reset();
-        m_sim.reset();
-        m_dir.reset();
+        m_f3 = nullptr;
+        finish();
     }
 
     void windowAtStart_data()
@@ -195,7 +184,7 @@ private slots:
         QCOMPARE(m_f3->Timer1->interval(), 500);
 
         // Only its own buttons leave the window.
-        QTest::keyClick(m_f3.get(), Qt::Key_Escape);
+        QTest::keyClick(m_f3, Qt::Key_Escape);
         QVERIFY(m_f3->isVisible());
         m_f3->close();
         QVERIFY(m_f3->isVisible());
@@ -363,7 +352,7 @@ private slots:
             exitUsable = m_f3->btnExit->isEnabled();
             infoDuring = info();
             if (how == QLatin1String("escape"))
-                QTest::keyClick(m_f3.get(), Qt::Key_Escape);
+                QTest::keyClick(m_f3, Qt::Key_Escape);
             else if (how == QLatin1String("close"))
                 m_f3->close();
             else
@@ -392,7 +381,7 @@ private slots:
         QVERIFY(!m_f3->Timer1->isActive());
         QVERIFY(m_f3->lblWaiting->isHidden());
         // With no attempt left to end, Escape and the close are ignored again.
-        QTest::keyClick(m_f3.get(), Qt::Key_Escape);
+        QTest::keyClick(m_f3, Qt::Key_Escape);
         m_f3->close();
         QVERIFY(m_f3->isVisible());
         QCOMPARE(waiting->cancels, 1);
@@ -680,7 +669,7 @@ private slots:
         startPhone(7, {QStringLiteral("--pin"), QStringLiteral("2468")});
         m_f3->askPin = [this] {
             ++m_pinAsked;
-            return askSimPin(m_f3.get());
+            return askSimPin(m_f3);
         };
         m_f3->show();
         bool masked = false;

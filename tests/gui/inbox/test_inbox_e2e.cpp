@@ -2,10 +2,9 @@
 #include "core/modem/modem_engine.h"
 #include "core/text/cp1251.h"
 #include "gui/shell/mainwindow.h"
-#include "support/phone_sim.h"
+#include "support/sim_window.h"
 #include "support/text.h"
 #include "support/ui.h"
-#include "support/window_sim.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -28,50 +27,11 @@ const char kTime3[] = "2010-12-31T23:59:00+03:00";
 
 } // namespace
 
-class TestInboxE2E : public QObject
+class TestInboxE2E : public QObject, testui::SimWindow
 {
     Q_OBJECT
 
-    std::unique_ptr<PhoneSim> m_sim;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<Tf> m_f;
-
-    void writeFile(const char *name, const QByteArray &bytes)
-    {
-        QFile file(m_dir->filePath(QString::fromLatin1(name)));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
-    // The window over a connected phone; the files beside the program are written first.
-    void start(const QByteArray &ini = {}, const QByteArray &phoneBook = {})
-    {
-        if (!ini.isEmpty()) writeFile("_config_.ini", ini);
-        if (!phoneBook.isEmpty()) writeFile("_phones_.txt", phoneBook);
-        m_f = std::make_unique<Tf>(m_dir->path());
-        const QString error = testui::connectToSim(*m_f, *m_sim);
-        QVERIFY2(error.isEmpty(), qPrintable(error));
-    }
-    void deliver(const QString &sender, const QString &text, const char *time = kTime1)
-    {
-        const QString reply =
-            m_sim->command(QStringLiteral("deliver ME %1 ucs2 %2 time=%3")
-                               .arg(sender, QString::fromLatin1(text.toUtf8().toHex()), QLatin1String(time)));
-        QVERIFY2(reply.startsWith(QLatin1String("OK")), qPrintable(reply));
-    }
-    void deliverNumbered(int from, int to)
-    {
-        for (int n = from; n <= to; ++n)
-            deliver(QStringLiteral("+791600000%1").arg(n, 2, 10, QLatin1Char('0')),
-                    QStringLiteral("text %1").arg(n));
-    }
-    int onPhone() { return m_sim->command(QStringLiteral("inbox")).section(QLatin1Char(' '), 1, 1).toInt(); }
-    QStringList lines() const
-    {
-        QStringList out;
-        for (int k = 0; k < m_f->lbInputMessages->count(); ++k)
-            out << m_f->lbInputMessages->item(k)->text();
-        return out;
-    }
+    QStringList lines() const { return user().incoming(); }
     void check()
     {
         m_f->N1_1_CheckClick();
@@ -84,29 +44,15 @@ class TestInboxE2E : public QObject
         m_f->showNormal();
         QCOMPARE(m_f->SeenCount, m_f->MessageCount);
     }
-    void clickLine(int k)
-    {
-        if (!m_f->isVisible()) {
-            m_f->show();
-            QVERIFY(QTest::qWaitForWindowExposed(m_f.get()));
-        }
-        QListWidget *list = m_f->lbInputMessages;
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(k)).center());
-    }
+    void clickLine(int k) { user().clickLine("lbInputMessages", k); }
 
 private slots:
     void init()
     {
-        m_sim = std::make_unique<PhoneSim>();
-        QVERIFY2(m_sim->start(), qPrintable(m_sim->errorString()));
-        m_dir = std::make_unique<QTemporaryDir>();
+        startSim();
+        makeFolder();
     }
-    void cleanup()
-    {
-        m_f.reset();
-        m_dir.reset();
-        m_sim.reset();
-    }
+    void cleanup() { finish(); }
 
     void threeMessages_data()
     {
@@ -129,7 +75,7 @@ private slots:
         deliver(QStringLiteral("+79161234567"), QStringLiteral("Привет, мир"), kTime1);
         deliver(QStringLiteral("Beeline"), QStringLiteral("Баланс: 10 р."), kTime2);
         deliver(QStringLiteral("+79031112233"), QStringLiteral("two\r\nlines"), kTime3);
-        m_f->findChild<QAction *>(QStringLiteral("N1_1_Check"))->trigger();
+        user().pressMenuCommand("lbInputMessages", QStringLiteral("Получить входящие сообщения"));
         QCOMPARE(lines(), expected);
         QCOMPARE(u(m_f->trace()), QStringLiteral("Сообщений: 3"));
         QCOMPARE(m_f->MessageCount, 3);
@@ -258,8 +204,8 @@ private slots:
         start();
         deliverNumbered(1, 5);
         check();
-        testui::TraceRecorder recorder(m_f.get());
-        m_f->findChild<QAction *>(QStringLiteral("N1_1_Clear"))->trigger();
+        testui::TraceRecorder recorder(m_f);
+        user().pressMenuCommand("lbInputMessages", QStringLiteral("Удалить все сообщения"));
         QCOMPARE(onPhone(), 0);
         const QStringList rows{"Удаляем все сообщения...", "......", ".....", "....", "...", ".."};
         QStringList dotted;
@@ -348,13 +294,12 @@ private slots:
         check();
         clickLine(1);
         QVERIFY(m_sim->command(QStringLiteral("hangup")).startsWith(QLatin1String("OK")));
-        testui::ModalWatcher watcher;
-        if (all)
-            m_f->N1_1_ClearClick();
-        else
-            m_f->N1_1_DeleteClick();
-        QCOMPARE(watcher.texts().size(), 1);
-        const QString shown = watcher.texts().first();
+        const QStringList warnings = user().answerWarnings([this, all] {
+            user().pressMenuCommand("lbInputMessages", all ? QStringLiteral("Удалить все сообщения")
+                                                           : QStringLiteral("Удалить выбранное сообщение"));
+        });
+        QCOMPARE(warnings.size(), 1);
+        const QString shown = warnings.first();
         QVERIFY2(shown.startsWith(head) && shown.size() > head.size(), qPrintable(shown));
         QCOMPARE(shown.mid(head.size()), m_f->SMS1->errorText());
         QVERIFY(!m_f->IsDeleting && !m_f->IsClearingInbox && !m_f->IsReading);
@@ -437,10 +382,10 @@ private slots:
         QCOMPARE(clipboard->text(), QStringLiteral("before"));
 
         clickLine(0);
-        m_f->findChild<QAction *>(QStringLiteral("N1_1_Copy"))->trigger();
+        user().pressMenuCommand("lbInputMessages", QStringLiteral("Копировать выделенное сообщение в буфер"));
         QCOMPARE(clipboard->text(), QStringLiteral("+79161234567 [05.03.2009 14:07] Привет"));
 
-        m_f->findChild<QAction *>(QStringLiteral("N1_1_CopyAll"))->trigger();
+        user().pressMenuCommand("lbInputMessages", QStringLiteral("Копировать все сообщения в буфер"));
         QCOMPARE(clipboard->text(), QStringLiteral("+79161234567 [05.03.2009 14:07] Привет\r\n"
                                                    "+79031112233 [06.03.2009 09:30] a~\nb\r\n"));
 
@@ -452,7 +397,7 @@ private slots:
         const QList<std::pair<QString, QString>> saves{{"log", "log.txt"}, {"inbox.txt", "inbox.txt"}};
         for (const auto &[typed, written] : saves) {
             answer = m_dir->filePath(typed);
-            m_f->findChild<QAction *>(QStringLiteral("N1_1_Save"))->trigger();
+            user().pressMenuCommand("lbInputMessages", QStringLiteral("Сохранить все сообщения в файл"));
             QFile saved(m_dir->filePath(written));
             QVERIFY2(saved.open(QIODevice::ReadOnly), qPrintable(written));
             QCOMPARE(saved.readAll(), file);

@@ -8,10 +8,9 @@
 #include "core/modem/pdu.h"
 #include "core/text/cp1251.h"
 #include "gui/shell/mainwindow.h"
-#include "support/phone_sim.h"
+#include "support/sim_window.h"
 #include "support/text.h"
 #include "support/ui.h"
-#include "support/window_sim.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -121,89 +120,32 @@ private:
 
 } // namespace
 
-class TestInboxFaults : public QObject
+class TestInboxFaults : public QObject, testui::SimWindow
 {
     Q_OBJECT
 
-    std::unique_ptr<PhoneSim> m_sim;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<Tf> m_f;
-
-    void writeFile(const char *name, const QByteArray &bytes)
-    {
-        QFile file(m_dir->filePath(QString::fromLatin1(name)));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
-    // The window over a connected simulator; the files beside the program are written first.
+    // The program over a connected simulator, with no signature under the texts it sends.
     void start(const QByteArray &ini = {}, const QByteArray &phoneBook = {})
     {
-        m_sim = std::make_unique<PhoneSim>();
-        QVERIFY2(m_sim->start(), qPrintable(m_sim->errorString()));
-        if (!ini.isEmpty()) writeFile("_config_.ini", ini);
-        if (!phoneBook.isEmpty()) writeFile("_phones_.txt", phoneBook);
-        m_f = std::make_unique<Tf>(m_dir->path());
-        const QString error = testui::connectToSim(*m_f, *m_sim);
-        QVERIFY2(error.isEmpty(), qPrintable(error));
-        m_f->cbSign->setChecked(false);
+        SimWindow::start(ini, phoneBook);
+        if (m_f) m_f->cbSign->setChecked(false);
     }
-    void control(const QString &line)
-    {
-        const QString reply = m_sim->command(line);
-        QVERIFY2(reply.startsWith(QLatin1String("OK")), qPrintable(line + QStringLiteral(" -> ") + reply));
-    }
-    void deliverNumbered(int from, int to)
-    {
-        for (int n = from; n <= to; ++n)
-            control(deliverLine(QStringLiteral("ME"),
-                                QStringLiteral("+791600000%1").arg(n, 2, 10, QLatin1Char('0')),
-                                QStringLiteral("text %1").arg(n)));
-    }
-    int onPhone() { return m_sim->command(QStringLiteral("inbox")).section(QLatin1Char(' '), 1, 1).toInt(); }
-    QStringList lines() const
-    {
-        QStringList out;
-        for (int k = 0; k < m_f->lbInputMessages->count(); ++k)
-            out << m_f->lbInputMessages->item(k)->text();
-        return out;
-    }
+    QStringList lines() const { return user().incoming(); }
     void check()
     {
         m_f->N1_1_CheckClick();
         QVERIFY(!m_f->IsReading);
     }
-    void clickLine(int k)
-    {
-        if (!m_f->isVisible()) {
-            m_f->show();
-            QVERIFY(QTest::qWaitForWindowExposed(m_f.get()));
-        }
-        QListWidget *list = m_f->lbInputMessages;
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(k)).center());
-    }
-    // The numbers the phone was handed to send to.
-    QStringList submittedNumbers()
-    {
-        const QStringList reply = m_sim->command(QStringLiteral("submitted")).split(QLatin1Char(' '));
-        QStringList out;
-        for (int i = 2; i < reply.size(); ++i)
-            out << pdu::decode(reply.at(i).toLatin1()).message.address.value;
-        return out;
-    }
+    void clickLine(int k) { user().clickLine("lbInputMessages", k); }
     void sendComposed(const QString &text)
     {
-        m_f->memMessages->setPlainText(text);
-        m_f->btnSendClick();
+        user().typeMessage(text);
+        user().pressSend();
     }
 
 private slots:
-    void init() { m_dir = std::make_unique<QTemporaryDir>(); }
-    void cleanup()
-    {
-        m_f.reset();
-        m_dir.reset();
-        m_sim.reset();
-    }
+    void init() { makeFolder(); }
+    void cleanup() { finish(); }
 
     void failedReadIsNoSuccess_data()
     {
@@ -286,16 +228,15 @@ private slots:
 
         for (const QString &command : behindTheBack)
             control(command);
-        testui::ModalWatcher watcher;
         clickLine(line);
-        if (all)
-            m_f->findChild<QAction *>(QStringLiteral("N1_1_Clear"))->trigger();
-        else
-            m_f->findChild<QAction *>(QStringLiteral("N1_1_Delete"))->trigger();
+        const QStringList warnings = user().answerWarnings([this, all] {
+            user().pressMenuCommand("lbInputMessages", all ? QStringLiteral("Удалить все сообщения")
+                                                           : QStringLiteral("Удалить выбранное сообщение"));
+        });
         QCOMPARE(u(m_f->trace()), status);
         QCOMPARE(onPhone(), left);
         QCOMPARE(lines().join(QLatin1Char('|')).contains(QLatin1String("unseen")), unseenListed);
-        QVERIFY(watcher.texts().isEmpty());
+        QVERIFY(warnings.isEmpty());
         QVERIFY(!m_f->IsDeleting && !m_f->IsClearingInbox && !m_f->IsReading);
         QVERIFY(m_f->SMS1->inbox().isEnabled());
     }
@@ -417,7 +358,7 @@ private slots:
         QFETCH(QString, status);
         ListingPhone phone(final);
         QVERIFY(!phone.path().isEmpty());
-        m_f = std::make_unique<Tf>(m_dir->path());
+        assemble();
         auto *engine = qobject_cast<ModemEngine *>(m_f->SMS1);
         QVERIFY(engine);
         const QString path = phone.path();
@@ -429,7 +370,7 @@ private slots:
         check();
         QCOMPARE(u(m_f->trace()), status);
         QCOMPARE(m_f->MessageCount, 7);
-        m_f.reset(); // the port closes before the phone goes
+        closeProgram(); // the port closes before the phone goes
     }
 
     void numbersInThePhoneFieldAreNeverCut_data()

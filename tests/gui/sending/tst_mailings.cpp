@@ -5,9 +5,7 @@
 #include "core/text/cp1251.h"
 #include "gui/sending/sound.h"
 #include "gui/shell/mainwindow.h"
-#include "support/phone_sim.h"
-#include "support/ui.h"
-#include "support/window_sim.h"
+#include "support/sim_window.h"
 
 #include <QAbstractItemModel>
 #include <QCheckBox>
@@ -28,36 +26,18 @@ namespace {
 
 const QString kDate = QStringLiteral(R"(\d\d-\d\d-\d{4} в \d\d:\d\d)");
 
-QStringList items(const QListWidget *list)
-{
-    QStringList out;
-    for (int i = 0; i < list->count(); ++i)
-        out << list->item(i)->text();
-    return out;
-}
-
 } // namespace
 
-class TestMailings : public QObject
+class TestMailings : public QObject, testui::SimWindow
 {
     Q_OBJECT
 
-    std::unique_ptr<PhoneSim> m_sim;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<Tf> m_f;
-    // Runs for every line the log receives, with the line.
-    std::function<void(const QString &)> m_onLogLine;
-
     // The messages the phone accepted since the last call: number and text.
-    QList<QPair<QString, QString>> submitted()
+    QList<QPair<QString, QString>> submittedPairs()
     {
-        const QStringList reply = m_sim->command(QStringLiteral("submitted")).split(QLatin1Char(' '));
         QList<QPair<QString, QString>> out;
-        for (int i = 2; i < reply.size(); ++i) {
-            const pdu::DecodeResult r = pdu::decode(reply[i].toLatin1());
-            if (r.error == pdu::Error::None) out.append({r.message.address.value, r.message.text});
-        }
-        m_sim->command(QStringLiteral("clear-submitted"));
+        for (const pdu::Message &m : submitted())
+            out.append({m.address.value, m.text});
         return out;
     }
     void fillList(QListWidget *list, const QStringList &lines)
@@ -71,18 +51,16 @@ class TestMailings : public QObject
         else
             m_f->ShowPersonalFigures();
     }
-    void sendFrom(QWidget *page)
+    void sendFrom(const char *page)
     {
-        m_f->PC->setCurrentWidget(page);
-        m_f->btnSendClick();
+        user().choosePage(page);
+        user().pressSend();
     }
-    QString status() const { return displayText(m_f->trace()); }
-    QStringList log() const { return items(m_f->LB_Log); }
     // The log from the start line on, with the dates taken out of the mailing's own lines.
     QStringList logWithoutDates() const
     {
         QStringList out;
-        for (QString line : log())
+        for (QString line : user().log())
             out << line.replace(QRegularExpression(kDate), QStringLiteral("<date>"));
         return out;
     }
@@ -90,29 +68,13 @@ class TestMailings : public QObject
 private slots:
     void init()
     {
-        m_sim = std::make_unique<PhoneSim>();
-        QVERIFY2(m_sim->start(), qPrintable(m_sim->errorString()));
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_f = std::make_unique<Tf>(m_dir->path());
-        const QString error = testui::connectToSim(*m_f, *m_sim);
-        QVERIFY2(error.isEmpty(), qPrintable(error));
+        start();
         m_f->edLimitPhone1->setText(QStringLiteral("1000"));
         m_f->cbAlarmFinish->setChecked(true);
         m_f->cbAlarmLimit->setChecked(true);
-        m_onLogLine = nullptr;
-        connect(m_f->LB_Log->model(), &QAbstractItemModel::rowsInserted, this,
-                [this](const QModelIndex &, int first, int last) {
-                    for (int row = first; row <= last; ++row)
-                        if (m_onLogLine) m_onLogLine(m_f->LB_Log->item(row)->text());
-                });
+        watchLog();
     }
-    void cleanup()
-    {
-        m_onLogLine = nullptr;
-        m_f.reset();
-        m_dir.reset();
-        m_sim.reset();
-    }
+    void cleanup() { finish(); }
 
     void threeEntriesAllSent()
     {
@@ -123,11 +85,11 @@ private slots:
         connect(m_f->edtKolMes_Mode2, &QLineEdit::textChanged, this, [&](const QString &t) { counts << t; });
         connect(m_f->edtKol_mes_mode2, &QLineEdit::textChanged, this, [&](const QString &t) { totals << t; });
 
-        sendFrom(m_f->TS2);
+        sendFrom("TS2");
 
         const QList<QPair<QString, QString>> expected{
             {"+79000000001", "Первое"}, {"79000000002", "second"}, {"+79000000003", "a;b\rc"}};
-        QCOMPARE(submitted(), expected);
+        QCOMPARE(submittedPairs(), expected);
         QCOMPARE(counts, (QStringList{"2", "1", "0"}));
         QCOMPARE(totals, (QStringList{"2", "1", "0"}));
         QCOMPARE(m_f->LB->count(), 0);
@@ -135,8 +97,9 @@ private slots:
                  (QStringList{"===  Начинаем рассылку SMS (режим 2) <date>  ===", "", "1", "+79000000001",
                               "Первое", "", "2", "79000000002", "second", "", "3", "+79000000003", "a;b~c",
                               "", "=== Отправка завершена <date> ===", ""}));
-        QCOMPARE(status(), QStringLiteral("Завершена рассылка SMS\n(режим 2)...\nПодробнее на закладке "
-                                          "\"Статистика\""));
+        QCOMPARE(user().status(),
+                 QStringLiteral("Завершена рассылка SMS\n(режим 2)...\nПодробнее на закладке "
+                                "\"Статистика\""));
         QCOMPARE(m_f->Sound->requested(), QStringList{m_f->AppFolder + "finish.wav"});
         QCOMPARE(m_f->SentCount, 3);
         QVERIFY(m_f->btnStop->isEnabled());
@@ -144,11 +107,11 @@ private slots:
 
     void emptyListDoesNothing()
     {
-        const QString before = status();
-        sendFrom(m_f->TS2);
-        QVERIFY(log().isEmpty());
+        const QString before = user().status();
+        sendFrom("TS2");
+        QVERIFY(user().log().isEmpty());
         QVERIFY(m_f->Sound->requested().isEmpty());
-        QCOMPARE(status(), before);
+        QCOMPARE(user().status(), before);
     }
 
     void entryWithoutNumberIsPassedOver_data()
@@ -173,11 +136,11 @@ private slots:
         fillList(m_f->LB, {bad, "79000000001;one", "79000000002;two"});
         QCOMPARE(m_f->edtKol_mes_mode2->text(), QStringLiteral("2"));
 
-        sendFrom(m_f->TS2);
+        sendFrom("TS2");
 
         const QList<QPair<QString, QString>> expected{{"79000000001", "one"}, {"79000000002", "two"}};
-        QCOMPARE(submitted(), expected);
-        QCOMPARE(items(m_f->LB), QStringList{bad});
+        QCOMPARE(submittedPairs(), expected);
+        QCOMPARE(user().list("LB"), QStringList{bad});
         QCOMPARE(m_f->edtKolMes_Mode2->text(), QStringLiteral("1"));
         QCOMPARE(m_f->edtKol_mes_mode2->text(), QStringLiteral("0"));
         const QStringList l = logWithoutDates();
@@ -185,8 +148,9 @@ private slots:
         QCOMPARE(l.mid(3, 4), (QStringList{"1", "79000000001", "one", ""}));
         QCOMPARE(l.mid(l.size() - 2),
                  (QStringList{"=== Отправка завершена <date>, не отправлено сообщений: 1 ===", ""}));
-        QCOMPARE(status(), QStringLiteral("Завершена рассылка SMS\n(режим 2)...\nНе отправлено сообщений: 1\n"
-                                          "Подробнее на закладке \"Статистика\""));
+        QCOMPARE(user().status(),
+                 QStringLiteral("Завершена рассылка SMS\n(режим 2)...\nНе отправлено сообщений: 1\n"
+                                "Подробнее на закладке \"Статистика\""));
     }
 
     void failedEntriesAreRetriedAndLeftAtTheEnd()
@@ -203,40 +167,39 @@ private slots:
             }
         };
 
-        sendFrom(m_f->TS2);
+        sendFrom("TS2");
 
         const QList<QPair<QString, QString>> expected{
             {"79000000001", "a"}, {"79000000002", "b"}, {"79000000003", "c"}};
-        QCOMPARE(submitted(), expected);
-        QCOMPARE(items(m_f->LB), (QStringList{"79000000004;d", "79000000005;e"}));
+        QCOMPARE(submittedPairs(), expected);
+        QCOMPARE(user().list("LB"), (QStringList{"79000000004;d", "79000000005;e"}));
         QCOMPARE(m_f->edtKol_mes_mode2->text(), QStringLiteral("2"));
         const QStringList l = logWithoutDates();
         QCOMPARE(l.filter(QRegularExpression(QStringLiteral("^\\d$"))),
                  (QStringList{"1", "2", "3", "4", "5"}));
         QCOMPARE(l.at(l.size() - 2),
                  QStringLiteral("=== Отправка завершена <date>, не отправлено сообщений: 2 ==="));
-        QVERIFY(status().contains(QStringLiteral("Не отправлено сообщений: 2")));
+        QVERIFY(user().status().contains(QStringLiteral("Не отправлено сообщений: 2")));
         QCOMPARE(m_f->SentCount, 3); // refused messages do not count
         QCOMPARE(l.filter(QStringLiteral("Не отправлено: ")).size(), 2);
     }
 
     void stopDuringTheSecondMessage()
     {
-        testui::ModalWatcher modal;
         fillList(m_f->LB, {"79000000001;a", "79000000002;b", "79000000003;c"});
         m_onLogLine = [&](const QString &line) {
             // Pressed while the second message waits for the phone's prompt: nothing of it is written.
             if (line == QLatin1String("79000000002"))
-                QTimer::singleShot(0, m_f->btnStop, &QPushButton::click);
+                QTimer::singleShot(0, m_f, [this] { user().pressStop(); });
         };
 
-        sendFrom(m_f->TS2);
+        const QStringList warnings = user().answerWarnings([this] { sendFrom("TS2"); });
 
         const QList<QPair<QString, QString>> expected{{"79000000001", "a"}};
-        QCOMPARE(submitted(), expected);
-        QCOMPARE(items(m_f->LB), (QStringList{"79000000002;b", "79000000003;c"}));
+        QCOMPARE(submittedPairs(), expected);
+        QCOMPARE(user().list("LB"), (QStringList{"79000000002;b", "79000000003;c"}));
         QCOMPARE(m_f->SentCount, 1);
-        QCOMPARE(modal.texts(), QStringList{"Внимание!\nОтправка SMS остановлена."});
+        QCOMPARE(warnings, QStringList{"Внимание!\nОтправка SMS остановлена."});
         const QStringList l = logWithoutDates();
         QCOMPARE(l.mid(l.size() - 2), (QStringList{"=== Отправка прервана <date> ===", ""}));
         QVERIFY(l.filter(QStringLiteral("Отправка завершена")).isEmpty());
@@ -246,22 +209,21 @@ private slots:
 
     void limitReachedMidMailing()
     {
-        testui::ModalWatcher modal;
         m_f->edLimitPhone1->setText(QStringLiteral("5"));
         fillList(m_f->LB,
                  {"79000000001;a", "79000000002;b", "79000000003;c", "79000000004;d", "79000000005;e"});
 
-        sendFrom(m_f->TS2);
+        const QStringList warnings = user().answerWarnings([this] { sendFrom("TS2"); });
 
         // The third message brings the allowance to 2: it still goes, after the warning; the fourth does not.
         QCOMPARE(submitted().size(), 3);
-        QCOMPARE(items(m_f->LB), (QStringList{"79000000004;d", "79000000005;e"}));
-        QCOMPARE(modal.texts(),
+        QCOMPARE(user().list("LB"), (QStringList{"79000000004;d", "79000000005;e"}));
+        QCOMPARE(warnings,
                  (QStringList{"Внимание!\nИсчерпан лимит отправки SMS.\n\nК сожалению, отправка сообщений "
                               "невозможна...",
                               "Внимание!\nИсчерпаны лимиты отправки SMS.\nОтправка SMS остановлена."}));
-        QVERIFY(log().filter(QStringLiteral("Отправка завершена")).isEmpty());
-        QVERIFY(log().filter(QStringLiteral("Отправка прервана")).isEmpty());
+        QVERIFY(user().log().filter(QStringLiteral("Отправка завершена")).isEmpty());
+        QVERIFY(user().log().filter(QStringLiteral("Отправка прервана")).isEmpty());
         const QString limit = m_f->AppFolder + "limit.wav";
         QCOMPARE(m_f->Sound->requested(), (QStringList{limit, limit}));
         QCOMPARE(m_f->SentCount, 3);
@@ -305,9 +267,9 @@ private slots:
         if (!personal.isNull()) m_f->mem1_IsName->setPlainText(personal);
         fillList(m_f->LB2, {entry});
 
-        sendFrom(m_f->TS3);
+        sendFrom("TS3");
 
-        const QList<QPair<QString, QString>> got = submitted();
+        const QList<QPair<QString, QString>> got = submittedPairs();
         QCOMPARE(got.size(), 1);
         QCOMPARE(got[0].first, QStringLiteral("+79000000001"));
         QCOMPARE(got[0].second, sent);
@@ -319,8 +281,9 @@ private slots:
         QCOMPARE(logWithoutDates(),
                  (QStringList{"===  Начинаем рассылку SMS (режим 3) <date>  ===", "", "1", "+79000000001",
                               logged, "", "=== Отправка завершена <date> ===", ""}));
-        QCOMPARE(status(), QStringLiteral("Завершена рассылка SMS\n(режим 3)...\nПодробнее на закладке "
-                                          "\"Статистика\""));
+        QCOMPARE(user().status(),
+                 QStringLiteral("Завершена рассылка SMS\n(режим 3)...\nПодробнее на закладке "
+                                "\"Статистика\""));
     }
 
     void personalEntryWithoutNumberIsPassedOver()
@@ -328,13 +291,13 @@ private slots:
         fillList(m_f->LB2, {"Иван;79000000009", "+79000000001;Пётр", "+79000000002"});
         QCOMPARE(m_f->edtKol_mes_mode3->text(), QStringLiteral("2"));
 
-        sendFrom(m_f->TS3);
+        sendFrom("TS3");
 
         QCOMPARE(submitted().size(), 2);
-        QCOMPARE(items(m_f->LB2), QStringList{"Иван;79000000009"});
-        QVERIFY(log().contains(
+        QCOMPARE(user().list("LB2"), QStringList{"Иван;79000000009"});
+        QVERIFY(user().log().contains(
             QStringLiteral("Пропущено (нет верного номера в начале строки): Иван;79000000009")));
-        QVERIFY(status().contains(QStringLiteral("Не отправлено сообщений: 1")));
+        QVERIFY(user().status().contains(QStringLiteral("Не отправлено сообщений: 1")));
     }
 };
 

@@ -5,6 +5,7 @@
 #include "core/text/cp1251.h"
 #include "core/text/text_files.h"
 #include "gui/shell/mainwindow.h"
+#include "support/sim_window.h"
 #include "support/ui.h"
 
 #include <QAction>
@@ -43,21 +44,13 @@ QStringList texts(const QListWidget *list)
 
 } // namespace
 
-class TestBigFiles : public QObject
+class TestBigFiles : public QObject, testui::SimWindow
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<Tf> m_f;
     QString m_answer; // what the open dialog returns
 
     QString path(const QString &name) const { return m_dir->filePath(name); }
-    void writeFile(const QString &name, const QByteArray &bytes)
-    {
-        QFile f(path(name));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        QCOMPARE(f.write(bytes), qint64(bytes.size()));
-    }
     // A file of so many NUL bytes, all one line, without holding them in memory.
     void makeHugeFile(const QString &name, qint64 size)
     {
@@ -67,7 +60,7 @@ class TestBigFiles : public QObject
     }
     void makeWindow()
     {
-        m_f = std::make_unique<Tf>(m_dir->path());
+        assemble();
         m_f->OpenDialog1 = [this] { return m_answer; };
     }
     void trigger(const QByteArray &action)
@@ -91,15 +84,11 @@ class TestBigFiles : public QObject
 private slots:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
+        makeFolder();
         QVERIFY(m_dir->isValid());
         makeWindow();
     }
-    void cleanup()
-    {
-        m_f.reset();
-        m_dir.reset();
-    }
+    void cleanup() { finish(); }
 
     void memoFiles_data()
     {

@@ -1,0 +1,154 @@
+#pragma once
+
+// The fixture of the window tests against the phone simulator: a simulator, a folder that stands for the one
+// beside the program, and the program assembled over that folder as main() makes it, its engine connected to
+// the simulator. A suite derives from it next to QObject, takes the steps it needs (start() takes them all)
+// and calls finish() in its cleanup; a suite that needs no phone just leaves the simulator unstarted.
+
+#include "core/modem/pdu.h"
+#include "gui/shell/assembly.h"
+#include "gui/shell/mainwindow.h"
+#include "support/phone_sim.h"
+#include "support/window_driver.h"
+#include "support/window_sim.h"
+
+#include <QAbstractItemModel>
+#include <QFile>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+namespace testui {
+
+class SimWindow
+{
+protected:
+    std::unique_ptr<PhoneSim> m_sim;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<Program> m_program;
+    Tf *m_f = nullptr; // the program's main window
+    // Runs for every line the log receives, with the line (see watchLog).
+    std::function<void(const QString &)> m_onLogLine;
+
+    void startSim(const QStringList &args = {})
+    {
+        m_sim = std::make_unique<PhoneSim>();
+        QVERIFY2(m_sim->start(args), qPrintable(m_sim->errorString()));
+    }
+    void makeFolder() { m_dir = std::make_unique<QTemporaryDir>(); }
+    void writeFile(const QString &name, const QByteArray &bytes)
+    {
+        if (!m_dir) makeFolder();
+        QFile file(m_dir->filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(bytes), qint64(bytes.size()));
+    }
+    // The program over the folder, not connected.
+    void assemble()
+    {
+        if (!m_dir) makeFolder();
+        m_program = assembleProgram(m_dir->path());
+        m_f = m_program->f.get();
+    }
+    // The program over the folder, connected to the running simulator.
+    void openWindow()
+    {
+        assemble();
+        const QString error = connectToSim(*m_f, *m_sim);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
+    // The program over a connected simulator; the files beside the program are written first.
+    void start(const QByteArray &ini = {}, const QByteArray &phoneBook = {})
+    {
+        if (!m_sim) {
+            startSim();
+            if (QTest::currentTestFailed()) return;
+        }
+        if (!ini.isEmpty()) writeFile(QStringLiteral("_config_.ini"), ini);
+        if (!phoneBook.isEmpty()) writeFile(QStringLiteral("_phones_.txt"), phoneBook);
+        openWindow();
+    }
+    void closeProgram()
+    {
+        m_f = nullptr;
+        m_program.reset();
+    }
+    // The program goes before the folder and the simulator: its port closes first.
+    void finish()
+    {
+        m_onLogLine = nullptr;
+        closeProgram();
+        m_dir.reset();
+        m_sim.reset();
+    }
+
+    // Calls m_onLogLine with every line the log receives from now on.
+    void watchLog()
+    {
+        m_onLogLine = nullptr;
+        QListWidget *log = m_f->findChild<QListWidget *>(QStringLiteral("LB_Log"));
+        QVERIFY(log);
+        QObject::connect(log->model(), &QAbstractItemModel::rowsInserted, m_f,
+                         [this, log](const QModelIndex &, int first, int last) {
+                             for (int row = first; row <= last; ++row)
+                                 if (m_onLogLine) m_onLogLine(log->item(row)->text());
+                         });
+    }
+
+    // The main window as its user drives it.
+    WindowDriver user() const { return WindowDriver(m_f); }
+
+    // A simulator control line that must be answered OK.
+    void control(const QString &line)
+    {
+        const QString reply = m_sim->command(line);
+        QVERIFY2(reply.startsWith(QLatin1String("OK")), qPrintable(line + QStringLiteral(" -> ") + reply));
+    }
+    // A message arrives in the phone's storage.
+    void deliver(const QString &sender, const QString &text, const char *time = "2009-03-05T14:07:00+03:00",
+                 const QString &storage = QStringLiteral("ME"))
+    {
+        control(QStringLiteral("deliver %1 %2 ucs2 %3 time=%4")
+                    .arg(storage, sender, QString::fromLatin1(text.toUtf8().toHex()), QLatin1String(time)));
+    }
+    // Messages from +79160000<from> to +79160000<to>, each with its number as text ("text 7").
+    void deliverNumbered(int from, int to)
+    {
+        for (int n = from; n <= to; ++n)
+            deliver(QStringLiteral("+791600000%1").arg(n, 2, 10, QLatin1Char('0')),
+                    QStringLiteral("text %1").arg(n));
+    }
+    // How many messages the phone's storage holds.
+    int onPhone() { return m_sim->command(QStringLiteral("inbox")).section(QLatin1Char(' '), 1, 1).toInt(); }
+    // The messages the phone was handed to send, decoded, in order; the phone's record is kept.
+    QList<pdu::Message> submittedSoFar()
+    {
+        const QStringList reply = m_sim->command(QStringLiteral("submitted")).split(QLatin1Char(' '));
+        QList<pdu::Message> out;
+        for (int i = 2; i < reply.size(); ++i) {
+            const pdu::DecodeResult r = pdu::decode(reply.at(i).toLatin1());
+            if (r.error == pdu::Error::None) out << r.message;
+        }
+        return out;
+    }
+    // The messages the phone was handed since the last call, decoded.
+    QList<pdu::Message> submitted()
+    {
+        const QList<pdu::Message> out = submittedSoFar();
+        m_sim->command(QStringLiteral("clear-submitted"));
+        return out;
+    }
+    // The numbers of submittedSoFar().
+    QStringList submittedNumbers()
+    {
+        QStringList out;
+        for (const pdu::Message &m : submittedSoFar())
+            out << m.address.value;
+        return out;
+    }
+};
+
+} // namespace testui
