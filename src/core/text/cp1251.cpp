@@ -18,7 +18,8 @@ constexpr std::array<char16_t, 128> kHigh = {
     0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457, // B8 (0xB8 = ё, 0xB9 = №)
 };
 
-struct ReverseTable {
+struct ReverseTable
+{
     // U+0400..U+045F map densely; the rest are looked up in the short list.
     std::array<unsigned char, 0x60> cyrillic{};
     ReverseTable()
@@ -129,6 +130,11 @@ QString fileBytesToUnicode(const QByteArray &bytes)
     if (bytes.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
     if (isValidUtf8WithNonAscii(bytes)) return QString::fromUtf8(bytes);
     return toUnicode(bytes);
+}
+
+QByteArray fromUtf8(const char *utf8)
+{
+    return fromUnicode(QString::fromUtf8(utf8));
 }
 
 QByteArray fromFileBytes(const QByteArray &bytes)
