@@ -21,19 +21,15 @@ const char kOf[] = " из ";
 const char kReadFailed[] = "Сообщения не прочитаны: ";
 const char kListOfLastRead[] = "(список сообщений остался от последнего успешного чтения)";
 
-QByteArray w(const char *utf8)
-{
-    return cp1251::fromUnicode(QString::fromUtf8(utf8));
-}
-
 QByteArray unreadableLine(const InboxMessage &message)
 {
     QByteArray where;
-    if (!message.storage.isEmpty()) where = w(kStorage) + cp1251::fromUnicode(message.storage) + ", ";
+    if (!message.storage.isEmpty())
+        where = cp1251::fromUtf8(kStorage) + cp1251::fromUnicode(message.storage) + ", ";
     QList<QByteArray> places;
     for (const InboxPart &part : message.parts)
         places.append(QByteArray::number(part.slot));
-    return w(kUnreadable) + where + w(kSlot) + places.join(", ") + ')';
+    return cp1251::fromUtf8(kUnreadable) + where + cp1251::fromUtf8(kSlot) + places.join(", ") + ')';
 }
 
 bool samePart(const InboxPart &a, const InboxPart &b)
@@ -78,17 +74,19 @@ int CheckingReadKind(int kind)
 
 QByteArray ReadStatus(int count, const InboxStorage &storage)
 {
-    QByteArray status = count > 0 ? w(kMessages) + QByteArray::number(count) : w(kNoMessages);
+    QByteArray status =
+        count > 0 ? cp1251::fromUtf8(kMessages) + QByteArray::number(count) : cp1251::fromUtf8(kNoMessages);
     if (storage.isFull())
-        status += '\r' + w(kStorageFull) + cp1251::fromUnicode(storage.name) +
-                  (storage.name.isEmpty() ? "" : ": ") + QByteArray::number(storage.used) + w(kOf) +
-                  QByteArray::number(storage.total) + ')';
+        status += '\r' + cp1251::fromUtf8(kStorageFull) + cp1251::fromUnicode(storage.name) +
+                  (storage.name.isEmpty() ? "" : ": ") + QByteArray::number(storage.used) +
+                  cp1251::fromUtf8(kOf) + QByteArray::number(storage.total) + ')';
     return status;
 }
 
 QByteArray ReadFailureStatus(const QString &errorText)
 {
-    return w(kReadFailed) + cp1251::fromUnicode(errorText) + '\r' + w(kListOfLastRead);
+    return cp1251::fromUtf8(kReadFailed) + cp1251::fromUnicode(errorText) + '\r' +
+           cp1251::fromUtf8(kListOfLastRead);
 }
 
 QByteArray ReplyNumber(const QByteArray &line)

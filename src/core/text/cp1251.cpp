@@ -132,6 +132,11 @@ QString fileBytesToUnicode(const QByteArray &bytes)
     return toUnicode(bytes);
 }
 
+QByteArray fromUtf8(const char *utf8)
+{
+    return fromUnicode(QString::fromUtf8(utf8));
+}
+
 QByteArray fromFileBytes(const QByteArray &bytes)
 {
     if (bytes.startsWith("\xEF\xBB\xBF") || isValidUtf8WithNonAscii(bytes))

@@ -11,6 +11,8 @@ namespace cp1251 {
 QByteArray fromUnicode(const QString &text);
 // Windows-1251 to Unicode; every byte has a character (0x98, unassigned, maps to U+0098).
 QString toUnicode(const QByteArray &bytes);
+// A UTF-8 text written in the source (the program's own messages) to Windows-1251.
+QByteArray fromUtf8(const char *utf8);
 
 // A text file's bytes to Windows-1251: files are Windows-1251, except that a file which starts with a UTF-8
 // byte-order mark, or is valid UTF-8 holding non-ASCII characters, is read as UTF-8 (what Linux editors

@@ -7,6 +7,7 @@
 #include "core/text/cp1251.h"
 #include "gui/connect/pin_dialog.h"
 #include "gui/shell/mainwindow.h"
+#include "gui/shell/messages.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -23,19 +24,6 @@
 
 namespace {
 
-const char kCaption[] = "Установка параметров соединения";
-const char kNoDevice[] =
-    "Подключение невозможно, т.к. не обнаружено.\rни одного подключенного устройства.\r\r"
-    "Закройте программу, подключите к компьютеру мобильный\rтелефон, затем опять "
-    "запустите программу.";
-const char kNoPortChosen[] =
-    "Подключение невозможно, т.к. не указан номер порта.\r\rПожалуйста, выберите "
-    "устройство из списка вверху или \rукажите номер выбранного порта самостоятельно.";
-
-const char kStoredPortUnfit[] =
-    "Номер порта в настройках (COMPort=%1) не умещается в поле: номера портов от 1 до 999.\r\r"
-    "Пожалуйста, выберите устройство из списка вверху или \rукажите номер порта самостоятельно.";
-
 // The port field's limit; the port table never gives a larger number.
 constexpr int kPortDigits = 3;
 
@@ -43,16 +31,6 @@ constexpr int kPortDigits = 3;
 // none of them is cut off with the larger fonts of Linux desktops.
 constexpr int kInfoTop = 228;
 constexpr int kInfoHeight = 162;
-
-QByteArray w(const char *utf8)
-{
-    return cp1251::fromUnicode(QString::fromUtf8(utf8));
-}
-
-QByteArray w(const QString &text)
-{
-    return cp1251::fromUnicode(text);
-}
 
 QFont boldFont(QFont font, int pixelSize = 0)
 {
@@ -76,13 +54,13 @@ Tf3::~Tf3() = default;
 void Tf3::buildWindow()
 {
     setObjectName(QStringLiteral("f3"));
-    setWindowTitle(QString::fromUtf8(kCaption));
+    setWindowTitle(QString::fromUtf8(msg::kConnectCaption));
     // A title but no close, minimise or maximise button: the window is left through its own buttons only.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setWindowModality(Qt::ApplicationModal);
     setFixedSize(567, 496);
 
-    Label1 = new QLabel(QString::fromUtf8(kCaption), this);
+    Label1 = new QLabel(QString::fromUtf8(msg::kConnectCaption), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setFont(boldFont(font(), 16));
     Label1->setAlignment(Qt::AlignCenter);
@@ -123,7 +101,7 @@ void Tf3::buildWindow()
     // The phone's own words (model, operator) appear here: never as markup.
     lblInfo->setTextFormat(Qt::PlainText);
     lblInfo->setFrameShape(QFrame::StyledPanel);
-    setInfo(w("Информация о подключении:"));
+    setInfo(cp1251::fromUtf8(msg::kConnectInfo));
 
     lblWaiting = new QLabel(this);
     lblWaiting->setObjectName(QStringLiteral("lblWaiting"));
@@ -214,7 +192,7 @@ void Tf3::FormShow()
     try {
         if (!showPortNumber(m_f.Modem.COMPort)) {
             edtPort->setText(QStringLiteral("0"));
-            setInfo(w(QString::fromUtf8(kStoredPortUnfit).arg(m_f.Modem.COMPort)));
+            setInfo(cp1251::fromUnicode(QString::fromUtf8(msg::kStoredPortUnfit).arg(m_f.Modem.COMPort)));
         }
         ListSerialPorts();
     } catch (...) {
@@ -259,7 +237,7 @@ void Tf3::btnOpenPortClick()
 {
     try {
         if (edtPort->text() == QLatin1String("0")) {
-            setInfo(w(lbPorts->count() == 0 ? kNoDevice : kNoPortChosen));
+            setInfo(cp1251::fromUtf8(lbPorts->count() == 0 ? msg::kNoDevice : msg::kNoPortChosen));
             return;
         }
         m_f.ReadIni();
@@ -328,7 +306,8 @@ void Tf3::ConnectModem()
 
         if (m_f.SMS1->isConnected()) dropEngine();
 
-        setInfo(w("Подключаемся к порту COM") + w(edtPort->text()) + "\r" + w("Пожалуйста, ждите..."));
+        setInfo(cp1251::fromUtf8(msg::kConnecting) + cp1251::fromUnicode(edtPort->text()) + "\r" +
+                cp1251::fromUtf8(msg::kPleaseWait));
         btnOpenPort->setEnabled(false);
         // While the engine waits for the phone the window keeps handling input; leaving it by "Продолжить"
         // then would go on with a connection that is still being made.
@@ -345,29 +324,30 @@ void Tf3::ConnectModem()
         if (connected && engine->isConnected()) {
             stopWaiting();
             DeviceInfo &device = m_f.Device;
-            device.IMEI = w(engine->imei());
-            device.IMSI = w(engine->imsi());
-            device.Model = w(engine->model());
-            device.Manufacturer = w(engine->manufacturer());
-            device.Network = w(engine->network());
+            device.IMEI = cp1251::fromUnicode(engine->imei());
+            device.IMSI = cp1251::fromUnicode(engine->imsi());
+            device.Model = cp1251::fromUnicode(engine->model());
+            device.Manufacturer = cp1251::fromUnicode(engine->manufacturer());
+            device.Network = cp1251::fromUnicode(engine->network());
 
-            const QByteArray port = w(engine->port());
-            setInfo(w("Порт ") + port + w(" открыт") + "\r\r" + w("Получаем информацию об устройстве..."));
-            QByteArray text = w("Порт ") + port + w(" открыт") + "\r\r";
-            text += w("Телефон:  ") + device.Model + "\r";
-            text += w("Сеть:  ") + device.Network + "\r\r";
-            text += w("IMEI:  ") + device.IMEI + "\r";
-            text += w("IMSI:  ") + device.IMSI + "\r\r";
-            text += w("Заряд батареи:  ") + QByteArray::number(engine->batteryLevel()) + "%" + "\r";
+            const QByteArray port = cp1251::fromUnicode(engine->port());
+            setInfo(cp1251::fromUtf8(msg::kPort) + port + cp1251::fromUtf8(msg::kPortOpen) + "\r\r" +
+                    cp1251::fromUtf8(msg::kReadingDevice));
+            QByteArray text = cp1251::fromUtf8(msg::kPort) + port + cp1251::fromUtf8(msg::kPortOpen) + "\r\r";
+            text += cp1251::fromUtf8(msg::kPhoneModel) + device.Model + "\r";
+            text += cp1251::fromUtf8(msg::kNetwork) + device.Network + "\r\r";
+            text += QByteArray("IMEI:  ") + device.IMEI + "\r";
+            text += QByteArray("IMSI:  ") + device.IMSI + "\r\r";
+            text += cp1251::fromUtf8(msg::kBattery) + QByteArray::number(engine->batteryLevel()) + "%" + "\r";
             setInfo(text);
             btnNext->setEnabled(true);
         } else {
             stopWaiting();
             const int code = engine->errorCode();
-            const QByteArray reason = w(engine->errorText());
+            const QByteArray reason = cp1251::fromUnicode(engine->errorText());
             // A SIM still waiting for its PIN keeps the port open; the text says it is not.
             if (engine->state() == ConnectionState::PinRequired) engine->disconnectFromPhone();
-            setInfo(w("Порт НЕ открыт!\rКод ошибки: ") + QByteArray::number(code) + "\r" + reason);
+            setInfo(cp1251::fromUtf8(msg::kPortNotOpen) + QByteArray::number(code) + "\r" + reason);
             btnNext->setEnabled(nextWasEnabled);
         }
         btnOpenPort->setEnabled(true);

@@ -1,5 +1,7 @@
 #include "gui/connect/pin_dialog.h"
 
+#include "gui/shell/messages.h"
+
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,14 +21,12 @@ const QRegularExpression &pinForm()
 PinDialog::PinDialog(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("PinDialog"));
-    setWindowTitle(QStringLiteral("PIN-код SIM-карты"));
+    setWindowTitle(QString::fromUtf8(msg::kPinTitle));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setModal(true);
 
     auto *layout = new QVBoxLayout(this);
-    auto *label = new QLabel(QStringLiteral("SIM-карта телефона запрашивает PIN-код.\n"
-                                            "Введите PIN-код (от 4 до 8 цифр):"),
-                             this);
+    auto *label = new QLabel(QString::fromUtf8(msg::kPinPrompt), this);
     label->setObjectName(QStringLiteral("lblPin"));
     layout->addWidget(label);
 

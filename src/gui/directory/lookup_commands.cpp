@@ -5,6 +5,7 @@
 #include "core/text/cp1251.h"
 #include "core/text/linebreak.h"
 #include "gui/directory/lookup_window.h"
+#include "gui/shell/messages.h"
 
 #include <QWidget>
 
@@ -34,8 +35,6 @@ void N1_1_OperatorClick(Tf2 &window, const NumberingPlan &plan, const QString &p
 QByteArray NumberingPlanLoadNotice(const NumberingPlanLoadResult &result)
 {
     if (result.linesIgnored <= 0) return {};
-    return cp1251::fromUnicode(QStringLiteral("Таблица операторов загружена не полностью\r(строк сверх %1 "
-                                              "пропущено: %2)")
-                                   .arg(NumberingPlan::kMaxRows)
-                                   .arg(result.linesIgnored));
+    return cp1251::fromUnicode(
+        QString::fromUtf8(msg::kPlanCut).arg(NumberingPlan::kMaxRows).arg(result.linesIgnored));
 }

@@ -4,6 +4,7 @@
 #include "core/text/linebreak.h"
 #include "gui/directory/phone_field.h"
 #include "gui/shell/mainwindow.h"
+#include "gui/shell/messages.h"
 #include "gui/views/editor_support.h"
 
 #include <QAbstractItemView>
@@ -17,8 +18,6 @@
 #include <QTimer>
 
 namespace {
-
-const char kNumberDoesNotFit[] = "Номер не помещается в поле номера (больше %1 знаков):";
 
 // Calls back when the names box's drop-down list closes, however it was closed.
 class CloseUpWatcher : public QObject
@@ -73,9 +72,7 @@ void Tf::LoadPhoneBook()
         // A missing book is no news; one refused is, or the user would look for the names in vain. A warning
         // rather than the status box, which the rest of the start-up writes over.
         const QByteArray reason = views::refusalReason(book.status, kPhoneBookLimits);
-        if (!reason.isEmpty())
-            warn(cp1251::fromUnicode(QStringLiteral("Телефонная книга _phones_.txt не загружена: ")) +
-                 reason + '.');
+        if (!reason.isEmpty()) warn(cp1251::fromUtf8(msg::kPhoneBookNotLoaded) + reason + '.');
         return;
     }
     QList<QByteArray> &entries = book.entries;
@@ -124,7 +121,7 @@ bool ShowPhoneNumber(Tf &f, const QByteArray &number)
     else
         f.edtPhone->setText(shown);
     if (!fits)
-        f.setTrace(cp1251::fromUnicode(QString::fromUtf8(kNumberDoesNotFit).arg(room)) + '\r' + number);
+        f.setTrace(cp1251::fromUnicode(QString::fromUtf8(msg::kNumberDoesNotFit).arg(room)) + '\r' + number);
     return fits;
 }
 

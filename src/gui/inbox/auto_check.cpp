@@ -4,6 +4,7 @@
 #include "core/text/cp1251.h"
 #include "gui/inbox/inbox_list.h"
 #include "gui/shell/mainwindow.h"
+#include "gui/shell/messages.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -17,15 +18,6 @@
 #include <QTimer>
 
 namespace {
-
-QByteArray w(const char *utf8)
-{
-    return cp1251::fromUnicode(QString::fromUtf8(utf8));
-}
-
-const char kIntervalChanged[] = "Изменен интервал: ";
-const char kSeconds[] = " сек.";
-const char kBalloonTitle[] = "Palomir";
 
 // Follows the main window into and out of the minimised state, and clicks on the in-window notice. It reads
 // the window's members, so it must not outlive ~Tf's body: the window's widgets are destroyed after that
@@ -104,7 +96,7 @@ void ConnectTray(Tf &f)
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         f.acTrayIcon1 = new QSystemTrayIcon(trayIcon(f), &f);
         f.acTrayIcon1->setObjectName(QStringLiteral("acTrayIcon1"));
-        f.acTrayIcon1->setToolTip(QString::fromLatin1(kBalloonTitle));
+        f.acTrayIcon1->setToolTip(QString::fromLatin1(msg::kBalloonTitle));
         f.acTrayIcon1->setContextMenu(f.pmTray);
         QObject::connect(f.acTrayIcon1, &QSystemTrayIcon::activated, &f,
                          [&f](QSystemTrayIcon::ActivationReason reason) {
@@ -166,7 +158,8 @@ void Tf::edtIntervalChange()
         CheckInterval = kMaxCheckInterval;
         edtInterval->setText(QString::number(kMaxCheckInterval));
     }
-    setTrace(w(kIntervalChanged) + QByteArray::number(CheckInterval) + w(kSeconds));
+    setTrace(cp1251::fromUtf8(msg::kIntervalChanged) + QByteArray::number(CheckInterval) +
+             cp1251::fromUtf8(msg::kSeconds));
 }
 
 void Tf::acTrayIcon1Minimize()
@@ -214,7 +207,7 @@ void Tf::ShowTrayBalloon(const QByteArray &text)
 {
     BalloonTexts.append(text);
     if (acTrayIcon1 && acTrayIcon1->isVisible())
-        acTrayIcon1->showMessage(QString::fromLatin1(kBalloonTitle), displayText(text),
+        acTrayIcon1->showMessage(QString::fromLatin1(msg::kBalloonTitle), displayText(text),
                                  QSystemTrayIcon::Information, BalloonTimeoutMs);
     else
         ShowBalloon(text);

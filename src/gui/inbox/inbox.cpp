@@ -4,6 +4,7 @@
 #include "core/text/cp1251.h"
 #include "gui/inbox/inbox_list.h"
 #include "gui/shell/mainwindow.h"
+#include "gui/shell/messages.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -16,22 +17,13 @@
 
 namespace {
 
-QByteArray w(const char *utf8)
-{
-    return cp1251::fromUnicode(QString::fromUtf8(utf8));
-}
-
-const char kOneNew[] = "Входящее SMS... (1)";
-const char kSeveralNew[] = "Входящие SMS... (";
-const char kChecking[] = "Получить входящие сообщения";
-
 // The message a line was built from, kept with the line.
 constexpr int kRecord = Qt::UserRole;
 
 QByteArray newMessagesNotice(int newMessages)
 {
-    if (newMessages == 1) return w(kOneNew);
-    return w(kSeveralNew) + QByteArray::number(newMessages) + ')';
+    if (newMessages == 1) return cp1251::fromUtf8(msg::kOneNew);
+    return cp1251::fromUtf8(msg::kSeveralNew) + QByteArray::number(newMessages) + ')';
 }
 
 } // namespace
@@ -117,7 +109,7 @@ void Tf::N1_1_CheckClick()
 {
     if (IsTyping || PC->currentWidget() != TS1 || IsSending || IsReading || IsClearingInbox) return;
     IsReading = true;
-    setTrace(w(kChecking));
+    setTrace(cp1251::fromUtf8(msg::kChecking));
     ReadInbox();
     SecondsSinceCheck = 0;
 }

@@ -7,6 +7,7 @@
 #include "gui/directory/phone_field.h"
 #include "gui/inbox/inbox_list.h"
 #include "gui/shell/mainwindow.h"
+#include "gui/shell/messages.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -21,39 +22,11 @@
 
 namespace {
 
-QByteArray w(const char *utf8)
-{
-    return cp1251::fromUnicode(QString::fromUtf8(utf8));
-}
-
-const char kAllNotDeletedSending[] = "Сообщения не удалены\r(выполняется отправка SMS, дождитесь завершения)";
-const char kAllNotDeletedReading[] = "Сообщения не удалены\r(выполняется чтение SMS, дождитесь завершения)";
-const char kDeletingAll[] = "Удаляем все сообщения...";
-const char kDeleteErrorAt[] = "Ошибка при удалении сообщения ";
-const char kAllDeleted[] = "Сообщения удалены";
-const char kSomeNotDeleted[] = "Ошибка при удалении сообщений";
-const char kRereading[] = "Читаем входящие сообщения...";
-const char kOneNotDeletedSending[] = "Сообщение не удалено\r(выполняется отправка SMS, дождитесь завершения)";
-const char kOneNotDeletedReading[] = "Сообщение не удалено\r(выполняется чтение SMS, дождитесь завершения)";
-const char kDeletingOne[] = "Удаляем сообщение...";
-const char kOneDeleted[] = "Сообщение удалено";
-const char kOneNotDeleted[] = "Ошибка при удалении сообщения";
-// The phone could not be read before a delete: nothing was deleted.
-const char kAllNotDeleted[] = "Сообщения не удалены";
-const char kOneNotDeletedHead[] = "Сообщение не удалено";
-const char kUnknownCorrespondent[] = "== НЕИЗВЕСТНЫЙ АБОНЕНТ ==";
-// A list that no longer matches the phone: deleting by its positions could remove a message nobody saw.
-const char kAllStale[] = "Сообщения не удалены\r(список сообщений устарел";
-const char kAllStaleMidway[] = "Удаление сообщений прервано\r(список сообщений устарел";
-const char kOneStale[] = "Сообщение не удалено\r(список сообщений устарел";
-const char kStaleReread[] = " и прочитан заново)";
-const char kStaleKept[] = ")";
-
 // reread: whether the list was read again; when that read failed, its reason follows.
 QByteArray staleNotice(const char *head, bool reread, const SmsEngine &engine)
 {
-    if (reread) return w(head) + w(kStaleReread);
-    QByteArray notice = w(head) + w(kStaleKept);
+    if (reread) return cp1251::fromUtf8(head) + cp1251::fromUtf8(msg::kStaleReread);
+    QByteArray notice = cp1251::fromUtf8(head) + cp1251::fromUtf8(msg::kStaleKept);
     if (engine.errorCode() != 0) notice += '\r' + ReadFailureStatus(engine.errorText());
     return notice;
 }
@@ -61,7 +34,7 @@ QByteArray staleNotice(const char *head, bool reread, const SmsEngine &engine)
 // The engine lost the phone in the middle of a delete: the command ends and says why.
 QByteArray engineFailureNotice(const char *head, const SmsEngine &engine)
 {
-    return w(head) + '\r' + cp1251::fromUnicode(engine.errorText());
+    return cp1251::fromUtf8(head) + '\r' + cp1251::fromUnicode(engine.errorText());
 }
 
 void clearList(QListWidget *list)
@@ -86,10 +59,10 @@ void Tf::N1_1_ClearClick()
         inbox.setEnabled(false);
         MessageCount = inbox.count();
         if (IsSending || IsReading) {
-            if (IsSending) setTrace(w(kAllNotDeletedSending));
-            if (IsReading) setTrace(w(kAllNotDeletedReading));
+            if (IsSending) setTrace(cp1251::fromUtf8(msg::kAllNotDeletedSending));
+            if (IsReading) setTrace(cp1251::fromUtf8(msg::kAllNotDeletedReading));
         } else if (!checked) {
-            failure = engineFailureNotice(kAllNotDeleted, *SMS1);
+            failure = engineFailureNotice(msg::kAllNotDeleted, *SMS1);
         } else if (lbInputMessages->count() > 0) {
             const QList<InboxMessage> shown = ShownMessages(lbInputMessages);
             // Where the phone now keeps each shown message; one it no longer keeps as shown stops the
@@ -109,7 +82,7 @@ void Tf::N1_1_ClearClick()
                 for (qsizetype k = 0; k < positions.size(); ++k)
                     order.append({positions.at(k), int(k)});
                 std::sort(order.begin(), order.end(), std::greater<>());
-                setTrace(w(kDeletingAll));
+                setTrace(cp1251::fromUtf8(msg::kDeletingAll));
                 QCoreApplication::processEvents();
                 IsDeleting = true;
                 bool allDeleted = true;
@@ -124,15 +97,16 @@ void Tf::N1_1_ClearClick()
                         deletedAny = true;
                         setTrace(QByteArray(i + 1, '.'));
                     } else if (ClassifyDeleteFailure(SMS1->errorCode()) == DeleteFailure::EngineFailed) {
-                        failure = engineFailureNotice(kSomeNotDeleted, *SMS1);
+                        failure = engineFailureNotice(msg::kSomeNotDeleted, *SMS1);
                         break;
                     } else {
-                        setTrace(w(kDeleteErrorAt) + QByteArray::number(i));
+                        setTrace(cp1251::fromUtf8(msg::kDeleteErrorAt) + QByteArray::number(i));
                         allDeleted = false;
                     }
                     QCoreApplication::processEvents();
                 }
-                if (failure.isEmpty() && !stale) setTrace(w(allDeleted ? kAllDeleted : kSomeNotDeleted));
+                if (failure.isEmpty() && !stale)
+                    setTrace(cp1251::fromUtf8(allDeleted ? msg::kAllDeleted : msg::kSomeNotDeleted));
                 someRefused = !allDeleted;
                 IsDeleting = false;
             }
@@ -142,16 +116,17 @@ void Tf::N1_1_ClearClick()
                 if (free) {
                     clearList(lbInputMessages);
                     inbox.setEnabled(true);
-                    if (!stale) setTrace(w(kRereading));
+                    if (!stale) setTrace(cp1251::fromUtf8(msg::kRereading));
                     reread = ReadInboxRebuilding(*this, stale);
                     SecondsSinceCheck = 0;
                     SeenCount = 0;
                     MessageCount = 0;
                 }
                 if (stale)
-                    setTrace(staleNotice(deletedAny ? kAllStaleMidway : kAllStale, reread, *SMS1));
+                    setTrace(staleNotice(deletedAny ? msg::kAllStaleMidway : msg::kAllStale, reread, *SMS1));
                 else if (someRefused)
-                    setTrace(w(kSomeNotDeleted)); // the re-read's count would hide it at once
+                    setTrace(
+                        cp1251::fromUtf8(msg::kSomeNotDeleted)); // the re-read's count would hide it at once
                 QCoreApplication::processEvents();
             }
         }
@@ -175,10 +150,10 @@ void Tf::N1_1_DeleteClick()
     try {
         if (IsClearingInbox || IsSending || IsReading || lbInputMessages->count() == 0 || MessageCount <= 0 ||
             SelectedLine(lbInputMessages) < 0) {
-            if (IsSending) setTrace(w(kOneNotDeletedSending));
-            if (IsReading) setTrace(w(kOneNotDeletedReading));
+            if (IsSending) setTrace(cp1251::fromUtf8(msg::kOneNotDeletedSending));
+            if (IsReading) setTrace(cp1251::fromUtf8(msg::kOneNotDeletedReading));
         } else {
-            setTrace(w(kDeletingOne));
+            setTrace(cp1251::fromUtf8(msg::kDeletingOne));
             QCoreApplication::processEvents();
             const int k = SelectedLine(lbInputMessages);
             if (k >= 0 && lbInputMessages->count() > 0) {
@@ -187,7 +162,7 @@ void Tf::N1_1_DeleteClick()
                 // The phone's list as it is now: the line's message is deleted where the phone keeps it now,
                 // and only if it keeps it as shown.
                 if (!inbox.refresh(CheckingReadKind(Modem.ReadMessage))) {
-                    failure = engineFailureNotice(kOneNotDeletedHead, *SMS1);
+                    failure = engineFailureNotice(msg::kOneNotDeletedHead, *SMS1);
                 } else {
                     const int position = FindInInbox(inbox, shown);
                     const bool stale = position == 0;
@@ -197,12 +172,12 @@ void Tf::N1_1_DeleteClick()
                     } else if (inbox.deleteItem(position)) {
                         const QSignalBlocker quiet(lbInputMessages);
                         delete lbInputMessages->takeItem(k);
-                        setTrace(w(kOneDeleted));
+                        setTrace(cp1251::fromUtf8(msg::kOneDeleted));
                     } else if (ClassifyDeleteFailure(SMS1->errorCode()) == DeleteFailure::EngineFailed) {
-                        failure = engineFailureNotice(kOneNotDeleted, *SMS1);
+                        failure = engineFailureNotice(msg::kOneNotDeleted, *SMS1);
                     } else {
                         refused = true;
-                        setTrace(w(kOneNotDeleted));
+                        setTrace(cp1251::fromUtf8(msg::kOneNotDeleted));
                     }
                     if (failure.isEmpty()) {
                         IsDeleting = false;
@@ -214,9 +189,10 @@ void Tf::N1_1_DeleteClick()
                             SecondsSinceCheck = 0;
                         }
                         if (stale)
-                            setTrace(staleNotice(kOneStale, reread, *SMS1));
+                            setTrace(staleNotice(msg::kOneStale, reread, *SMS1));
                         else if (refused)
-                            setTrace(w(kOneNotDeleted)); // the re-read's count would hide it at once
+                            setTrace(cp1251::fromUtf8(
+                                msg::kOneNotDeleted)); // the re-read's count would hide it at once
                         QCoreApplication::processEvents();
                     }
                 }
@@ -247,7 +223,7 @@ void Tf::N1_1_ReplyClick()
             phone = EntryNumber(cp1251::fromUnicode(lbPhoneStorage->item(entry)->text()));
         } else {
             cmbNames->setCurrentIndex(-1);
-            cmbNames->setEditText(cp1251::toUnicode(w(kUnknownCorrespondent)));
+            cmbNames->setEditText(QString::fromUtf8(msg::kUnknownCorrespondent));
         }
         // The name just shown must survive the change of the phone field.
         KeepChosenName = true;

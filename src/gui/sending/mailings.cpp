@@ -8,6 +8,7 @@
 #include "core/text/linebreak.h"
 #include "gui/sending/sound.h"
 #include "gui/shell/mainwindow.h"
+#include "gui/shell/messages.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -22,18 +23,10 @@
 
 namespace {
 
-QByteArray w(const char *utf8)
-{
-    return cp1251::fromUnicode(QString::fromUtf8(utf8));
-}
-
-// The log line that names, at the end of a mailing, the entries of unknown fate or sent in part.
-const char kUnknownLine[] =
-    "Телефон не подтвердил отправку (сообщения могли уйти, повторно не отправлялись): ";
-
 QByteArray mailingDate()
 {
-    return w(QDateTime::currentDateTime().toString(QStringLiteral("dd-MM-yyyy 'в' hh:mm")).toUtf8());
+    return cp1251::fromUnicode(
+        QDateTime::currentDateTime().toString(QString::fromUtf8(msg::kMailingDateFormat)));
 }
 
 // What one entry of a mailing list gives: the number and the text to send, or why it is passed over.
@@ -58,8 +51,8 @@ struct MailingPage
 
 QByteArray passedOverLine(EntryFault fault, const QByteArray &entry)
 {
-    if (fault == EntryFault::Empty) return w("Пропущена пустая строка списка");
-    return w("Пропущено (нет верного номера в начале строки): ") + entry.trimmed();
+    if (fault == EntryFault::Empty) return cp1251::fromUtf8(msg::kEmptyEntry);
+    return cp1251::fromUtf8(msg::kNoNumberEntry) + entry.trimmed();
 }
 
 // Sends the page's entries from the top of its list. Each of the passes, as many as the list had entries at
@@ -78,22 +71,22 @@ void runMailing(Tf &f, const MailingPage &page)
     if (passes == 0) return;
 
     const QByteArray mode(page.mode);
-    f.setTrace(w("Начинаем рассылку SMS (режим ") + mode + w(")...\rПодробнее - на закладке \"Статистика\""));
-    f.AddLogLine(w("===  Начинаем рассылку SMS (режим ") + mode + ") " + mailingDate() + "  ===");
+    f.setTrace(cp1251::fromUtf8(msg::kMailingStarted) + mode + cp1251::fromUtf8(msg::kMailingStartedTail));
+    f.AddLogLine(cp1251::fromUtf8(msg::kMailingStartLine) + mode + ") " + mailingDate() + "  ===");
     f.AddLogLine(QByteArray());
 
     int position = 0;          // entries above it have been passed over
     QList<QByteArray> unknown; // numbers of the entries of unknown fate, in order
     for (int pass = 0; pass < passes; ++pass) {
         if (f.StopRequested) {
-            f.AddLogLine(w("=== Отправка прервана ") + mailingDate() + " ===");
-            if (!unknown.isEmpty()) f.AddLogLine(w(kUnknownLine) + unknown.join(", "));
+            f.AddLogLine(cp1251::fromUtf8(msg::kMailingStoppedLine) + mailingDate() + " ===");
+            if (!unknown.isEmpty()) f.AddLogLine(cp1251::fromUtf8(msg::kUnknownLine) + unknown.join(", "));
             f.AddLogLine(QByteArray());
             f.ShowSendingStopped();
             return;
         }
         if (f.LimitReached) {
-            if (!unknown.isEmpty()) f.AddLogLine(w(kUnknownLine) + unknown.join(", "));
+            if (!unknown.isEmpty()) f.AddLogLine(cp1251::fromUtf8(msg::kUnknownLine) + unknown.join(", "));
             f.ShowLimitExhausted();
             return;
         }
@@ -125,11 +118,11 @@ void runMailing(Tf &f, const MailingPage &page)
             if (engine_error::mayHaveGone(f.SMS1->errorCode())) {
                 const bool partly =
                     f.SMS1->errorCode() == engine_error::code(engine_error::EngineError::PartlySent);
-                f.AddLogLine(partly ? error : w("Статус неизвестен: ") + error);
+                f.AddLogLine(partly ? error : cp1251::fromUtf8(msg::kStatusUnknown) + error);
                 unknown.append(f.CurrentPhone);
                 ++position;
             } else {
-                f.AddLogLine(w("Не отправлено: ") + error);
+                f.AddLogLine(cp1251::fromUtf8(msg::kNotSent) + error);
             }
         }
         f.AddLogLine(QByteArray());
@@ -153,17 +146,17 @@ void runMailing(Tf &f, const MailingPage &page)
     // Entries of unknown fate stay in the list but are told apart from the ones that surely did not go.
     const int unsent = std::max(0, int(page.list->count() - unknown.size()));
     const QByteArray unknownNumbers = unknown.join(", ");
-    QByteArray endLine = w("=== Отправка завершена ") + mailingDate();
-    if (unsent > 0) endLine += w(", не отправлено сообщений: ") + QByteArray::number(unsent);
+    QByteArray endLine = cp1251::fromUtf8(msg::kMailingEndLine) + mailingDate();
+    if (unsent > 0) endLine += cp1251::fromUtf8(msg::kMailingUnsentLine) + QByteArray::number(unsent);
     f.AddLogLine(endLine + " ===");
     if (!unknown.isEmpty()) {
-        f.AddLogLine(w(kUnknownLine) + unknownNumbers);
+        f.AddLogLine(cp1251::fromUtf8(msg::kUnknownLine) + unknownNumbers);
     }
     f.AddLogLine(QByteArray());
-    QByteArray status = w("Завершена рассылка SMS\r(режим ") + mode + ")...\r";
-    if (unsent > 0) status += w("Не отправлено сообщений: ") + QByteArray::number(unsent) + "\r";
-    if (!unknown.isEmpty()) status += w("Не подтверждены телефоном (могли уйти): ") + unknownNumbers + "\r";
-    f.setTrace(status + w("Подробнее на закладке \"Статистика\""));
+    QByteArray status = cp1251::fromUtf8(msg::kMailingFinished) + mode + ")...\r";
+    if (unsent > 0) status += cp1251::fromUtf8(msg::kMailingUnsent) + QByteArray::number(unsent) + "\r";
+    if (!unknown.isEmpty()) status += cp1251::fromUtf8(msg::kMailingUnconfirmed) + unknownNumbers + "\r";
+    f.setTrace(status + cp1251::fromUtf8(msg::kMailingDetails));
 }
 
 } // namespace

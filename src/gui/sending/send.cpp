@@ -8,6 +8,7 @@
 #include "core/text/sms_length.h"
 #include "gui/sending/sound.h"
 #include "gui/shell/mainwindow.h"
+#include "gui/shell/messages.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,17 +27,6 @@
 
 namespace {
 
-QByteArray w(const char *utf8)
-{
-    return cp1251::fromUnicode(QString::fromUtf8(utf8));
-}
-
-const char kSending[] = "Отправляем SMS...";
-const char kSentOk[] = "Отправлено успешно";
-const char kLimitWarning[] =
-    "Внимание!\rИсчерпан лимит отправки SMS.\r\rК сожалению, отправка сообщений невозможна...";
-const char kLimitsExhausted[] = "Внимание!\rИсчерпаны лимиты отправки SMS.\rОтправка SMS остановлена.";
-const char kSendingStopped[] = "Внимание!\rОтправка SMS остановлена.";
 // A text holding a Cyrillic letter goes in UCS-2.
 const char kCyrillic[] = "[а-яА-ЯёЁ]";
 
@@ -116,19 +106,22 @@ int Tf::SendSmsMessage(const QByteArray &number, const QByteArray &text)
     int logRow = -1;
     if (PC->currentWidget() == TS1) {
         if (cbShowSMS->isChecked())
-            setTrace(w(kSending) + "\r\r" + number + "   " + CurrentName + "\r\r" + decoded);
+            setTrace(cp1251::fromUtf8(msg::kSending) + "\r\r" + number + "   " + CurrentName + "\r\r" +
+                     decoded);
         else
-            setTrace(w(kSending));
+            setTrace(cp1251::fromUtf8(msg::kSending));
         const QByteArray stamp =
             QDateTime::currentDateTime().toString(QStringLiteral(" [dd.MM.yyyy hh:mm] ")).toLatin1();
         AddLogLine(number + stamp + ' ' + text);
         logRow = LB_Log->count() - 1;
         logLine = LB_Log->item(logRow)->text();
     } else {
-        setTrace(cbShowSMS->isChecked() ? w(kSending) + "\r\r" + number + "\r\r" + decoded : w(kSending));
+        setTrace(cbShowSMS->isChecked() ? cp1251::fromUtf8(msg::kSending) + "\r\r" + number + "\r\r" + decoded
+                                        : cp1251::fromUtf8(msg::kSending));
     }
 
-    SMS1->setCharacter(RegexMatches(decoded, w(kCyrillic)) ? character_set::Ucs2 : character_set::Gsm7);
+    SMS1->setCharacter(RegexMatches(decoded, cp1251::fromUtf8(kCyrillic)) ? character_set::Ucs2
+                                                                          : character_set::Gsm7);
     SMS1->setFlash(rgSendModeFlash->isChecked());
     const bool accepted = SMS1->sendMessage(cp1251::toUnicode(number), cp1251::toUnicode(decoded));
     const bool unknownFate =
@@ -150,12 +143,12 @@ int Tf::SendSmsMessage(const QByteArray &number, const QByteArray &text)
         if (logRow >= 0 && logRow < LB_Log->count() && LB_Log->item(logRow)->text() == logLine)
             LB_Log->item(logRow)->setText(logLine +
                                           (engine_error::mayHaveGone(SMS1->errorCode())
-                                               ? QStringLiteral(" — ")
-                                               : QStringLiteral(" — не отправлено: ")) +
+                                               ? QString::fromUtf8(msg::kLineUnknownFate)
+                                               : QString::fromUtf8(msg::kLineNotSent)) +
                                           error);
         result = -1;
     } else {
-        setTrace(w(kSentOk));
+        setTrace(cp1251::fromUtf8(msg::kSentOk));
         result = measure.PartCount;
     }
     CheckSendLimit();
@@ -169,18 +162,18 @@ void Tf::CheckSendLimit()
     if (SendLimit - SentCount > 2) return;
     LimitReached = true;
     if (cbAlarmLimit->isChecked()) Sound->play(AppFolder + QStringLiteral("limit.wav"));
-    warn(w(kLimitWarning));
+    warn(cp1251::fromUtf8(msg::kLimitWarning));
 }
 
 void Tf::ShowLimitExhausted()
 {
     if (cbAlarmLimit->isChecked()) Sound->play(AppFolder + QStringLiteral("limit.wav"));
-    warn(w(kLimitsExhausted));
+    warn(cp1251::fromUtf8(msg::kLimitsExhausted));
 }
 
 void Tf::ShowSendingStopped()
 {
-    warn(w(kSendingStopped));
+    warn(cp1251::fromUtf8(msg::kSendingStopped));
 }
 
 void Tf::ShowSendLimit()

@@ -1,5 +1,6 @@
 #include "gui/shell/mainwindow.h"
 #include "core/settings/app_folder.h"
+#include "gui/shell/messages.h"
 #include "gui/shell/number_field.h"
 
 #include "core/modem/modem_engine.h"
@@ -37,18 +38,6 @@ const QColor kGrey(128, 128, 128);
 const QColor kYellow(255, 255, 0);
 const QColor kRed(255, 0, 0);
 const QColor kBlue(0, 0, 255);
-
-const char kCloseWhileSending[] =
-    "Невозможно закрыть программу\r(выполняется отправка SMS, дождитесь завершения)";
-const char kCloseWhileReading[] =
-    "Невозможно закрыть программу\r(выполняется чтение SMS, дождитесь завершения)";
-const char kCloseWhileDeleting[] =
-    "Невозможно закрыть программу\r(операция удаления SMS, дождитесь завершения)";
-
-QByteArray w(const char *utf8)
-{
-    return cp1251::fromUnicode(QString::fromUtf8(utf8));
-}
 
 QLabel *makeIndicator(const char *name, QWidget *parent)
 {
@@ -314,7 +303,7 @@ void Tf::buildRightPanel(QWidget *panel)
     lblTrace->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     traceLayout->addWidget(lblTrace);
     col->addWidget(tracePanel, 1);
-    setTrace(w("Состояние"));
+    setTrace(cp1251::fromUtf8(msg::kReady));
 
     lblNotice = new QLabel(panel);
     lblNotice->setObjectName(QStringLiteral("lblNotice"));
@@ -345,7 +334,7 @@ void Tf::setTrace(const QByteArray &text)
 
 void Tf::warn(const QByteArray &text)
 {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Предупреждение"), displayText(text),
+    QMessageBox box(QMessageBox::Warning, QString::fromUtf8(msg::kWarningTitle), displayText(text),
                     QMessageBox::Yes, this);
     box.setObjectName(QStringLiteral("warning"));
     box.exec();
@@ -353,7 +342,8 @@ void Tf::warn(const QByteArray &text)
 
 void Tf::ShowBalloon(const QByteArray &text)
 {
-    lblNotice->setText(QStringLiteral("Palomir\n") + displayText(text).trimmed());
+    lblNotice->setText(QString::fromLatin1(msg::kBalloonTitle) + QLatin1Char('\n') +
+                       displayText(text).trimmed());
     lblNotice->show();
 }
 
@@ -399,9 +389,9 @@ bool Tf::FormCloseQuery()
     if (IsSending || IsReading || IsDeleting) {
         canClose = false;
         QByteArray message;
-        if (IsSending) message = w(kCloseWhileSending);
-        if (IsReading) message = w(kCloseWhileReading);
-        if (IsDeleting) message = w(kCloseWhileDeleting);
+        if (IsSending) message = cp1251::fromUtf8(msg::kCloseWhileSending);
+        if (IsReading) message = cp1251::fromUtf8(msg::kCloseWhileReading);
+        if (IsDeleting) message = cp1251::fromUtf8(msg::kCloseWhileDeleting);
         setTrace(message);
         if (InTray) ShowTrayBalloon(message);
     }

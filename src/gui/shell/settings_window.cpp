@@ -3,6 +3,7 @@
 #include "core/modem/sms_engine.h"
 #include "core/text/cp1251.h"
 #include "gui/shell/mainwindow.h"
+#include "gui/shell/messages.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -151,10 +152,8 @@ void Tf::ApplyModemSettings(int port)
     // endless, a very long one as good as endless. The default stands in, and is written back with the
     // settings.
     if (Modem.Timeout < kMinTimeout || Modem.Timeout > kMaxTimeout) {
-        setTrace(cp1251::fromUnicode(QStringLiteral("Внимание!\rНедопустимое значение Timeout в файле "
-                                                    "настроек: %1 мс.\rИспользуется %2 мс.")
-                                         .arg(Modem.Timeout)
-                                         .arg(kDefaultTimeout)));
+        setTrace(
+            cp1251::fromUnicode(QString::fromUtf8(msg::kBadTimeout).arg(Modem.Timeout).arg(kDefaultTimeout)));
         Modem.Timeout = kDefaultTimeout;
     }
     SMS1->setTimeout(Modem.Timeout);

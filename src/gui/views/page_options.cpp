@@ -2,6 +2,7 @@
 // wiring of the mailing pages' commands.
 #include "core/sending/mailing_texts.h"
 #include "gui/shell/mainwindow.h"
+#include "gui/shell/messages.h"
 #include "gui/views/form_magnet.h"
 
 #include <QAction>
@@ -11,20 +12,18 @@
 #include <QPlainTextEdit>
 #include <QTabWidget>
 
-namespace {
-
-const char kTextFilesFilter[] = "Текстовые файлы (*.txt)";
-
-} // namespace
+namespace {} // namespace
 
 void Tf::connectViews()
 {
     OpenDialog1 = [this] {
-        return QFileDialog::getOpenFileName(this, QString(), AppFolder, QString::fromUtf8(kTextFilesFilter));
+        return QFileDialog::getOpenFileName(this, QString(), AppFolder,
+                                            QString::fromUtf8(msg::kTextFilesFilter));
     };
     SaveDialog1 = [this] {
-        return QFileDialog::getSaveFileName(this, QString(), AppFolder, QString::fromUtf8(kTextFilesFilter),
-                                            nullptr, QFileDialog::DontConfirmOverwrite);
+        return QFileDialog::getSaveFileName(this, QString(), AppFolder,
+                                            QString::fromUtf8(msg::kTextFilesFilter), nullptr,
+                                            QFileDialog::DontConfirmOverwrite);
     };
 
     const auto on = [this](const char *action, void (Tf::*handler)()) {

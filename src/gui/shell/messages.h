@@ -1,0 +1,130 @@
+#pragma once
+
+// The window's Russian texts, in UTF-8, gathered here so that they can be read and reviewed together. The
+// window writes them in Windows-1251 (cp1251::fromUtf8) or hands them to a widget (QString::fromUtf8); "%1"
+// marks the place of a value filled in with QString::arg. "\r" breaks a line in the status box and the
+// warning boxes. The engine's own error texts stay with the engine (engine_error.cpp), the captions of the
+// page controls with the code that builds those pages.
+namespace msg {
+
+// Status box: what the program is doing or has just done.
+inline constexpr char kReady[] = "Состояние";
+inline constexpr char kSending[] = "Отправляем SMS...";
+inline constexpr char kSentOk[] = "Отправлено успешно";
+inline constexpr char kChecking[] = "Получить входящие сообщения";
+inline constexpr char kRereading[] = "Читаем входящие сообщения...";
+inline constexpr char kDeletingAll[] = "Удаляем все сообщения...";
+inline constexpr char kDeletingOne[] = "Удаляем сообщение...";
+inline constexpr char kAllDeleted[] = "Сообщения удалены";
+inline constexpr char kOneDeleted[] = "Сообщение удалено";
+inline constexpr char kDeleteErrorAt[] = "Ошибка при удалении сообщения ";
+inline constexpr char kSomeNotDeleted[] = "Ошибка при удалении сообщений";
+inline constexpr char kOneNotDeleted[] = "Ошибка при удалении сообщения";
+inline constexpr char kIntervalChanged[] = "Изменен интервал: ";
+inline constexpr char kSeconds[] = " сек.";
+inline constexpr char kMailingStarted[] = "Начинаем рассылку SMS (режим ";
+inline constexpr char kMailingStartedTail[] = ")...\rПодробнее - на закладке \"Статистика\"";
+inline constexpr char kMailingFinished[] = "Завершена рассылка SMS\r(режим ";
+inline constexpr char kMailingUnsent[] = "Не отправлено сообщений: ";
+inline constexpr char kMailingUnconfirmed[] = "Не подтверждены телефоном (могли уйти): ";
+inline constexpr char kMailingDetails[] = "Подробнее на закладке \"Статистика\"";
+inline constexpr char kNumberDoesNotFit[] = "Номер не помещается в поле номера (больше %1 знаков):";
+inline constexpr char kReplacedCharacters[] =
+    "В файле есть символы, которых нет в кодировке Windows-1251 (%1): они заменены знаком \"?\"";
+inline constexpr char kBadTimeout[] =
+    "Внимание!\rНедопустимое значение Timeout в файле настроек: %1 мс.\rИспользуется %2 мс.";
+inline constexpr char kPlanCut[] =
+    "Таблица операторов загружена не полностью\r(строк сверх %1 пропущено: %2)";
+
+// Warning boxes.
+inline constexpr char kLimitWarning[] =
+    "Внимание!\rИсчерпан лимит отправки SMS.\r\rК сожалению, отправка сообщений невозможна...";
+inline constexpr char kLimitsExhausted[] =
+    "Внимание!\rИсчерпаны лимиты отправки SMS.\rОтправка SMS остановлена.";
+inline constexpr char kSendingStopped[] = "Внимание!\rОтправка SMS остановлена.";
+inline constexpr char kCloseWhileSending[] =
+    "Невозможно закрыть программу\r(выполняется отправка SMS, дождитесь завершения)";
+inline constexpr char kCloseWhileReading[] =
+    "Невозможно закрыть программу\r(выполняется чтение SMS, дождитесь завершения)";
+inline constexpr char kCloseWhileDeleting[] =
+    "Невозможно закрыть программу\r(операция удаления SMS, дождитесь завершения)";
+inline constexpr char kAllNotDeletedSending[] =
+    "Сообщения не удалены\r(выполняется отправка SMS, дождитесь завершения)";
+inline constexpr char kAllNotDeletedReading[] =
+    "Сообщения не удалены\r(выполняется чтение SMS, дождитесь завершения)";
+inline constexpr char kOneNotDeletedSending[] =
+    "Сообщение не удалено\r(выполняется отправка SMS, дождитесь завершения)";
+inline constexpr char kOneNotDeletedReading[] =
+    "Сообщение не удалено\r(выполняется чтение SMS, дождитесь завершения)";
+// The phone could not be read before a delete: nothing was deleted. The reason follows on the next line.
+inline constexpr char kAllNotDeleted[] = "Сообщения не удалены";
+inline constexpr char kOneNotDeletedHead[] = "Сообщение не удалено";
+// A list that no longer matches the phone: deleting by its positions could remove a message nobody saw. One
+// of the two tails closes the bracket.
+inline constexpr char kAllStale[] = "Сообщения не удалены\r(список сообщений устарел";
+inline constexpr char kAllStaleMidway[] = "Удаление сообщений прервано\r(список сообщений устарел";
+inline constexpr char kOneStale[] = "Сообщение не удалено\r(список сообщений устарел";
+inline constexpr char kStaleReread[] = " и прочитан заново)";
+inline constexpr char kStaleKept[] = ")";
+// A text file refused for its size; the reason follows, then a full stop.
+inline constexpr char kFileNotLoaded[] = "Файл не загружен: ";
+inline constexpr char kPhoneBookNotLoaded[] = "Телефонная книга _phones_.txt не загружена: ";
+inline constexpr char kFileTooLarge[] = "файл больше %1 МБ";
+inline constexpr char kLineTooLong[] = "в файле есть строка длиннее %1 символов";
+
+// Log lines on the statistics page.
+inline constexpr char kMailingStartLine[] = "===  Начинаем рассылку SMS (режим ";
+inline constexpr char kMailingStoppedLine[] = "=== Отправка прервана ";
+inline constexpr char kMailingEndLine[] = "=== Отправка завершена ";
+inline constexpr char kMailingUnsentLine[] = ", не отправлено сообщений: ";
+// The date in the mailing's first and last lines (QDateTime::toString).
+inline constexpr char kMailingDateFormat[] = "dd-MM-yyyy 'в' hh:mm";
+inline constexpr char kEmptyEntry[] = "Пропущена пустая строка списка";
+inline constexpr char kNoNumberEntry[] = "Пропущено (нет верного номера в начале строки): ";
+inline constexpr char kStatusUnknown[] = "Статус неизвестен: ";
+inline constexpr char kNotSent[] = "Не отправлено: ";
+// The end of a single message's line: its fate unknown (the reason follows) or not sent.
+inline constexpr char kLineUnknownFate[] = " — ";
+inline constexpr char kLineNotSent[] = " — не отправлено: ";
+// Names, at the end of a mailing, the entries of unknown fate or sent in part.
+inline constexpr char kUnknownLine[] =
+    "Телефон не подтвердил отправку (сообщения могли уйти, повторно не отправлялись): ";
+
+// Balloon and in-window notice of new incoming messages.
+inline constexpr char kBalloonTitle[] = "Palomir";
+inline constexpr char kOneNew[] = "Входящее SMS... (1)";
+inline constexpr char kSeveralNew[] = "Входящие SMS... (";
+
+// Dialogs and the answer form.
+inline constexpr char kWarningTitle[] = "Предупреждение";
+inline constexpr char kTextFilesFilter[] = "Текстовые файлы (*.txt)";
+// The name field of a reply to a number the phone book does not hold.
+inline constexpr char kUnknownCorrespondent[] = "== НЕИЗВЕСТНЫЙ АБОНЕНТ ==";
+inline constexpr char kPinTitle[] = "PIN-код SIM-карты";
+inline constexpr char kPinPrompt[] =
+    "SIM-карта телефона запрашивает PIN-код.\nВведите PIN-код (от 4 до 8 цифр):";
+
+// The connection window.
+inline constexpr char kConnectCaption[] = "Установка параметров соединения";
+inline constexpr char kNoDevice[] =
+    "Подключение невозможно, т.к. не обнаружено.\rни одного подключенного устройства.\r\r"
+    "Закройте программу, подключите к компьютеру мобильный\rтелефон, затем опять "
+    "запустите программу.";
+inline constexpr char kNoPortChosen[] =
+    "Подключение невозможно, т.к. не указан номер порта.\r\rПожалуйста, выберите "
+    "устройство из списка вверху или \rукажите номер выбранного порта самостоятельно.";
+inline constexpr char kStoredPortUnfit[] =
+    "Номер порта в настройках (COMPort=%1) не умещается в поле: номера портов от 1 до 999.\r\r"
+    "Пожалуйста, выберите устройство из списка вверху или \rукажите номер порта самостоятельно.";
+inline constexpr char kConnectInfo[] = "Информация о подключении:";
+inline constexpr char kConnecting[] = "Подключаемся к порту COM";
+inline constexpr char kPleaseWait[] = "Пожалуйста, ждите...";
+inline constexpr char kPort[] = "Порт ";
+inline constexpr char kPortOpen[] = " открыт";
+inline constexpr char kReadingDevice[] = "Получаем информацию об устройстве...";
+inline constexpr char kPhoneModel[] = "Телефон:  ";
+inline constexpr char kNetwork[] = "Сеть:  ";
+inline constexpr char kBattery[] = "Заряд батареи:  ";
+inline constexpr char kPortNotOpen[] = "Порт НЕ открыт!\rКод ошибки: ";
+
+} // namespace msg
