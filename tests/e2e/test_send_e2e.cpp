@@ -1,12 +1,12 @@
 // The composer's send through the real engine and the phone simulator on a pseudo-terminal: what the phone
 // receives is decoded from the PDUs it logged.
-#include "gui/shell/mainwindow.h"
 #include "core/modem/modem_engine.h"
 #include "core/modem/pdu.h"
+#include "core/text/cp1251.h"
+#include "gui/shell/mainwindow.h"
 #include "support/phone_sim.h"
 #include "support/ui.h"
 #include "support/window_sim.h"
-#include "core/text/cp1251.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -142,7 +142,7 @@ private slots:
         // The line goes down while the phone is busy with the first message.
         QTimer::singleShot(100, [this] { m_sim->command(QStringLiteral("hangup")); });
         m_f->btnSendClick();
-        QVERIFY(!m_f->IsSending);
+        QVERIFY(!m_f->busy().isSending());
         // Counted is what the phone holds: nothing when the line went before the PDU was written, the
         // message of unknown fate when it went after.
         QCOMPARE(m_f->SentCount, int(submitted().size()));

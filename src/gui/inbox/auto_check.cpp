@@ -1,9 +1,9 @@
 // The automatic inbox check, the tray and its balloon.
-#include "gui/shell/mainwindow.h"
-#include "core/settings/settings.h"
 #include "core/modem/sms_engine.h"
-#include "gui/inbox/inbox_list.h"
+#include "core/settings/settings.h"
 #include "core/text/cp1251.h"
+#include "gui/inbox/inbox_list.h"
+#include "gui/shell/mainwindow.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -125,14 +125,15 @@ void Tf::tmrCheckInputSMSTimer()
 {
     ++SecondsSinceCheck;
     // A check held back goes on counting, and comes at the first tick nothing holds it back.
-    if (SecondsSinceCheck < CheckInterval || IsTyping || PC->currentWidget() != TS1 || IsSending ||
-        IsReading || IsClearingInbox)
+    const BusyState &state = busy();
+    if (SecondsSinceCheck < CheckInterval || state.isTyping() || PC->currentWidget() != TS1 ||
+        state.isSending() || state.isReading() || state.isClearingInbox())
         return;
     if (CheckInterval < kMinCheckInterval) {
         CheckInterval = kMinCheckInterval;
         edtInterval->setText(QString::number(kMinCheckInterval));
     }
-    IsReading = true;
+    const BusyState::Guard reading(busy(), BusyState::Kind::Reading);
     SecondsSinceCheck = 0;
     ReadInbox();
 }

@@ -1,9 +1,9 @@
 // Reading the phone's messages into the incoming list, and the wiring of everything that receives.
-#include "gui/shell/mainwindow.h"
-#include "core/modem/sms_engine.h"
 #include "core/inbox/inbox_lines.h"
-#include "gui/inbox/inbox_list.h"
+#include "core/modem/sms_engine.h"
 #include "core/text/cp1251.h"
+#include "gui/inbox/inbox_list.h"
+#include "gui/shell/mainwindow.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -69,7 +69,7 @@ int SelectedLine(const QListWidget *list)
 
 bool ReadInboxRebuilding(Tf &f, bool rebuildAnyway)
 {
-    f.IsReading = true;
+    const BusyState::Guard reading(f.busy(), BusyState::Kind::Reading);
     bool read = false;
     try {
         SmsInbox &inbox = f.SMS1->inbox();
@@ -104,7 +104,6 @@ bool ReadInboxRebuilding(Tf &f, bool rebuildAnyway)
         f.lbInputMessages->setUpdatesEnabled(true);
         read = false;
     }
-    f.IsReading = false;
     return read;
 }
 
@@ -115,8 +114,11 @@ void Tf::ReadInbox()
 
 void Tf::N1_1_CheckClick()
 {
-    if (IsTyping || PC->currentWidget() != TS1 || IsSending || IsReading || IsClearingInbox) return;
-    IsReading = true;
+    const BusyState &state = busy();
+    if (state.isTyping() || PC->currentWidget() != TS1 || state.isSending() || state.isReading() ||
+        state.isClearingInbox())
+        return;
+    const BusyState::Guard reading(busy(), BusyState::Kind::Reading);
     setTrace(w(kChecking));
     ReadInbox();
     SecondsSinceCheck = 0;

@@ -1,12 +1,12 @@
 // The commands of the incoming list: delete all, delete one, reply, copy one, copy all, save.
-#include "gui/shell/mainwindow.h"
 #include "core/directory/phone_book.h"
-#include "gui/directory/phone_field.h"
-#include "core/modem/sms_engine.h"
 #include "core/inbox/inbox_lines.h"
-#include "gui/inbox/inbox_list.h"
+#include "core/modem/sms_engine.h"
 #include "core/text/cp1251.h"
 #include "core/text/text_files.h"
+#include "gui/directory/phone_field.h"
+#include "gui/inbox/inbox_list.h"
+#include "gui/shell/mainwindow.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -74,7 +75,9 @@ void clearList(QListWidget *list)
 
 void Tf::N1_1_ClearClick()
 {
-    IsClearingInbox = true;
+    const BusyState &state = busy();
+    // Ends before a failure's warning box, which lets events through.
+    std::optional<BusyState::Guard> clearing(std::in_place, busy(), BusyState::Kind::ClearingInbox);
     QByteArray failure;
     try {
         SmsInbox &inbox = SMS1->inbox();
@@ -85,9 +88,9 @@ void Tf::N1_1_ClearClick()
         const bool checked = inbox.refresh(CheckingReadKind(Modem.ReadMessage));
         inbox.setEnabled(false);
         MessageCount = inbox.count();
-        if (IsSending || IsReading) {
-            if (IsSending) setTrace(w(kAllNotDeletedSending));
-            if (IsReading) setTrace(w(kAllNotDeletedReading));
+        if (state.isSending() || state.isReading()) {
+            if (state.isSending()) setTrace(w(kAllNotDeletedSending));
+            if (state.isReading()) setTrace(w(kAllNotDeletedReading));
         } else if (!checked) {
             failure = engineFailureNotice(kAllNotDeleted, *SMS1);
         } else if (lbInputMessages->count() > 0) {
@@ -111,7 +114,7 @@ void Tf::N1_1_ClearClick()
                 std::sort(order.begin(), order.end(), std::greater<>());
                 setTrace(w(kDeletingAll));
                 QCoreApplication::processEvents();
-                IsDeleting = true;
+                const BusyState::Guard deleting(busy(), BusyState::Kind::Deleting);
                 bool allDeleted = true;
                 for (const auto &[i, k] : order) {
                     // Handlers run between the steps; the phone's list must still be the one checked.
@@ -134,10 +137,9 @@ void Tf::N1_1_ClearClick()
                 }
                 if (failure.isEmpty() && !stale) setTrace(w(allDeleted ? kAllDeleted : kSomeNotDeleted));
                 someRefused = !allDeleted;
-                IsDeleting = false;
             }
             if (failure.isEmpty()) {
-                const bool free = !IsSending && !IsReading && !IsDeleting;
+                const bool free = !state.isSending() && !state.isReading() && !state.isDeleting();
                 bool reread = false;
                 if (free) {
                     clearList(lbInputMessages);
@@ -160,8 +162,7 @@ void Tf::N1_1_ClearClick()
     SMS1->inbox().setEnabled(true);
     SeenCount = 0;
     MessageCount = 0;
-    IsDeleting = false;
-    IsClearingInbox = false;
+    clearing.reset();
     if (!failure.isEmpty()) {
         setTrace(failure);
         warn(failure);
@@ -170,13 +171,15 @@ void Tf::N1_1_ClearClick()
 
 void Tf::N1_1_DeleteClick()
 {
-    IsDeleting = true;
+    const BusyState &state = busy();
+    // Ends before the re-read, and before a failure's warning box.
+    std::optional<BusyState::Guard> deleting(std::in_place, busy(), BusyState::Kind::Deleting);
     QByteArray failure;
     try {
-        if (IsClearingInbox || IsSending || IsReading || lbInputMessages->count() == 0 || MessageCount <= 0 ||
-            SelectedLine(lbInputMessages) < 0) {
-            if (IsSending) setTrace(w(kOneNotDeletedSending));
-            if (IsReading) setTrace(w(kOneNotDeletedReading));
+        if (state.isClearingInbox() || state.isSending() || state.isReading() ||
+            lbInputMessages->count() == 0 || MessageCount <= 0 || SelectedLine(lbInputMessages) < 0) {
+            if (state.isSending()) setTrace(w(kOneNotDeletedSending));
+            if (state.isReading()) setTrace(w(kOneNotDeletedReading));
         } else {
             setTrace(w(kDeletingOne));
             QCoreApplication::processEvents();
@@ -205,8 +208,8 @@ void Tf::N1_1_DeleteClick()
                         setTrace(w(kOneNotDeleted));
                     }
                     if (failure.isEmpty()) {
-                        IsDeleting = false;
-                        const bool free = !IsSending && !IsReading && !IsDeleting;
+                        deleting.reset();
+                        const bool free = !state.isSending() && !state.isReading() && !state.isDeleting();
                         bool reread = false;
                         if (free) {
                             if (stale) clearList(lbInputMessages);
@@ -225,7 +228,7 @@ void Tf::N1_1_DeleteClick()
     } catch (...) {
     }
     MessageCount = SMS1->inbox().count();
-    IsDeleting = false;
+    deleting.reset();
     if (!failure.isEmpty()) {
         setTrace(failure);
         warn(failure);

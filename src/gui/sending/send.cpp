@@ -1,13 +1,13 @@
 // The one road by which a message leaves the program: the send button, the composer's send, the send routine
 // and the send limit.
-#include "gui/shell/mainwindow.h"
 #include "core/modem/engine_error.h"
 #include "core/modem/sms_engine.h"
-#include "gui/sending/sound.h"
 #include "core/text/cp1251.h"
 #include "core/text/linebreak.h"
 #include "core/text/regex.h"
 #include "core/text/sms_length.h"
+#include "gui/sending/sound.h"
+#include "gui/shell/mainwindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -55,8 +55,8 @@ void Tf::connectSending()
 void Tf::btnSendClick()
 {
     // A press while a send runs would interleave a second send with the first: it starts nothing.
-    if (IsSending) return;
-    if (IsReading) {
+    if (busy().isSending()) return;
+    if (busy().isReading()) {
         tmrSendWithDelay->start();
         return;
     }
@@ -64,7 +64,7 @@ void Tf::btnSendClick()
         CheckSendLimit();
         if (LimitReached) return;
         tmrCheckInputSMS->stop();
-        IsSending = true;
+        const BusyState::Guard sending(busy(), BusyState::Kind::Sending);
         QWidget *page = PC->currentWidget();
         btnSend->setEnabled(!(page == TS1 || page == TS2 || page == TS3));
         tmDelayButton->start();
@@ -78,7 +78,6 @@ void Tf::btnSendClick()
         if (cbAutoReceive->isChecked()) tmrCheckInputSMS->start();
     } catch (...) {
     }
-    IsSending = false;
 }
 
 void Tf::tmrSendWithDelayTimer()

@@ -1,13 +1,15 @@
 #pragma once
 
-#include "core/settings/settings.h"
 #include "core/directory/numbering_plan.h"
+#include "core/settings/settings.h"
+#include "gui/shell/busy_state.h"
 
 #include <QByteArray>
 #include <QMainWindow>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -29,7 +31,7 @@ class SmsEngine;
 class SoundPlayer;
 class Tf2;
 
-// The main window: the frame with its pages, the right-hand panel, the shared busy flags and the window
+// The main window: the frame with its pages, the right-hand panel, the shared busy state and the window
 // timers. The pages' behaviour lives in the subsystem folders as further members of this class, so that every
 // handler keeps the name it has in the product's documentation while no single file grows large.
 class Tf : public QMainWindow
@@ -42,12 +44,12 @@ public:
     explicit Tf(const QString &appFolder = QString(), QWidget *parent = nullptr);
     ~Tf() override;
 
+    // What the window is busy with: sending, reading, deleting, clearing the inbox, typing. The three
+    // indicators and the close refusal follow it.
+    BusyState &busy() { return m_busy; }
+    const BusyState &busy() const { return m_busy; }
+
     // ---- shared state (all false/empty at start) ----
-    bool IsSending = false;
-    bool IsReading = false;
-    bool IsDeleting = false;
-    bool IsClearingInbox = false;
-    bool IsTyping = false;
     bool StopRequested = false;
     bool LimitReached = false;
     bool InTray = false;
@@ -165,7 +167,6 @@ public:
     QPushButton *btnSaveIni = nullptr;
 
     // ---- timers ----
-    QTimer *acAccurateTimer1 = nullptr;
     QTimer *tmDelayButton = nullptr;
     QTimer *tmrKeyboard = nullptr;
     QTimer *tmrCheckInputSMS = nullptr;
@@ -253,8 +254,8 @@ public:
     int FindInPhoneBook(const QByteArray &number) const;
     // Set when the next change of edtPhone must keep the name cmbNames shows; that change clears it.
     bool KeepChosenName = false;
-    // Reads the phone's messages into lbInputMessages when there are more than SeenCount; the caller sets
-    // IsReading and checks the busy flags first.
+    // Reads the phone's messages into lbInputMessages when there are more than SeenCount; the caller marks
+    // reading and checks the busy state first. Reading is cleared when the read ends.
     void ReadInbox();
     void N1_1_CheckClick();
     void N1_1_ClearClick();
@@ -369,7 +370,8 @@ private:
     void connectSending();
     void connectSettings();
     void connectLookup();
-    void acAccurateTimer1Timer();
+    // Shows the busy state in the three indicators.
+    void ShowBusyIndicators();
     void tmDelayButtonTimer();
     void tmrKeyboardTimer();
     void setMemoText(QPlainTextEdit *memo, const QByteArray &text);
@@ -377,6 +379,9 @@ private:
 
     QByteArray m_trace;
     QStringList m_failedSteps;
+    BusyState m_busy;
+    // Held from a key in the composer until two seconds after the last one.
+    std::optional<BusyState::Guard> m_typing;
 };
 
 // Converts a Windows-1251 text with lone CRs into what a label shows.

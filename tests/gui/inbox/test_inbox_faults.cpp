@@ -3,15 +3,15 @@
 // empty storage as an error; and numbers the program writes into the phone field. The window, the real
 // engine and the phone simulator (or, where the simulator cannot answer so, a scripted phone on a
 // pseudo-terminal).
-#include "gui/shell/mainwindow.h"
 #include "core/modem/engine_error.h"
 #include "core/modem/modem_engine.h"
 #include "core/modem/pdu.h"
+#include "core/text/cp1251.h"
+#include "gui/shell/mainwindow.h"
 #include "support/phone_sim.h"
 #include "support/text.h"
 #include "support/ui.h"
 #include "support/window_sim.h"
-#include "core/text/cp1251.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -170,7 +170,7 @@ class TestInboxFaults : public QObject
     void check()
     {
         m_f->N1_1_CheckClick();
-        QVERIFY(!m_f->IsReading);
+        QVERIFY(!m_f->busy().isReading());
     }
     void clickLine(int k)
     {
@@ -237,7 +237,7 @@ private slots:
                                           QString::fromUtf8(kListOfLastRead));
             QCOMPARE(m_f->MessageCount, before);
             QCOMPARE(lines(), shown);
-            QVERIFY(!m_f->IsReading);
+            QVERIFY(!m_f->busy().isReading());
         }
     }
 
@@ -296,7 +296,7 @@ private slots:
         QCOMPARE(onPhone(), left);
         QCOMPARE(lines().join(QLatin1Char('|')).contains(QLatin1String("unseen")), unseenListed);
         QVERIFY(watcher.texts().isEmpty());
-        QVERIFY(!m_f->IsDeleting && !m_f->IsClearingInbox && !m_f->IsReading);
+        QVERIFY(!m_f->busy().isDeleting() && !m_f->busy().isClearingInbox() && !m_f->busy().isReading());
         QVERIFY(m_f->SMS1->inbox().isEnabled());
     }
 
