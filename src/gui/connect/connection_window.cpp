@@ -1,12 +1,12 @@
 #include "gui/connect/connection_window.h"
 
-#include "gui/shell/mainwindow.h"
 #include "core/modem/modem_engine.h"
-#include "gui/connect/pin_dialog.h"
 #include "core/modem/port_list.h"
 #include "core/modem/port_table.h"
 #include "core/modem/sms_engine.h"
 #include "core/text/cp1251.h"
+#include "gui/connect/pin_dialog.h"
+#include "gui/shell/mainwindow.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -387,7 +387,7 @@ void Tf3::btnNextClick()
     try {
         leave(QDialog::Accepted);
         m_f.WriteIni();
-        if (m_f.cbAutoReceive->isChecked()) {
+        if (m_f.options().AutoReceive) {
             // The first automatic check comes at the timer's first tick.
             m_f.SecondsSinceCheck = m_f.CheckInterval;
             m_f.tmrCheckInputSMS->start();

@@ -140,7 +140,7 @@ void Tf::tmrCheckInputSMSTimer()
 
 void Tf::cbAutoReceiveClick()
 {
-    if (cbAutoReceive->isChecked()) {
+    if (options().AutoReceive) {
         tmrCheckInputSMS->start();
         SecondsSinceCheck = CheckInterval;
     } else {
@@ -152,7 +152,7 @@ void Tf::cbAutoReceiveClick()
 void Tf::cbReceivedSMSClick()
 {
     // The balloon tells of what the automatic check found: without the check there is nothing to tell.
-    if (cbReceivedSMS->isChecked() && !cbAutoReceive->isChecked()) cbReceivedSMS->setChecked(false);
+    if (options().InfoAboutReceivedSMS && !options().AutoReceive) cbReceivedSMS->setChecked(false);
 }
 
 void Tf::edtIntervalChange()

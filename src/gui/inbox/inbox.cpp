@@ -82,7 +82,7 @@ bool ReadInboxRebuilding(Tf &f, bool rebuildAnyway)
         } else {
             read = true;
             f.MessageCount = inbox.count();
-            if (f.MessageCount > f.SeenCount && f.InTray && f.cbReceivedSMS->isChecked())
+            if (f.MessageCount > f.SeenCount && f.InTray && f.options().InfoAboutReceivedSMS)
                 f.ShowTrayBalloon(newMessagesNotice(f.MessageCount - f.SeenCount));
             f.setTrace(ReadStatus(f.MessageCount, inbox.storage()));
             if (f.MessageCount > f.SeenCount || rebuildAnyway) {

@@ -65,17 +65,19 @@ void Tf::btnSendClick()
         if (LimitReached) return;
         tmrCheckInputSMS->stop();
         const BusyState::Guard sending(busy(), BusyState::Kind::Sending);
-        QWidget *page = PC->currentWidget();
+        const SendContext context{PC->currentWidget(), rgSendModeFlash->isChecked(),
+                                  [this] { return PC->currentWidget() == TS1; }};
+        QWidget *page = context.page;
         btnSend->setEnabled(!(page == TS1 || page == TS2 || page == TS3));
         tmDelayButton->start();
         if (page == TS1)
-            SendComposedMessages();
+            SendComposedMessages(context);
         else if (page == TS2)
-            SendListMailing();
+            SendListMailing(context);
         else if (page == TS3)
-            SendPersonalMailing();
+            SendPersonalMailing(context);
         WriteIni();
-        if (cbAutoReceive->isChecked()) tmrCheckInputSMS->start();
+        if (options().AutoReceive) tmrCheckInputSMS->start();
     } catch (...) {
     }
 }
@@ -86,7 +88,7 @@ void Tf::tmrSendWithDelayTimer()
     btnSendClick();
 }
 
-void Tf::SendComposedMessages()
+void Tf::SendComposedMessages(const SendContext &context)
 {
     StopRequested = false;
     CurrentPhone = StripToPhone(cp1251::fromUnicode(edtPhone->text()));
@@ -99,19 +101,19 @@ void Tf::SendComposedMessages()
     for (const QByteArray &line : lines) {
         if (LimitReached) break;
         const QByteArray text = line + signature;
-        if (CurrentPhone.size() >= 7) SendSmsMessage(CurrentPhone, text);
+        if (CurrentPhone.size() >= 7) SendSmsMessage(CurrentPhone, text, context);
         repaint();
     }
 }
 
-int Tf::SendSmsMessage(const QByteArray &number, const QByteArray &text)
+int Tf::SendSmsMessage(const QByteArray &number, const QByteArray &text, const SendContext &context)
 {
     const QByteArray decoded = DecodeLineBreaks(text);
     // The composer's log line, written before the send, gets the verdict when the send fails.
     QString logLine;
     int logRow = -1;
-    if (PC->currentWidget() == TS1) {
-        if (cbShowSMS->isChecked())
+    if (context.composerInFront()) {
+        if (options().ShowSMS)
             setTrace(w(kSending) + "\r\r" + number + "   " + CurrentName + "\r\r" + decoded);
         else
             setTrace(w(kSending));
@@ -121,11 +123,11 @@ int Tf::SendSmsMessage(const QByteArray &number, const QByteArray &text)
         logRow = LB_Log->count() - 1;
         logLine = LB_Log->item(logRow)->text();
     } else {
-        setTrace(cbShowSMS->isChecked() ? w(kSending) + "\r\r" + number + "\r\r" + decoded : w(kSending));
+        setTrace(options().ShowSMS ? w(kSending) + "\r\r" + number + "\r\r" + decoded : w(kSending));
     }
 
     SMS1->setCharacter(RegexMatches(decoded, w(kCyrillic)) ? character_set::Ucs2 : character_set::Gsm7);
-    SMS1->setFlash(rgSendModeFlash->isChecked());
+    SMS1->setFlash(context.flash);
     const bool accepted = SMS1->sendMessage(cp1251::toUnicode(number), cp1251::toUnicode(decoded));
     const bool unknownFate =
         !accepted && SMS1->errorCode() == engine_error::code(engine_error::EngineError::UnknownFate);
@@ -164,13 +166,13 @@ void Tf::CheckSendLimit()
     LimitReached = false;
     if (SendLimit - SentCount > 2) return;
     LimitReached = true;
-    if (cbAlarmLimit->isChecked()) Sound->play(AppFolder + QStringLiteral("limit.wav"));
+    if (options().AlarmLimit) Sound->play(AppFolder + QStringLiteral("limit.wav"));
     warn(w(kLimitWarning));
 }
 
 void Tf::ShowLimitExhausted()
 {
-    if (cbAlarmLimit->isChecked()) Sound->play(AppFolder + QStringLiteral("limit.wav"));
+    if (options().AlarmLimit) Sound->play(AppFolder + QStringLiteral("limit.wav"));
     warn(w(kLimitsExhausted));
 }
 

@@ -220,6 +220,8 @@ void Tf::buildFrame()
     ShowBusyIndicators();
     connect(tmDelayButton, &QTimer::timeout, this, &Tf::tmDelayButtonTimer);
     connect(tmrKeyboard, &QTimer::timeout, this, &Tf::tmrKeyboardTimer);
+    // First of all: the handlers connected below read the options their boxes have just written.
+    bindOptions();
     connectSending();
     connectSettings();
     connectLookup();

@@ -31,6 +31,16 @@ class SmsEngine;
 class SoundPlayer;
 class Tf2;
 
+// What a press of the send button decided, handed down to every message it sends: the page it was pressed on
+// and the kind of message. Whether the composer's page is in front is asked at each message, as the user may
+// switch pages while a mailing runs and the status text follows the page shown.
+struct SendContext
+{
+    QWidget *page = nullptr;
+    bool flash = false;
+    std::function<bool()> composerInFront;
+};
+
 // The main window: the frame with its pages, the right-hand panel, the shared busy state and the window
 // timers. The pages' behaviour lives in the subsystem folders as further members of this class, so that every
 // handler keeps the name it has in the product's documentation while no single file grows large.
@@ -48,6 +58,12 @@ public:
     // indicators and the close refusal follow it.
     BusyState &busy() { return m_busy; }
     const BusyState &busy() const { return m_busy; }
+
+    // The options of the settings page. Its check boxes write it as they change, before their own handlers
+    // run; the rules read it, never the boxes.
+    const Options &options() const { return m_options; }
+    // Puts the options into the check boxes, each change acting as the user's would.
+    void ShowOptions(const Options &options);
 
     // ---- shared state (all false/empty at start) ----
     bool StopRequested = false;
@@ -208,9 +224,9 @@ public:
     // ---- sending ----
     void btnSendClick();
     void tmrSendWithDelayTimer();
-    void SendComposedMessages();
+    void SendComposedMessages(const SendContext &context);
     // Sends one text to one number; the part count when the engine accepted it, -1 when it failed.
-    int SendSmsMessage(const QByteArray &number, const QByteArray &text);
+    int SendSmsMessage(const QByteArray &number, const QByteArray &text, const SendContext &context);
     void CheckSendLimit();
     void ShowLimitExhausted();
     void ShowSendingStopped();
@@ -228,8 +244,8 @@ public:
     void ApplyModemSettings(int port);
     QString settingsPath() const;
     // The two mailings of the mailing pages.
-    void SendListMailing();
-    void SendPersonalMailing();
+    void SendListMailing(const SendContext &context);
+    void SendPersonalMailing(const SendContext &context);
     // Appends one line to the statistics log.
     void AddLogLine(const QByteArray &line);
 
@@ -368,6 +384,7 @@ private:
     void buildPageTS5();
     void buildComposerMenu();
     void connectSending();
+    void bindOptions();
     void connectSettings();
     void connectLookup();
     // Shows the busy state in the three indicators.
@@ -380,6 +397,7 @@ private:
     QByteArray m_trace;
     QStringList m_failedSteps;
     BusyState m_busy;
+    Options m_options;
     // Held from a key in the composer until two seconds after the last one.
     std::optional<BusyState::Guard> m_typing;
 };

@@ -330,6 +330,41 @@ private slots:
         QCOMPARE(again.Modem.COMPort, 12);
     }
 
+    // Every box of the settings page writes its option as it changes, and a load puts the file's value into
+    // both: a rule reading the option never sees anything but what the box shows.
+    void optionsFollowTheirBoxes_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<int>("option");
+        const char *boxes[] = {"cbAutoReceive", "cbReceivedSMS", "cbShowSMS",     "cb_enable_TS1",
+                               "cb_enable_TS2", "cb_enable_TS3", "cb_enable_TS6", "cbGlue",
+                               "cbAlarmLimit",  "cbAlarmFinish"};
+        for (int i = 0; i < 10; ++i)
+            QTest::newRow(boxes[i]) << QString::fromLatin1(boxes[i]) << i;
+    }
+    void optionsFollowTheirBoxes()
+    {
+        QFETCH(QString, box);
+        QFETCH(int, option);
+        bool Options::*const fields[] = {
+            &Options::AutoReceive,  &Options::InfoAboutReceivedSMS, &Options::ShowSMS,    &Options::SMSClient,
+            &Options::SendSMSMode1, &Options::SendSMSMode2,         &Options::Statistics, &Options::Glue,
+            &Options::AlarmLimit,   &Options::AlarmFinish};
+        m_f->cbAutoReceive->setChecked(true); // the notice stays ticked only beside the automatic check
+        auto *b = m_f->findChild<QCheckBox *>(box);
+        QVERIFY(b);
+        QCOMPARE(m_f->options().*fields[option], b->isChecked());
+        const bool want = !b->isChecked();
+        b->click();
+        QCOMPARE(b->isChecked(), want);
+        QCOMPARE(m_f->options().*fields[option], want);
+        m_f->btnSaveIni->click();
+
+        Tf again(m_dir->path());
+        QCOMPARE(again.findChild<QCheckBox *>(box)->isChecked(), want);
+        QCOMPARE(again.options().*fields[option], want);
+    }
+
     // Numbers the program writes into its fields itself are shown whole, and a touch of the field by the
     // user keeps them: a field that cut them would make the cut value real.
     void storedNumbersShownWhole_data()
