@@ -4,7 +4,10 @@
 #include "core/modem/pdu.h"
 #include "core/text/cp1251.h"
 #include "gui/shell/mainwindow.h"
+#include "support/phone_sim.h"
 #include "support/sim_window.h"
+#include "support/ui.h"
+#include "support/window_sim.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -113,7 +116,7 @@ private slots:
         // The line goes down while the phone is busy with the first message.
         QTimer::singleShot(100, [this] { m_sim->command(QStringLiteral("hangup")); });
         user().pressSend();
-        QVERIFY(!m_f->IsSending);
+        QVERIFY(!m_f->busy().isSending());
         // Counted is what the phone holds: nothing when the line went before the PDU was written, the
         // message of unknown fate when it went after.
         QCOMPARE(m_f->SentCount, int(submitted().size()));

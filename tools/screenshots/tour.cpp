@@ -207,7 +207,7 @@ QList<pdu::Message> Tour::pressSend(int timeoutMs)
     withModals(
         [&] {
             click(m_f.btnSend);
-            waitUntil([this] { return !m_f.IsSending; }, timeoutMs);
+            waitUntil([this] { return !m_f.busy().isSending(); }, timeoutMs);
         },
         [](QWidget *w) { answerMessageBox(w); });
     return m_phone.takeSubmitted();
@@ -280,7 +280,7 @@ Seen Tour::readInbox()
 {
     openPage(m_f.PC, m_f.TS1);
     trigger(&m_f, "N1_1_Check");
-    waitUntil([this] { return !m_f.IsReading; }, 30000);
+    waitUntil([this] { return !m_f.busy().isReading(); }, 30000);
     const int shown = m_f.lbInputMessages->count();
     const int stored = int(phoneMessages().size());
     return {shown > 0 && shown == stored,
@@ -449,7 +449,7 @@ Seen Tour::deleteOne()
     clickLine(m_f.lbInputMessages, row);
     QStringList boxes;
     withModals([this] { trigger(&m_f, "N1_1_Delete"); }, [&](QWidget *w) { boxes << answerMessageBox(w); });
-    waitUntil([this] { return !m_f.IsDeleting && !m_f.IsReading; }, 30000);
+    waitUntil([this] { return !m_f.busy().isDeleting() && !m_f.busy().isReading(); }, 30000);
     const int after = m_f.lbInputMessages->count();
     bool inPhone = false;
     const QList<pdu::Message> stored = phoneMessages();
@@ -631,7 +631,7 @@ Seen Tour::tray()
     if (!m_f.cbReceivedSMS->isChecked()) click(m_f.cbReceivedSMS);
     retype(m_f.edtInterval, QStringLiteral("5"));
     openPage(m_f.PC, m_f.TS1);
-    waitUntil([this] { return !m_f.IsReading; }, 30000);
+    waitUntil([this] { return !m_f.busy().isReading(); }, 30000);
     const qsizetype balloons = m_f.BalloonTexts.size();
     m_f.showMinimized();
     const bool inTray = waitUntil([this] { return m_f.InTray; }, 5000);
@@ -650,7 +650,7 @@ Seen Tour::tray()
     const bool noticeGone = !m_f.lblNotice->isVisibleTo(&m_f);
     openPage(m_f.PC, m_f.TS5);
     click(m_f.cbAutoReceive); // off again: a check must not hold the close back
-    waitUntil([this] { return !m_f.IsReading; }, 30000);
+    waitUntil([this] { return !m_f.busy().isReading(); }, 30000);
     return {inTray && told && balloon.startsWith(QStringLiteral("Входящее SMS")) && restored && listed &&
                 noticeGone,
             QStringLiteral("in the tray: %1; «%2» as %3; restored: %4; new message listed: %5")

@@ -21,23 +21,31 @@ QByteArray defaultSignature();
 inline constexpr qint32 kMaxCheckInterval = 300;
 inline constexpr qint32 kMinCheckInterval = 5;
 
-// The program's options (sections Limit, Sended, Options), each with the default a missing key reads as.
-struct Settings
+// The check boxes of the settings page, as the rules of the program read them, each with the default a
+// missing key reads as.
+struct Options
 {
-    qint32 SendLimit = 50; // -1 stands for an empty limit field
-    qint32 SentCount = 0;
-    QByteArray Sign = defaultSignature();
     bool AutoReceive = false;
-    qint32 Interval = 120; // seconds
-    bool InfoAboutReceivedSMS = true;
-    bool ShowSMS = true;
+    bool InfoAboutReceivedSMS = true; // the notice of new messages
+    bool ShowSMS = true;              // the status shows the text being sent
+    // The pages shown.
     bool SMSClient = true;
     bool SendSMSMode1 = true;
     bool SendSMSMode2 = true;
     bool Statistics = true;
-    bool Glue = true;
+    bool Glue = true; // the window snaps to the screen's edges
+    // The sounds.
     bool AlarmLimit = false;
     bool AlarmFinish = false;
+};
+
+// The program's settings (sections Limit, Sended, Options): the options and the values beside them.
+struct Settings : Options
+{
+    qint32 SendLimit = 50; // -1 stands for an empty limit field
+    qint32 SentCount = 0;
+    QByteArray Sign = defaultSignature();
+    qint32 Interval = 120;   // seconds
     bool NoDateTime = false; // read only: the file keeps what the user put there
 };
 

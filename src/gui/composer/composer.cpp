@@ -139,7 +139,7 @@ void Tf::N1_2_ClearClick()
 void Tf::memMessagesKeyDown()
 {
     // Typing holds the automatic inbox check back until two seconds after the last key.
-    IsTyping = true;
+    m_typing.emplace(m_busy, BusyState::Kind::Typing);
     tmrKeyboard->stop();
     tmrKeyboard->start();
 }

@@ -367,7 +367,7 @@ void Tf3::btnNextClick()
     try {
         leave(QDialog::Accepted);
         m_f.WriteIni();
-        if (m_f.cbAutoReceive->isChecked()) {
+        if (m_f.options().AutoReceive) {
             // The first automatic check comes at the timer's first tick.
             m_f.SecondsSinceCheck = m_f.CheckInterval;
             m_f.tmrCheckInputSMS->start();

@@ -117,21 +117,22 @@ void Tf::tmrCheckInputSMSTimer()
 {
     ++SecondsSinceCheck;
     // A check held back goes on counting, and comes at the first tick nothing holds it back.
-    if (SecondsSinceCheck < CheckInterval || IsTyping || PC->currentWidget() != TS1 || IsSending ||
-        IsReading || IsClearingInbox)
+    const BusyState &state = busy();
+    if (SecondsSinceCheck < CheckInterval || state.isTyping() || PC->currentWidget() != TS1 ||
+        state.isSending() || state.isReading() || state.isClearingInbox())
         return;
     if (CheckInterval < kMinCheckInterval) {
         CheckInterval = kMinCheckInterval;
         edtInterval->setText(QString::number(kMinCheckInterval));
     }
-    IsReading = true;
+    const BusyState::Guard reading(busy(), BusyState::Kind::Reading);
     SecondsSinceCheck = 0;
     ReadInbox();
 }
 
 void Tf::cbAutoReceiveClick()
 {
-    if (cbAutoReceive->isChecked()) {
+    if (options().AutoReceive) {
         tmrCheckInputSMS->start();
         SecondsSinceCheck = CheckInterval;
     } else {
@@ -143,7 +144,7 @@ void Tf::cbAutoReceiveClick()
 void Tf::cbReceivedSMSClick()
 {
     // The balloon tells of what the automatic check found: without the check there is nothing to tell.
-    if (cbReceivedSMS->isChecked() && !cbAutoReceive->isChecked()) cbReceivedSMS->setChecked(false);
+    if (options().InfoAboutReceivedSMS && !options().AutoReceive) cbReceivedSMS->setChecked(false);
 }
 
 void Tf::edtIntervalChange()

@@ -61,7 +61,7 @@ int SelectedLine(const QListWidget *list)
 
 bool ReadInboxRebuilding(Tf &f, bool rebuildAnyway)
 {
-    f.IsReading = true;
+    const BusyState::Guard reading(f.busy(), BusyState::Kind::Reading);
     bool read = false;
     try {
         SmsInbox &inbox = f.SMS1->inbox();
@@ -74,7 +74,7 @@ bool ReadInboxRebuilding(Tf &f, bool rebuildAnyway)
         } else {
             read = true;
             f.MessageCount = inbox.count();
-            if (f.MessageCount > f.SeenCount && f.InTray && f.cbReceivedSMS->isChecked())
+            if (f.MessageCount > f.SeenCount && f.InTray && f.options().InfoAboutReceivedSMS)
                 f.ShowTrayBalloon(newMessagesNotice(f.MessageCount - f.SeenCount));
             f.setTrace(ReadStatus(f.MessageCount, inbox.storage()));
             if (f.MessageCount > f.SeenCount || rebuildAnyway) {
@@ -96,7 +96,6 @@ bool ReadInboxRebuilding(Tf &f, bool rebuildAnyway)
         f.lbInputMessages->setUpdatesEnabled(true);
         read = false;
     }
-    f.IsReading = false;
     return read;
 }
 
@@ -107,8 +106,11 @@ void Tf::ReadInbox()
 
 void Tf::N1_1_CheckClick()
 {
-    if (IsTyping || PC->currentWidget() != TS1 || IsSending || IsReading || IsClearingInbox) return;
-    IsReading = true;
+    const BusyState &state = busy();
+    if (state.isTyping() || PC->currentWidget() != TS1 || state.isSending() || state.isReading() ||
+        state.isClearingInbox())
+        return;
+    const BusyState::Guard reading(busy(), BusyState::Kind::Reading);
     setTrace(cp1251::fromUtf8(msg::kChecking));
     ReadInbox();
     SecondsSinceCheck = 0;

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -47,7 +48,9 @@ void clearList(QListWidget *list)
 
 void Tf::N1_1_ClearClick()
 {
-    IsClearingInbox = true;
+    const BusyState &state = busy();
+    // Ends before a failure's warning box, which lets events through.
+    std::optional<BusyState::Guard> clearing(std::in_place, busy(), BusyState::Kind::ClearingInbox);
     QByteArray failure;
     try {
         SmsInbox &inbox = SMS1->inbox();
@@ -58,9 +61,9 @@ void Tf::N1_1_ClearClick()
         const bool checked = inbox.refresh(CheckingReadKind(Modem.ReadMessage));
         inbox.setEnabled(false);
         MessageCount = inbox.count();
-        if (IsSending || IsReading) {
-            if (IsSending) setTrace(cp1251::fromUtf8(msg::kAllNotDeletedSending));
-            if (IsReading) setTrace(cp1251::fromUtf8(msg::kAllNotDeletedReading));
+        if (state.isSending() || state.isReading()) {
+            if (state.isSending()) setTrace(cp1251::fromUtf8(msg::kAllNotDeletedSending));
+            if (state.isReading()) setTrace(cp1251::fromUtf8(msg::kAllNotDeletedReading));
         } else if (!checked) {
             failure = engineFailureNotice(msg::kAllNotDeleted, *SMS1);
         } else if (lbInputMessages->count() > 0) {
@@ -84,7 +87,7 @@ void Tf::N1_1_ClearClick()
                 std::sort(order.begin(), order.end(), std::greater<>());
                 setTrace(cp1251::fromUtf8(msg::kDeletingAll));
                 QCoreApplication::processEvents();
-                IsDeleting = true;
+                const BusyState::Guard deleting(busy(), BusyState::Kind::Deleting);
                 bool allDeleted = true;
                 for (const auto &[i, k] : order) {
                     // Handlers run between the steps; the phone's list must still be the one checked.
@@ -108,10 +111,9 @@ void Tf::N1_1_ClearClick()
                 if (failure.isEmpty() && !stale)
                     setTrace(cp1251::fromUtf8(allDeleted ? msg::kAllDeleted : msg::kSomeNotDeleted));
                 someRefused = !allDeleted;
-                IsDeleting = false;
             }
             if (failure.isEmpty()) {
-                const bool free = !IsSending && !IsReading && !IsDeleting;
+                const bool free = !state.isSending() && !state.isReading() && !state.isDeleting();
                 bool reread = false;
                 if (free) {
                     clearList(lbInputMessages);
@@ -135,8 +137,7 @@ void Tf::N1_1_ClearClick()
     SMS1->inbox().setEnabled(true);
     SeenCount = 0;
     MessageCount = 0;
-    IsDeleting = false;
-    IsClearingInbox = false;
+    clearing.reset();
     if (!failure.isEmpty()) {
         setTrace(failure);
         warn(failure);
@@ -145,13 +146,15 @@ void Tf::N1_1_ClearClick()
 
 void Tf::N1_1_DeleteClick()
 {
-    IsDeleting = true;
+    const BusyState &state = busy();
+    // Ends before the re-read, and before a failure's warning box.
+    std::optional<BusyState::Guard> deleting(std::in_place, busy(), BusyState::Kind::Deleting);
     QByteArray failure;
     try {
-        if (IsClearingInbox || IsSending || IsReading || lbInputMessages->count() == 0 || MessageCount <= 0 ||
-            SelectedLine(lbInputMessages) < 0) {
-            if (IsSending) setTrace(cp1251::fromUtf8(msg::kOneNotDeletedSending));
-            if (IsReading) setTrace(cp1251::fromUtf8(msg::kOneNotDeletedReading));
+        if (state.isClearingInbox() || state.isSending() || state.isReading() ||
+            lbInputMessages->count() == 0 || MessageCount <= 0 || SelectedLine(lbInputMessages) < 0) {
+            if (state.isSending()) setTrace(cp1251::fromUtf8(msg::kOneNotDeletedSending));
+            if (state.isReading()) setTrace(cp1251::fromUtf8(msg::kOneNotDeletedReading));
         } else {
             setTrace(cp1251::fromUtf8(msg::kDeletingOne));
             QCoreApplication::processEvents();
@@ -180,8 +183,8 @@ void Tf::N1_1_DeleteClick()
                         setTrace(cp1251::fromUtf8(msg::kOneNotDeleted));
                     }
                     if (failure.isEmpty()) {
-                        IsDeleting = false;
-                        const bool free = !IsSending && !IsReading && !IsDeleting;
+                        deleting.reset();
+                        const bool free = !state.isSending() && !state.isReading() && !state.isDeleting();
                         bool reread = false;
                         if (free) {
                             if (stale) clearList(lbInputMessages);
@@ -201,7 +204,7 @@ void Tf::N1_1_DeleteClick()
     } catch (...) {
     }
     MessageCount = SMS1->inbox().count();
-    IsDeleting = false;
+    deleting.reset();
     if (!failure.isEmpty()) {
         setTrace(failure);
         warn(failure);

@@ -61,7 +61,7 @@ QByteArray passedOverLine(EntryFault fault, const QByteArray &entry)
 // stays in the list; the log says why). So is one of unknown fate, whose message the phone took without
 // confirming it: it may have gone, so it is never sent again by itself; the log and the end status name it
 // and the user decides.
-void runMailing(Tf &f, const MailingPage &page)
+void runMailing(Tf &f, const MailingPage &page, const SendContext &context)
 {
     f.StopRequested = false;
     f.CurrentName.clear();
@@ -111,7 +111,7 @@ void runMailing(Tf &f, const MailingPage &page)
         f.AddLogLine(f.CurrentPhone);
         f.AddLogLine(f.CurrentText);
 
-        const bool sent = f.SendSmsMessage(f.CurrentPhone, f.CurrentText) != -1;
+        const bool sent = f.SendSmsMessage(f.CurrentPhone, f.CurrentText, context) != -1;
         // The block of a message that did not go says so before its closing blank line.
         if (!sent) {
             const QByteArray error = cp1251::fromUnicode(f.SMS1->errorText());
@@ -142,7 +142,7 @@ void runMailing(Tf &f, const MailingPage &page)
         f.repaint();
     }
 
-    if (f.cbAlarmFinish->isChecked()) f.Sound->play(f.AppFolder + QStringLiteral("finish.wav"));
+    if (f.options().AlarmFinish) f.Sound->play(f.AppFolder + QStringLiteral("finish.wav"));
     // Entries of unknown fate stay in the list but are told apart from the ones that surely did not go.
     const int unsent = std::max(0, int(page.list->count() - unknown.size()));
     const QByteArray unknownNumbers = unknown.join(", ");
@@ -161,7 +161,7 @@ void runMailing(Tf &f, const MailingPage &page)
 
 } // namespace
 
-void Tf::SendListMailing()
+void Tf::SendListMailing(const SendContext &context)
 {
     MailingPage page{LB,
                      edtKolMes_Mode2,
@@ -173,10 +173,10 @@ void Tf::SendListMailing()
                          return Prepared{e.fault, e.phone, e.text};
                      },
                      &ListEntryParts};
-    runMailing(*this, page);
+    runMailing(*this, page, context);
 }
 
-void Tf::SendPersonalMailing()
+void Tf::SendPersonalMailing(const SendContext &context)
 {
     // The templates are read afresh for every entry: a memo edited during the mailing changes the messages
     // that follow.
@@ -194,7 +194,7 @@ void Tf::SendPersonalMailing()
         [this](const QByteArray &entry) {
             return PersonalEntryParts(entry, {PersonalTemplate, GeneralTemplate});
         }};
-    runMailing(*this, page);
+    runMailing(*this, page, context);
 }
 
 QList<QByteArray> Tf::listLines(const QListWidget *list) const

@@ -45,8 +45,8 @@ void Tf::connectSending()
 void Tf::btnSendClick()
 {
     // A press while a send runs would interleave a second send with the first: it starts nothing.
-    if (IsSending) return;
-    if (IsReading) {
+    if (busy().isSending()) return;
+    if (busy().isReading()) {
         tmrSendWithDelay->start();
         return;
     }
@@ -54,21 +54,22 @@ void Tf::btnSendClick()
         CheckSendLimit();
         if (LimitReached) return;
         tmrCheckInputSMS->stop();
-        IsSending = true;
-        QWidget *page = PC->currentWidget();
+        const BusyState::Guard sending(busy(), BusyState::Kind::Sending);
+        const SendContext context{PC->currentWidget(), rgSendModeFlash->isChecked(),
+                                  [this] { return PC->currentWidget() == TS1; }};
+        QWidget *page = context.page;
         btnSend->setEnabled(!(page == TS1 || page == TS2 || page == TS3));
         tmDelayButton->start();
         if (page == TS1)
-            SendComposedMessages();
+            SendComposedMessages(context);
         else if (page == TS2)
-            SendListMailing();
+            SendListMailing(context);
         else if (page == TS3)
-            SendPersonalMailing();
+            SendPersonalMailing(context);
         WriteIni();
-        if (cbAutoReceive->isChecked()) tmrCheckInputSMS->start();
+        if (options().AutoReceive) tmrCheckInputSMS->start();
     } catch (...) {
     }
-    IsSending = false;
 }
 
 void Tf::tmrSendWithDelayTimer()
@@ -77,7 +78,7 @@ void Tf::tmrSendWithDelayTimer()
     btnSendClick();
 }
 
-void Tf::SendComposedMessages()
+void Tf::SendComposedMessages(const SendContext &context)
 {
     StopRequested = false;
     CurrentPhone = StripToPhone(cp1251::fromUnicode(edtPhone->text()));
@@ -93,19 +94,19 @@ void Tf::SendComposedMessages()
         // An empty line counts as no SMS in the figures, so it sends none: the phone would charge for an
         // empty message the counter never showed.
         if (text.isEmpty()) continue;
-        if (CurrentPhone.size() >= 7) SendSmsMessage(CurrentPhone, text);
+        if (CurrentPhone.size() >= 7) SendSmsMessage(CurrentPhone, text, context);
         repaint();
     }
 }
 
-int Tf::SendSmsMessage(const QByteArray &number, const QByteArray &text)
+int Tf::SendSmsMessage(const QByteArray &number, const QByteArray &text, const SendContext &context)
 {
     const QByteArray decoded = DecodeLineBreaks(text);
     // The composer's log line, written before the send, gets the verdict when the send fails.
     QString logLine;
     int logRow = -1;
-    if (PC->currentWidget() == TS1) {
-        if (cbShowSMS->isChecked())
+    if (context.composerInFront()) {
+        if (options().ShowSMS)
             setTrace(cp1251::fromUtf8(msg::kSending) + "\r\r" + number + "   " + CurrentName + "\r\r" +
                      decoded);
         else
@@ -116,13 +117,13 @@ int Tf::SendSmsMessage(const QByteArray &number, const QByteArray &text)
         logRow = LB_Log->count() - 1;
         logLine = LB_Log->item(logRow)->text();
     } else {
-        setTrace(cbShowSMS->isChecked() ? cp1251::fromUtf8(msg::kSending) + "\r\r" + number + "\r\r" + decoded
-                                        : cp1251::fromUtf8(msg::kSending));
+        setTrace(options().ShowSMS ? cp1251::fromUtf8(msg::kSending) + "\r\r" + number + "\r\r" + decoded
+                                   : cp1251::fromUtf8(msg::kSending));
     }
 
     SMS1->setCharacter(RegexMatches(decoded, cp1251::fromUtf8(kCyrillic)) ? character_set::Ucs2
                                                                           : character_set::Gsm7);
-    SMS1->setFlash(rgSendModeFlash->isChecked());
+    SMS1->setFlash(context.flash);
     const bool accepted = SMS1->sendMessage(cp1251::toUnicode(number), cp1251::toUnicode(decoded));
     const bool unknownFate =
         !accepted && SMS1->errorCode() == engine_error::code(engine_error::EngineError::UnknownFate);
@@ -161,13 +162,13 @@ void Tf::CheckSendLimit()
     LimitReached = false;
     if (SendLimit - SentCount > 2) return;
     LimitReached = true;
-    if (cbAlarmLimit->isChecked()) Sound->play(AppFolder + QStringLiteral("limit.wav"));
+    if (options().AlarmLimit) Sound->play(AppFolder + QStringLiteral("limit.wav"));
     warn(cp1251::fromUtf8(msg::kLimitWarning));
 }
 
 void Tf::ShowLimitExhausted()
 {
-    if (cbAlarmLimit->isChecked()) Sound->play(AppFolder + QStringLiteral("limit.wav"));
+    if (options().AlarmLimit) Sound->play(AppFolder + QStringLiteral("limit.wav"));
     warn(cp1251::fromUtf8(msg::kLimitsExhausted));
 }
 

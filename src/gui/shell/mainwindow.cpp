@@ -109,6 +109,8 @@ Tf::Tf(const QString &appFolder, QWidget *parent) : QMainWindow(parent)
 Tf::~Tf()
 {
     DisconnectTray(*this);
+    // The guards still held end after this body, when the indicators may be gone.
+    disconnect(&m_busy, nullptr, this, nullptr);
     delete SMS1;
 }
 
@@ -137,7 +139,6 @@ void Tf::FormCreate()
     runStartupStep("frame", [this] {
         btnStop->setEnabled(false);
         InTray = false;
-        IsTyping = false;
         StopRequested = false;
         PC->setCurrentWidget(TS1);
         LimitReached = false;
@@ -158,10 +159,6 @@ void Tf::FormCreate()
         const QByteArray notice = NumberingPlanLoadNotice(LoadNumberingPlan(SL1));
         if (!notice.isEmpty()) setTrace(notice);
     });
-    IsSending = false;
-    IsReading = false;
-    IsDeleting = false;
-    IsClearingInbox = false;
     CurrentName.clear();
 }
 
@@ -203,15 +200,17 @@ void Tf::buildFrame()
         if (precise) t->setTimerType(Qt::PreciseTimer);
         return t;
     };
-    acAccurateTimer1 = makeTimer("acAccurateTimer1", 50, true);
     tmDelayButton = makeTimer("tmDelayButton", 250);
     tmrKeyboard = makeTimer("tmrKeyboard", 2000);
     tmrCheckInputSMS = makeTimer("tmrCheckInputSMS", 1000);
     tmrSendWithDelay = makeTimer("tmrSendWithDelay", 1000);
-    connect(acAccurateTimer1, &QTimer::timeout, this, &Tf::acAccurateTimer1Timer);
+    // The indicators change with the state itself: nothing polls it while the program is idle.
+    connect(&m_busy, &BusyState::changed, this, &Tf::ShowBusyIndicators);
+    ShowBusyIndicators();
     connect(tmDelayButton, &QTimer::timeout, this, &Tf::tmDelayButtonTimer);
     connect(tmrKeyboard, &QTimer::timeout, this, &Tf::tmrKeyboardTimer);
-    acAccurateTimer1->start();
+    // First of all: the handlers connected below read the options their boxes have just written.
+    bindOptions();
     connectSending();
     connectSettings();
     connectLookup();
@@ -347,11 +346,11 @@ void Tf::ShowBalloon(const QByteArray &text)
     lblNotice->show();
 }
 
-void Tf::acAccurateTimer1Timer()
+void Tf::ShowBusyIndicators()
 {
-    setIndicator(lblD, IsDeleting ? kYellow : kGrey);
-    setIndicator(lblS, IsSending ? kRed : kGrey);
-    setIndicator(lblR, IsReading ? kBlue : kGrey);
+    setIndicator(lblD, m_busy.isDeleting() ? kYellow : kGrey);
+    setIndicator(lblS, m_busy.isSending() ? kRed : kGrey);
+    setIndicator(lblR, m_busy.isReading() ? kBlue : kGrey);
 }
 
 void Tf::tmDelayButtonTimer()
@@ -363,7 +362,7 @@ void Tf::tmDelayButtonTimer()
 void Tf::tmrKeyboardTimer()
 {
     tmrKeyboard->stop();
-    IsTyping = false;
+    m_typing.reset();
 }
 
 void Tf::connectLookup()
@@ -386,12 +385,12 @@ void Tf::N1_1_OperatorClick()
 bool Tf::FormCloseQuery()
 {
     bool canClose = true;
-    if (IsSending || IsReading || IsDeleting) {
+    if (m_busy.isSending() || m_busy.isReading() || m_busy.isDeleting()) {
         canClose = false;
         QByteArray message;
-        if (IsSending) message = cp1251::fromUtf8(msg::kCloseWhileSending);
-        if (IsReading) message = cp1251::fromUtf8(msg::kCloseWhileReading);
-        if (IsDeleting) message = cp1251::fromUtf8(msg::kCloseWhileDeleting);
+        if (m_busy.isSending()) message = cp1251::fromUtf8(msg::kCloseWhileSending);
+        if (m_busy.isReading()) message = cp1251::fromUtf8(msg::kCloseWhileReading);
+        if (m_busy.isDeleting()) message = cp1251::fromUtf8(msg::kCloseWhileDeleting);
         setTrace(message);
         if (InTray) ShowTrayBalloon(message);
     }

@@ -2,12 +2,14 @@
 
 #include "core/directory/numbering_plan.h"
 #include "core/settings/settings.h"
+#include "gui/shell/busy_state.h"
 
 #include <QByteArray>
 #include <QMainWindow>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -29,7 +31,17 @@ class SmsEngine;
 class SoundPlayer;
 class Tf2;
 
-// The main window: the frame with its pages, the right-hand panel, the shared busy flags and the window
+// What a press of the send button decided, handed down to every message it sends: the page it was pressed on
+// and the kind of message. Whether the composer's page is in front is asked at each message, as the user may
+// switch pages while a mailing runs and the status text follows the page shown.
+struct SendContext
+{
+    QWidget *page = nullptr;
+    bool flash = false;
+    std::function<bool()> composerInFront;
+};
+
+// The main window: the frame with its pages, the right-hand panel, the shared busy state and the window
 // timers. The pages' behaviour lives in the subsystem folders as further members of this class, so that every
 // handler keeps the name it has in the product's documentation while no single file grows large.
 class Tf : public QMainWindow
@@ -42,12 +54,18 @@ public:
     explicit Tf(const QString &appFolder = QString(), QWidget *parent = nullptr);
     ~Tf() override;
 
+    // What the window is busy with: sending, reading, deleting, clearing the inbox, typing. The three
+    // indicators and the close refusal follow it.
+    BusyState &busy() { return m_busy; }
+    const BusyState &busy() const { return m_busy; }
+
+    // The options of the settings page. Its check boxes write it as they change, before their own handlers
+    // run; the rules read it, never the boxes.
+    const Options &options() const { return m_options; }
+    // Puts the options into the check boxes, each change acting as the user's would.
+    void ShowOptions(const Options &options);
+
     // ---- shared state (all false/empty at start) ----
-    bool IsSending = false;
-    bool IsReading = false;
-    bool IsDeleting = false;
-    bool IsClearingInbox = false;
-    bool IsTyping = false;
     bool StopRequested = false;
     bool LimitReached = false;
     bool InTray = false;
@@ -165,7 +183,6 @@ public:
     QPushButton *btnSaveIni = nullptr;
 
     // ---- timers ----
-    QTimer *acAccurateTimer1 = nullptr;
     QTimer *tmDelayButton = nullptr;
     QTimer *tmrKeyboard = nullptr;
     QTimer *tmrCheckInputSMS = nullptr;
@@ -207,9 +224,9 @@ public:
     // ---- sending ----
     void btnSendClick();
     void tmrSendWithDelayTimer();
-    void SendComposedMessages();
+    void SendComposedMessages(const SendContext &context);
     // Sends one text to one number; the part count when the engine accepted it, -1 when it failed.
-    int SendSmsMessage(const QByteArray &number, const QByteArray &text);
+    int SendSmsMessage(const QByteArray &number, const QByteArray &text, const SendContext &context);
     void CheckSendLimit();
     void ShowLimitExhausted();
     void ShowSendingStopped();
@@ -227,8 +244,8 @@ public:
     void ApplyModemSettings(int port);
     QString settingsPath() const;
     // The two mailings of the mailing pages.
-    void SendListMailing();
-    void SendPersonalMailing();
+    void SendListMailing(const SendContext &context);
+    void SendPersonalMailing(const SendContext &context);
     // Appends one line to the statistics log.
     void AddLogLine(const QByteArray &line);
 
@@ -253,8 +270,8 @@ public:
     int FindInPhoneBook(const QByteArray &number) const;
     // Set when the next change of edtPhone must keep the name cmbNames shows; that change clears it.
     bool KeepChosenName = false;
-    // Reads the phone's messages into lbInputMessages when there are more than SeenCount; the caller sets
-    // IsReading and checks the busy flags first.
+    // Reads the phone's messages into lbInputMessages when there are more than SeenCount; the caller marks
+    // reading and checks the busy state first. Reading is cleared when the read ends.
     void ReadInbox();
     void N1_1_CheckClick();
     void N1_1_ClearClick();
@@ -367,9 +384,11 @@ private:
     void buildPageTS5();
     void buildComposerMenu();
     void connectSending();
+    void bindOptions();
     void connectSettings();
     void connectLookup();
-    void acAccurateTimer1Timer();
+    // Shows the busy state in the three indicators.
+    void ShowBusyIndicators();
     void tmDelayButtonTimer();
     void tmrKeyboardTimer();
     void setMemoText(QPlainTextEdit *memo, const QByteArray &text);
@@ -377,6 +396,10 @@ private:
 
     QByteArray m_trace;
     QStringList m_failedSteps;
+    BusyState m_busy;
+    Options m_options;
+    // Held from a key in the composer until two seconds after the last one.
+    std::optional<BusyState::Guard> m_typing;
 };
 
 // Converts a Windows-1251 text with lone CRs into what a label shows.

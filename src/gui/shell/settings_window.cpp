@@ -17,11 +17,6 @@ constexpr int kMaxTimeout = 600000;
 constexpr int kDefaultTimeout = 60000;
 
 // Putting a value into a control acts as if the user had changed it: its handler runs when the value differs.
-void setBox(QCheckBox *box, bool on)
-{
-    if (box->isChecked() != on) box->setChecked(on);
-}
-
 void setField(QLineEdit *field, const QString &text)
 {
     if (field->text() != text) field->setText(text);
@@ -47,19 +42,10 @@ void Tf::ReadIni()
     SendLimit = s.SendLimit;
     SentCount = s.SentCount;
     setField(edtSign, cp1251::toUnicode(s.Sign));
-    setBox(cbAutoReceive, s.AutoReceive);
     CheckInterval = s.Interval;
     setField(edtInterval, QString::number(s.Interval));
-    setBox(cbReceivedSMS, s.InfoAboutReceivedSMS);
-    setBox(cbShowSMS, s.ShowSMS);
+    ShowOptions(s);
     SecondsSinceCheck = 0;
-    setBox(cb_enable_TS1, s.SMSClient);
-    setBox(cb_enable_TS2, s.SendSMSMode1);
-    setBox(cb_enable_TS3, s.SendSMSMode2);
-    setBox(cb_enable_TS6, s.Statistics);
-    setBox(cbGlue, s.Glue);
-    setBox(cbAlarmLimit, s.AlarmLimit);
-    setBox(cbAlarmFinish, s.AlarmFinish);
     NoDateTime = s.NoDateTime;
     Modem = loaded.modem;
 }
@@ -74,21 +60,12 @@ void Tf::WriteIni()
     Settings s;
     s.SendLimit = SendLimit;
     s.SentCount = SentCount;
+    static_cast<Options &>(s) = m_options;
     s.Sign = cp1251::fromUnicode(edtSign->text());
-    s.AutoReceive = cbAutoReceive->isChecked();
     bool intervalOk = false;
     s.Interval = edtInterval->text().toInt(&intervalOk);
     // An emptied interval field must not stop the save half-way: the interval in force is saved instead.
     if (!intervalOk) s.Interval = CheckInterval;
-    s.InfoAboutReceivedSMS = cbReceivedSMS->isChecked();
-    s.ShowSMS = cbShowSMS->isChecked();
-    s.SMSClient = cb_enable_TS1->isChecked();
-    s.SendSMSMode1 = cb_enable_TS2->isChecked();
-    s.SendSMSMode2 = cb_enable_TS3->isChecked();
-    s.Statistics = cb_enable_TS6->isChecked();
-    s.Glue = cbGlue->isChecked();
-    s.AlarmLimit = cbAlarmLimit->isChecked();
-    s.AlarmFinish = cbAlarmFinish->isChecked();
     EnginePortSettings e;
     e.Port = SMS1->port().toLatin1();
     e.BaudRate = SMS1->baudRate();
@@ -120,17 +97,8 @@ void Tf::btnRestoreIniClick()
     ShowSendLimit();
     ShowSentCount();
     setField(edtSign, cp1251::toUnicode(r.Sign));
-    setBox(cbAutoReceive, r.AutoReceive);
-    setBox(cbReceivedSMS, r.InfoAboutReceivedSMS);
-    setBox(cbShowSMS, r.ShowSMS);
     setField(edtInterval, QString::number(r.Interval));
-    setBox(cb_enable_TS1, r.SMSClient);
-    setBox(cb_enable_TS2, r.SendSMSMode1);
-    setBox(cb_enable_TS3, r.SendSMSMode2);
-    setBox(cb_enable_TS6, r.Statistics);
-    setBox(cbGlue, r.Glue);
-    setBox(cbAlarmLimit, r.AlarmLimit);
-    setBox(cbAlarmFinish, r.AlarmFinish);
+    ShowOptions(r);
     const EngineRestoreValues e;
     SMS1->setTimeout(e.Timeout);
     SMS1->setParity(QString::fromLatin1(e.Parity));

@@ -98,24 +98,24 @@ void showTab(Tf &f, QWidget *page, bool visible)
 
 void Tf::cb_enable_TS1Click()
 {
-    showTab(*this, TS1, cb_enable_TS1->isChecked());
+    showTab(*this, TS1, options().SMSClient);
 }
 void Tf::cb_enable_TS2Click()
 {
-    showTab(*this, TS2, cb_enable_TS2->isChecked());
+    showTab(*this, TS2, options().SendSMSMode1);
 }
 void Tf::cb_enable_TS3Click()
 {
-    showTab(*this, TS3, cb_enable_TS3->isChecked());
+    showTab(*this, TS3, options().SendSMSMode2);
 }
 void Tf::cb_enable_TS6Click()
 {
-    showTab(*this, TS6, cb_enable_TS6->isChecked());
+    showTab(*this, TS6, options().Statistics);
 }
 
 void Tf::cbGlueClick()
 {
-    const bool on = cbGlue->isChecked();
+    const bool on = options().Glue;
     FormMagnet1->setScreenEdges(SnapEdges{on, on, on, on});
 }
 

@@ -21,6 +21,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -96,7 +97,7 @@ private slots:
         QCOMPARE(reads(), 1);
         tick();
         QCOMPARE(reads(), 2);
-        QVERIFY(!m_f->IsReading);
+        QVERIFY(!m_f->busy().isReading());
     }
 
     void theTimerTicksByItself()
@@ -138,23 +139,24 @@ private slots:
         start();
         deliver(1);
         checkEvery(5);
+        std::optional<BusyState::Guard> held;
         switch (hold) {
         case Typing:
             m_f->memMessages->setFocus();
             testui::typeText(m_f->memMessages, QStringLiteral("Привет"));
-            QVERIFY(m_f->IsTyping);
+            QVERIFY(m_f->busy().isTyping());
             break;
         case OtherPage:
             m_f->PC->setCurrentWidget(m_f->TS5);
             break;
         case Sending:
-            m_f->IsSending = true;
+            held.emplace(m_f->busy(), BusyState::Kind::Sending);
             break;
         case Reading:
-            m_f->IsReading = true;
+            held.emplace(m_f->busy(), BusyState::Kind::Reading);
             break;
         case ClearingInbox:
-            m_f->IsClearingInbox = true;
+            held.emplace(m_f->busy(), BusyState::Kind::ClearingInbox);
             break;
         }
         tick(12);
@@ -164,19 +166,15 @@ private slots:
         switch (hold) {
         case Typing:
             // Two seconds after the last key the composer lets checks through again.
-            QTRY_VERIFY_WITH_TIMEOUT(!m_f->IsTyping, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!m_f->busy().isTyping(), 10000);
             break;
         case OtherPage:
             m_f->PC->setCurrentWidget(m_f->TS1);
             break;
         case Sending:
-            m_f->IsSending = false;
-            break;
         case Reading:
-            m_f->IsReading = false;
-            break;
         case ClearingInbox:
-            m_f->IsClearingInbox = false;
+            held.reset();
             break;
         }
         tick();
@@ -357,13 +355,13 @@ private slots:
         start();
         m_f->show();
         m_f->showMinimized();
-        m_f->IsReading = true;
+        std::optional<BusyState::Guard> reading(std::in_place, m_f->busy(), BusyState::Kind::Reading);
         m_f->findChild<QAction *>(QStringLiteral("N17"))->trigger();
         QCOMPARE(
             u(m_f->trace()),
             QStringLiteral("Невозможно закрыть программу\r(выполняется чтение SMS, дождитесь завершения)"));
         QVERIFY(m_f->isVisible());
-        m_f->IsReading = false;
+        reading.reset();
         m_f->findChild<QAction *>(QStringLiteral("N17"))->trigger();
         QVERIFY(!m_f->isVisible());
     }

@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -94,9 +95,9 @@ class TestInboxCommands : public QObject
     void select(int row) { m_f->lbInputMessages->setCurrentRow(row); }
     void verifyIdle()
     {
-        QVERIFY(!m_f->IsDeleting);
-        QVERIFY(!m_f->IsClearingInbox);
-        QVERIFY(!m_f->IsReading);
+        QVERIFY(!m_f->busy().isDeleting());
+        QVERIFY(!m_f->busy().isClearingInbox());
+        QVERIFY(!m_f->busy().isReading());
         QVERIFY(m_box->isEnabled());
     }
 
@@ -159,8 +160,10 @@ private slots:
     void deleteAllSkipsTheRereadWhenSomethingElseStarted()
     {
         readShown(3);
+        std::optional<BusyState::Guard> sending;
         m_box->beforeDelete = [&](int position) {
-            if (position == 1) m_f->IsSending = true; // a send began while the deletes let events through
+            // a send began while the deletes let events through
+            if (position == 1) sending.emplace(m_f->busy(), BusyState::Kind::Sending);
         };
         const int refreshes = m_box->refreshes;
         m_f->N1_1_ClearClick();
@@ -169,7 +172,7 @@ private slots:
         QCOMPARE(m_f->lbInputMessages->count(), 3);
         QCOMPARE(m_f->SeenCount, 0);
         QCOMPARE(m_f->MessageCount, 0);
-        m_f->IsSending = false;
+        sending.reset();
         verifyIdle();
     }
 
@@ -196,8 +199,9 @@ private slots:
         QFETCH(QString, shown);
         readShown(3);
         m_f->SeenCount = 3;
-        m_f->IsSending = sending;
-        m_f->IsReading = reading;
+        std::optional<BusyState::Guard> sendingGuard, readingGuard;
+        if (sending) sendingGuard.emplace(m_f->busy(), BusyState::Kind::Sending);
+        if (reading) readingGuard.emplace(m_f->busy(), BusyState::Kind::Reading);
         const int refreshes = m_box->refreshes;
         m_f->N1_1_ClearClick();
         QCOMPARE(m_box->refreshes, refreshes + 1);
@@ -206,7 +210,7 @@ private slots:
         QCOMPARE(m_f->SeenCount, 0);
         QCOMPARE(m_f->MessageCount, 0);
         QVERIFY(m_box->isEnabled());
-        QVERIFY(!m_f->IsClearingInbox);
+        QVERIFY(!m_f->busy().isClearingInbox());
     }
 
     void deleteAllWithAnEmptyListSaysNothing()
@@ -245,7 +249,7 @@ private slots:
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
             if (QApplication::activeModalWidget())
-                flagsClearedBeforeTheBox = !m_f->IsDeleting && !m_f->IsClearingInbox;
+                flagsClearedBeforeTheBox = !m_f->busy().isDeleting() && !m_f->busy().isClearingInbox();
         });
         poll.start(0);
         m_f->N1_1_ClearClick();
@@ -275,7 +279,7 @@ private slots:
         QVERIFY(list->item(0)->text().startsWith(QStringLiteral("+79000000002 ")));
         QCOMPARE(u(m_f->trace()), QStringLiteral("Сообщений: 2"));
         QCOMPARE(m_f->MessageCount, 2);
-        QVERIFY(!m_f->IsDeleting);
+        QVERIFY(!m_f->busy().isDeleting());
     }
 
     void deleteOneFromTheMenu()
@@ -299,7 +303,7 @@ private slots:
         QVERIFY(m_box->deleted.isEmpty());
         QCOMPARE(m_f->lbInputMessages->count(), 3);
         QCOMPARE(u(m_f->trace()), QStringLiteral("Ошибка при удалении сообщения"));
-        QVERIFY(!m_f->IsDeleting);
+        QVERIFY(!m_f->busy().isDeleting());
     }
 
     void deleteOneOfAMessageThatChanged()
@@ -313,7 +317,7 @@ private slots:
         QCOMPARE(u(m_f->trace()),
                  QStringLiteral("Сообщение не удалено\r(список сообщений устарел и прочитан заново)"));
         QVERIFY(m_f->lbInputMessages->item(0)->text().contains(QStringLiteral("Сообщение 9")));
-        QVERIFY(!m_f->IsDeleting);
+        QVERIFY(!m_f->busy().isDeleting());
     }
 
     void deleteOneEndsWhenTheEngineLosesThePhone()
@@ -330,8 +334,8 @@ private slots:
         QCOMPARE(watcher.texts(), QStringList{QString(expected).replace('\r', '\n')});
         QCOMPARE(m_f->lbInputMessages->count(), 3);
         QCOMPARE(m_f->MessageCount, 3);
-        QVERIFY(!m_f->IsDeleting);
-        QVERIFY(!m_f->IsReading);
+        QVERIFY(!m_f->busy().isDeleting());
+        QVERIFY(!m_f->busy().isReading());
     }
 
     void deleteOneRefusedToStart_data()
@@ -353,9 +357,10 @@ private slots:
         QFETCH(QString, shown);
         readShown(3);
         select(0);
-        if (situation == 0) m_f->IsSending = true;
-        if (situation == 1) m_f->IsReading = true;
-        if (situation == 2) m_f->IsClearingInbox = true;
+        std::optional<BusyState::Guard> busy;
+        if (situation == 0) busy.emplace(m_f->busy(), BusyState::Kind::Sending);
+        if (situation == 1) busy.emplace(m_f->busy(), BusyState::Kind::Reading);
+        if (situation == 2) busy.emplace(m_f->busy(), BusyState::Kind::ClearingInbox);
         if (situation == 3) m_f->lbInputMessages->setCurrentRow(-1);
         if (situation == 4) m_f->MessageCount = 0;
         m_f->setTrace("x");
@@ -363,7 +368,7 @@ private slots:
         QVERIFY(m_box->deleted.isEmpty());
         QCOMPARE(u(m_f->trace()), shown);
         QCOMPARE(m_f->lbInputMessages->count(), 3);
-        QVERIFY(!m_f->IsDeleting);
+        QVERIFY(!m_f->busy().isDeleting());
         QCOMPARE(m_f->MessageCount, 3);
     }
 };

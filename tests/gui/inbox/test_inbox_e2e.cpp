@@ -2,9 +2,11 @@
 #include "core/modem/modem_engine.h"
 #include "core/text/cp1251.h"
 #include "gui/shell/mainwindow.h"
+#include "support/phone_sim.h"
 #include "support/sim_window.h"
 #include "support/text.h"
 #include "support/ui.h"
+#include "support/window_sim.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -18,6 +20,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -35,7 +38,7 @@ class TestInboxE2E : public QObject, testui::SimWindow
     void check()
     {
         m_f->N1_1_CheckClick();
-        QVERIFY(!m_f->IsReading);
+        QVERIFY(!m_f->busy().isReading());
     }
     // The window goes to the tray and comes back: the user has seen what was read.
     void seeAll()
@@ -80,7 +83,7 @@ private slots:
         QCOMPARE(u(m_f->trace()), QStringLiteral("Сообщений: 3"));
         QCOMPARE(m_f->MessageCount, 3);
         QCOMPARE(m_f->SecondsSinceCheck, 0);
-        QVERIFY(!m_f->IsReading);
+        QVERIFY(!m_f->busy().isReading());
     }
 
     void concatenatedMessageIsOneLine()
@@ -133,11 +136,12 @@ private slots:
         QFETCH(int, situation);
         start();
         deliverNumbered(1, 1);
-        m_f->IsTyping = situation == 0;
+        const BusyState::Kind held[] = {BusyState::Kind::Typing, BusyState::Kind::Typing,
+                                        BusyState::Kind::Sending, BusyState::Kind::Reading,
+                                        BusyState::Kind::ClearingInbox};
+        std::optional<BusyState::Guard> busy;
+        if (situation != 1) busy.emplace(m_f->busy(), held[situation]);
         if (situation == 1) m_f->PC->setCurrentWidget(m_f->TS6);
-        m_f->IsSending = situation == 2;
-        m_f->IsReading = situation == 3;
-        m_f->IsClearingInbox = situation == 4;
         m_f->SecondsSinceCheck = 7;
         m_f->setTrace("x");
         m_f->N1_1_CheckClick();
@@ -217,7 +221,7 @@ private slots:
         QCOMPARE(m_f->SeenCount, 0);
         QCOMPARE(m_f->MessageCount, 0);
         QVERIFY(m_f->SMS1->inbox().isEnabled());
-        QVERIFY(!m_f->IsClearingInbox && !m_f->IsDeleting && !m_f->IsReading);
+        QVERIFY(!m_f->busy().isClearingInbox() && !m_f->busy().isDeleting() && !m_f->busy().isReading());
     }
 
     void deleteLineZero()
@@ -233,7 +237,7 @@ private slots:
         QVERIFY(lines().at(1).startsWith(QStringLiteral("+79160000003 ")));
         QCOMPARE(u(m_f->trace()), QStringLiteral("Сообщений: 2"));
         QCOMPARE(m_f->MessageCount, 2);
-        QVERIFY(!m_f->IsDeleting);
+        QVERIFY(!m_f->busy().isDeleting());
     }
 
     void messageChangedUnderTheListIsNotDeleted_data()
@@ -267,7 +271,7 @@ private slots:
         QCOMPARE(u(m_f->trace()), notice);
         QCOMPARE(lines().size(), 3);
         QVERIFY(lines().at(0).startsWith(QStringLiteral("+79160000004 ")));
-        QVERIFY(!m_f->IsDeleting && !m_f->IsClearingInbox && !m_f->IsReading);
+        QVERIFY(!m_f->busy().isDeleting() && !m_f->busy().isClearingInbox() && !m_f->busy().isReading());
 
         // Now that the list shows what the phone holds, the delete goes through (after a delete-all, once a
         // read has counted the messages again).
@@ -302,7 +306,7 @@ private slots:
         const QString shown = warnings.first();
         QVERIFY2(shown.startsWith(head) && shown.size() > head.size(), qPrintable(shown));
         QCOMPARE(shown.mid(head.size()), m_f->SMS1->errorText());
-        QVERIFY(!m_f->IsDeleting && !m_f->IsClearingInbox && !m_f->IsReading);
+        QVERIFY(!m_f->busy().isDeleting() && !m_f->busy().isClearingInbox() && !m_f->busy().isReading());
         QVERIFY(m_f->SMS1->inbox().isEnabled());
         QVERIFY(m_f->close());
     }

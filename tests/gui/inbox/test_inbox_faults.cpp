@@ -8,9 +8,11 @@
 #include "core/modem/pdu.h"
 #include "core/text/cp1251.h"
 #include "gui/shell/mainwindow.h"
+#include "support/phone_sim.h"
 #include "support/sim_window.h"
 #include "support/text.h"
 #include "support/ui.h"
+#include "support/window_sim.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -134,7 +136,7 @@ class TestInboxFaults : public QObject, testui::SimWindow
     void check()
     {
         m_f->N1_1_CheckClick();
-        QVERIFY(!m_f->IsReading);
+        QVERIFY(!m_f->busy().isReading());
     }
     void clickLine(int k) { user().clickLine("lbInputMessages", k); }
     void sendComposed(const QString &text)
@@ -179,7 +181,7 @@ private slots:
                                           QString::fromUtf8(kListOfLastRead));
             QCOMPARE(m_f->MessageCount, before);
             QCOMPARE(lines(), shown);
-            QVERIFY(!m_f->IsReading);
+            QVERIFY(!m_f->busy().isReading());
         }
     }
 
@@ -237,7 +239,7 @@ private slots:
         QCOMPARE(onPhone(), left);
         QCOMPARE(lines().join(QLatin1Char('|')).contains(QLatin1String("unseen")), unseenListed);
         QVERIFY(warnings.isEmpty());
-        QVERIFY(!m_f->IsDeleting && !m_f->IsClearingInbox && !m_f->IsReading);
+        QVERIFY(!m_f->busy().isDeleting() && !m_f->busy().isClearingInbox() && !m_f->busy().isReading());
         QVERIFY(m_f->SMS1->inbox().isEnabled());
     }
 

@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 namespace {
 const QString kLimitWarning = QStringLiteral(
@@ -76,7 +77,7 @@ private slots:
         QCOMPARE(m_f->SentCount, 3);
         QCOMPARE(m_f->edtSMS_Sended1->text(), QStringLiteral("3"));
         QCOMPARE(m_f->trace(), cp1251::fromUnicode(QStringLiteral("Отправлено успешно")));
-        QVERIFY(!m_f->IsSending);
+        QVERIFY(!m_f->busy().isSending());
         QCOMPARE(m_f->LB_Log->count(), 3);
     }
 
@@ -237,11 +238,12 @@ private slots:
     void pressDuringReadIsRetried()
     {
         compose(QStringLiteral("+79161234567"), {"one"});
-        m_f->IsReading = true;
+        auto reading = std::make_shared<std::optional<BusyState::Guard>>();
+        reading->emplace(m_f->busy(), BusyState::Kind::Reading);
         m_f->btnSendClick();
         QCOMPARE(m_engine->sent.size(), 0);
         QVERIFY(m_f->tmrSendWithDelay->isActive());
-        QTimer::singleShot(1500, [this] { m_f->IsReading = false; });
+        QTimer::singleShot(1500, [reading] { reading->reset(); });
         QTRY_COMPARE_WITH_TIMEOUT(m_engine->sent.size(), 1, 5000);
     }
 

@@ -20,6 +20,7 @@
 #include <QTextBlock>
 
 #include <memory>
+#include <optional>
 
 class TestMainWindow : public QObject
 {
@@ -155,11 +156,12 @@ private slots:
         QFETCH(bool, deleting);
         QFETCH(QString, trace);
         m_f->show();
-        m_f->IsSending = sending;
-        m_f->IsReading = reading;
-        m_f->IsDeleting = deleting;
-        m_f->IsClearingInbox = true; // never guards closing
-        m_f->IsTyping = true;
+        std::optional<BusyState::Guard> sendingGuard, readingGuard, deletingGuard;
+        if (sending) sendingGuard.emplace(m_f->busy(), BusyState::Kind::Sending);
+        if (reading) readingGuard.emplace(m_f->busy(), BusyState::Kind::Reading);
+        if (deleting) deletingGuard.emplace(m_f->busy(), BusyState::Kind::Deleting);
+        const BusyState::Guard clearing(m_f->busy(), BusyState::Kind::ClearingInbox); // never guards closing
+        const BusyState::Guard typing(m_f->busy(), BusyState::Kind::Typing);
         const bool closed = m_f->close();
         QCOMPARE(closed, trace.isEmpty());
         if (!trace.isEmpty()) {
@@ -170,7 +172,7 @@ private slots:
 
     void closeRefusedInTrayShowsTheNotice()
     {
-        m_f->IsSending = true;
+        const BusyState::Guard sending(m_f->busy(), BusyState::Kind::Sending);
         m_f->InTray = true;
         QVERIFY(!m_f->close());
         QVERIFY(!m_f->lblNotice->isHidden());
@@ -181,13 +183,13 @@ private slots:
     {
         const QColor grey(128, 128, 128);
         auto colour = [](QLabel *l) { return l->palette().color(QPalette::WindowText); };
-        m_f->IsReading = true;
-        m_f->IsDeleting = true;
-        m_f->IsSending = true;
+        std::optional<BusyState::Guard> reading(std::in_place, m_f->busy(), BusyState::Kind::Reading);
+        std::optional<BusyState::Guard> deleting(std::in_place, m_f->busy(), BusyState::Kind::Deleting);
+        std::optional<BusyState::Guard> sending(std::in_place, m_f->busy(), BusyState::Kind::Sending);
         QTRY_COMPARE(colour(m_f->lblR), QColor(0, 0, 255));
         QTRY_COMPARE(colour(m_f->lblD), QColor(255, 255, 0));
         QTRY_COMPARE(colour(m_f->lblS), QColor(255, 0, 0));
-        m_f->IsReading = m_f->IsDeleting = m_f->IsSending = false;
+        reading.reset(), deleting.reset(), sending.reset();
         QTRY_COMPARE(colour(m_f->lblR), grey);
         QTRY_COMPARE(colour(m_f->lblD), grey);
         QTRY_COMPARE(colour(m_f->lblS), grey);
@@ -233,14 +235,26 @@ private slots:
         QCOMPARE(figures(), (QList<int>{155, 1, 0}));
     }
 
+    // The indicators change with the state itself: no poll comes between.
+    void indicatorsChangeAtOnce()
+    {
+        auto colour = [](QLabel *l) { return l->palette().color(QPalette::WindowText); };
+        {
+            const BusyState::Guard sending(m_f->busy(), BusyState::Kind::Sending);
+            QCOMPARE(colour(m_f->lblS), QColor(255, 0, 0));
+            QCOMPARE(colour(m_f->lblR), QColor(128, 128, 128));
+        }
+        QCOMPARE(colour(m_f->lblS), QColor(128, 128, 128));
+    }
+
     void typingRecountsAndMarksTyping()
     {
         m_f->show();
         m_f->memMessages->setFocus();
         testui::typeText(m_f->memMessages, QStringLiteral("Привет"));
-        QVERIFY(m_f->IsTyping);
+        QVERIFY(m_f->busy().isTyping());
         QCOMPARE(figures(), (QList<int>{64, 1, 1}));
-        QTRY_VERIFY_WITH_TIMEOUT(!m_f->IsTyping, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_f->busy().isTyping(), 5000);
     }
 
     void textToLineAndBack()
@@ -314,6 +328,41 @@ private slots:
         QVERIFY(again.cbAlarmLimit->isChecked());
         QCOMPARE(again.edtInterval->text(), QStringLiteral("120"));
         QCOMPARE(again.Modem.COMPort, 12);
+    }
+
+    // Every box of the settings page writes its option as it changes, and a load puts the file's value into
+    // both: a rule reading the option never sees anything but what the box shows.
+    void optionsFollowTheirBoxes_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<int>("option");
+        const char *boxes[] = {"cbAutoReceive", "cbReceivedSMS", "cbShowSMS",     "cb_enable_TS1",
+                               "cb_enable_TS2", "cb_enable_TS3", "cb_enable_TS6", "cbGlue",
+                               "cbAlarmLimit",  "cbAlarmFinish"};
+        for (int i = 0; i < 10; ++i)
+            QTest::newRow(boxes[i]) << QString::fromLatin1(boxes[i]) << i;
+    }
+    void optionsFollowTheirBoxes()
+    {
+        QFETCH(QString, box);
+        QFETCH(int, option);
+        bool Options::*const fields[] = {
+            &Options::AutoReceive,  &Options::InfoAboutReceivedSMS, &Options::ShowSMS,    &Options::SMSClient,
+            &Options::SendSMSMode1, &Options::SendSMSMode2,         &Options::Statistics, &Options::Glue,
+            &Options::AlarmLimit,   &Options::AlarmFinish};
+        m_f->cbAutoReceive->setChecked(true); // the notice stays ticked only beside the automatic check
+        auto *b = m_f->findChild<QCheckBox *>(box);
+        QVERIFY(b);
+        QCOMPARE(m_f->options().*fields[option], b->isChecked());
+        const bool want = !b->isChecked();
+        b->click();
+        QCOMPARE(b->isChecked(), want);
+        QCOMPARE(m_f->options().*fields[option], want);
+        m_f->btnSaveIni->click();
+
+        Tf again(m_dir->path());
+        QCOMPARE(again.findChild<QCheckBox *>(box)->isChecked(), want);
+        QCOMPARE(again.options().*fields[option], want);
     }
 
     // Numbers the program writes into its fields itself are shown whole, and a touch of the field by the
