@@ -6,6 +6,7 @@
 #include <QLoggingCategory>
 #include <QTimer>
 #include <cctype>
+#include <optional>
 #include <utility>
 
 Q_LOGGING_CATEGORY(lcAt, "palomir.modem.at", QtWarningMsg)
@@ -91,15 +92,19 @@ at::Reply AtChannel::command(const QByteArray &line, Logging logging)
     return transact(line + '\r', line, at::replyPrefix(line), Expect::Final, logging);
 }
 
+std::optional<at::Status> AtChannel::refusal() const
+{
+    // One command at a time, and only over an open line.
+    if (m_pending) return at::Status::Busy;
+    if (!m_transport || !m_transport->isOpen()) return at::Status::Closed;
+    return std::nullopt;
+}
+
 at::Reply AtChannel::probe(const QByteArray &line, int limitMs)
 {
     at::Reply refused;
-    if (m_pending) {
-        refused.status = at::Status::Busy;
-        return refused;
-    }
-    if (!m_transport || !m_transport->isOpen()) {
-        refused.status = at::Status::Closed;
+    if (const std::optional<at::Status> why = refusal()) {
+        refused.status = *why;
         return refused;
     }
     // A phone left collecting text by another program would take the line for text: ESC ends that, and
@@ -173,12 +178,8 @@ at::Reply AtChannel::transact(const QByteArray &bytes, const QByteArray &echo, c
                               Expect expect, Logging logging, int limitMs, bool numeric)
 {
     at::Reply refused;
-    if (m_pending) {
-        refused.status = at::Status::Busy;
-        return refused;
-    }
-    if (!m_transport || !m_transport->isOpen()) {
-        refused.status = at::Status::Closed;
+    if (const std::optional<at::Status> why = refusal()) {
+        refused.status = *why;
         return refused;
     }
     readIdle();

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <optional>
 
 class AtTransport;
 class QEventLoop;
@@ -107,6 +108,8 @@ private:
     };
     struct Pending;
 
+    // Why a command cannot start now (Busy, Closed), or nothing.
+    std::optional<at::Status> refusal() const;
     at::Reply transact(const QByteArray &bytes, const QByteArray &echo, const QByteArray &prefix,
                        Expect expect, Logging logging, int limitMs = 0, bool numeric = false);
     at::Reply exchange(const QByteArray &bytes, const QByteArray &echo, const QByteArray &prefix,
