@@ -145,6 +145,28 @@ public:
         return texts;
     }
 
+    // Fires the named timer of the window once, as if its interval had passed: a test never waits out a
+    // check interval or a button's rest.
+    void tick(const char *timer) const
+    {
+        auto *t = widget<QTimer>(timer);
+        QVERIFY(QMetaObject::invokeMethod(t, "timeout", Qt::DirectConnection));
+    }
+
+    // Sets a check box the way a click does (its handlers run) when it does not already show the state.
+    void setChecked(const char *box, bool on) const
+    {
+        auto *b = widget<QAbstractButton>(box);
+        if (b->isChecked() != on) b->click();
+    }
+    bool isChecked(const char *box) const { return widget<QAbstractButton>(box)->isChecked(); }
+    bool isEnabled(const char *name) const { return widget(name)->isEnabled(); }
+
+    // The in-window notice that stands in for the tray balloon where the desktop has no tray.
+    QString notice() const { return widget<QLabel>("lblNotice")->text(); }
+
+    // Each group of suites adds its own steps below, in its own block.
+
 private:
     QWidget *m_window;
 };
