@@ -145,6 +145,11 @@ QStringList layoutProblems(QWidget *root)
 
 } // namespace
 
+QWidget &Tour::window() const
+{
+    return m_f;
+}
+
 Tour::Tour(Tf &f, Tf2 &f2, Tf3 &f3, Phone &phone, const QString &folder, const Options &options)
     : m_f(f), m_f2(f2), m_f3(f3), m_phone(phone), m_folder(folder), m_options(options)
 {}
@@ -196,8 +201,8 @@ int Tour::setting(const char *section, const char *key) const
 
 int Tour::rowWith(const QString &text) const
 {
-    for (int i = 0; i < m_f.lbInputMessages->count(); ++i)
-        if (m_f.lbInputMessages->item(i)->text().contains(text)) return i;
+    for (int i = 0; i < w<QListWidget>("lbInputMessages")->count(); ++i)
+        if (w<QListWidget>("lbInputMessages")->item(i)->text().contains(text)) return i;
     return -1;
 }
 
@@ -206,7 +211,7 @@ QList<pdu::Message> Tour::pressSend(int timeoutMs)
     m_phone.takeSubmitted();
     withModals(
         [&] {
-            click(m_f.btnSend);
+            click(w<QPushButton>("btnSend"));
             waitUntil([this] { return !m_f.busy().isSending(); }, timeoutMs);
         },
         [](QWidget *w) { answerMessageBox(w); });
@@ -278,16 +283,16 @@ Seen Tour::connect()
 
 Seen Tour::readInbox()
 {
-    openPage(m_f.PC, m_f.TS1);
+    openPage(w<QTabWidget>("PC"), w<QWidget>("TS1"));
     trigger(&m_f, "N1_1_Check");
     waitUntil([this] { return !m_f.busy().isReading(); }, 30000);
-    const int shown = m_f.lbInputMessages->count();
+    const int shown = w<QListWidget>("lbInputMessages")->count();
     const int stored = int(phoneMessages().size());
     return {shown > 0 && shown == stored,
             QStringLiteral("%1 lines listed, the phone holds %2 messages in its memory; status «%3»")
                 .arg(shown)
                 .arg(stored)
-                .arg(oneLine(m_f.lblTrace->text()))};
+                .arg(oneLine(w<QLabel>("lblTrace")->text()))};
 }
 
 Seen Tour::reply()
@@ -295,23 +300,23 @@ Seen Tour::reply()
     const int row = rowWith(kFriend);
     if (row < 0)
         return {false, QStringLiteral("no message from ") + kFriend + QStringLiteral(" in the list")};
-    clickLine(m_f.lbInputMessages, row);
-    const QString phone = m_f.edtPhone->text();
-    const QString name = m_f.cmbNames->currentText();
+    clickLine(w<QListWidget>("lbInputMessages"), row);
+    const QString phone = w<QLineEdit>("edtPhone")->text();
+    const QString name = w<QComboBox>("cmbNames")->currentText();
     return {phone == kFriend && name == kFriendName,
             QStringLiteral("number field «%1», name box «%2»").arg(phone, name)};
 }
 
 Seen Tour::sendSeparate()
 {
-    click(m_f.rgTextAsSMSSeparate);
+    click(w<QRadioButton>("rgTextAsSMS_0"));
     const QList<Outgoing> expected{{kFriend, QStringLiteral("Привет, Иван! Доехал хорошо, спасибо.")},
                                    {kFriend, QStringLiteral("Вечером позвоню, обнимаю.")}};
-    retype(m_f.memMessages, expected[0].text + QLatin1Char('\n') + expected[1].text);
-    const QString total = m_f.lblAllSMS->text();
+    retype(w<QPlainTextEdit>("memMessages"), expected[0].text + QLatin1Char('\n') + expected[1].text);
+    const QString total = w<QLabel>("lblAllSMS")->text();
     picture(&m_f, "client.png");
     const QList<pdu::Message> got = pressSend(60000);
-    const QString status = oneLine(m_f.lblTrace->text());
+    const QString status = oneLine(w<QLabel>("lblTrace")->text());
     return {received(got, expected) && total == QLatin1String("2") &&
                 status == QStringLiteral("Отправлено успешно"),
             QStringLiteral("SMS counted %1; the phone got %2 SMS: %3; status «%4»")
@@ -322,12 +327,12 @@ Seen Tour::sendSeparate()
 
 Seen Tour::sendAsOne()
 {
-    click(m_f.rgTextAsSMSOne);
-    retype(m_f.memMessages, QStringLiteral("Забыл сказать:\nключи у соседки,\nкв. 12."));
-    const QString total = m_f.lblAllSMS->text();
+    click(w<QRadioButton>("rgTextAsSMS_1"));
+    retype(w<QPlainTextEdit>("memMessages"), QStringLiteral("Забыл сказать:\nключи у соседки,\nкв. 12."));
+    const QString total = w<QLabel>("lblAllSMS")->text();
     const QList<pdu::Message> got = pressSend(60000);
     const QList<Outgoing> expected{{kFriend, QStringLiteral("Забыл сказать:\rключи у соседки,\rкв. 12.")}};
-    click(m_f.rgTextAsSMSSeparate);
+    click(w<QRadioButton>("rgTextAsSMS_0"));
     return {received(got, expected) && total == QLatin1String("1"),
             QStringLiteral("SMS counted %1; the phone got %2 SMS: %3 (lines joined by line breaks)")
                 .arg(total)
@@ -337,10 +342,10 @@ Seen Tour::sendAsOne()
 
 Seen Tour::sendFlash()
 {
-    click(m_f.rgSendModeFlash);
-    retype(m_f.memMessages, QStringLiteral("Срочно перезвони!"));
+    click(w<QRadioButton>("rgSendMode_1"));
+    retype(w<QPlainTextEdit>("memMessages"), QStringLiteral("Срочно перезвони!"));
     const QList<pdu::Message> got = pressSend(60000);
-    click(m_f.rgSendModeStandard);
+    click(w<QRadioButton>("rgSendMode_0"));
     const bool flash = got.size() == 1 && got[0].messageClass == 0;
     return {received(got, {{kFriend, QStringLiteral("Срочно перезвони!")}}) && flash,
             QStringLiteral("the phone got %1 SMS: %2, message class %3 (%4)")
@@ -352,7 +357,7 @@ Seen Tour::sendFlash()
 
 Seen Tour::listMailing()
 {
-    openPage(m_f.PC, m_f.TS2);
+    openPage(w<QTabWidget>("PC"), w<QWidget>("TS2"));
     const QList<Outgoing> expected{
         {QStringLiteral("+79161112233"), QStringLiteral("Сергей, встреча переносится на пятницу, 15:00.")},
         {QStringLiteral("+79037654321"),
@@ -366,37 +371,40 @@ Seen Tour::listMailing()
                    o.text + QLatin1Char('\n');
     const QString file = writeFile(QStringLiteral("рассылка-1.txt"), content);
     withModals([this] { trigger(&m_f, "N2_1_Load"); }, [&](QWidget *w) { answerFileDialog(w, file); });
-    const int loaded = m_f.LB->count();
-    const QString figures = m_f.edtKolMes_Mode2->text() + QLatin1Char('/') + m_f.edtKol_mes_mode2->text();
+    const int loaded = w<QListWidget>("LB")->count();
+    const QString figures =
+        w<QLineEdit>("edtKolMes_Mode2")->text() + QLatin1Char('/') + w<QLineEdit>("edtKol_mes_mode2")->text();
     picture(&m_f, "mailing1.png");
     const QList<pdu::Message> got = pressSend(120000);
     return {
-        loaded == 4 && figures == QLatin1String("4/4") && received(got, expected) && m_f.LB->count() == 0,
+        loaded == 4 && figures == QLatin1String("4/4") && received(got, expected) &&
+            w<QListWidget>("LB")->count() == 0,
         QStringLiteral("loaded %1 entries (messages/SMS %2); the phone got %3 SMS: %4; %5 left in the list; "
                        "status «%6»")
             .arg(loaded)
             .arg(figures)
             .arg(got.size())
             .arg(describe(got))
-            .arg(m_f.LB->count())
-            .arg(oneLine(m_f.lblTrace->text()))};
+            .arg(w<QListWidget>("LB")->count())
+            .arg(oneLine(w<QLabel>("lblTrace")->text()))};
 }
 
 Seen Tour::personalMailing()
 {
-    openPage(m_f.PC, m_f.TS3);
+    openPage(w<QTabWidget>("PC"), w<QWidget>("TS3"));
     const QString invitation =
         QStringLiteral("Приглашаем на собрание жильцов в субботу в 11:00 во дворе дома №12.");
-    retype(m_f.mem1_IsName, QStringLiteral("Уважаемый(ая) ####!\n") + invitation);
-    retype(m_f.mem2_NoName, QStringLiteral("Добрый день!\n") + invitation);
+    retype(w<QPlainTextEdit>("mem1_IsName"), QStringLiteral("Уважаемый(ая) ####!\n") + invitation);
+    retype(w<QPlainTextEdit>("mem2_NoName"), QStringLiteral("Добрый день!\n") + invitation);
     const QString file =
         writeFile(QStringLiteral("рассылка-2.txt"), QStringLiteral("+79161234567;Иван Петрович\n"
                                                                    "+79037654321;Анна Сергеевна\n"
                                                                    "+79265554433\n"
                                                                    "89161112233 Сергей\n"));
     withModals([this] { trigger(&m_f, "N3_1_Load"); }, [&](QWidget *w) { answerFileDialog(w, file); });
-    const int loaded = m_f.LB2->count();
-    const QString figures = m_f.edtKolMes_Mode3->text() + QLatin1Char('/') + m_f.edtKol_mes_mode3->text();
+    const int loaded = w<QListWidget>("LB2")->count();
+    const QString figures =
+        w<QLineEdit>("edtKolMes_Mode3")->text() + QLatin1Char('/') + w<QLineEdit>("edtKol_mes_mode3")->text();
     picture(&m_f, "mailing2.png");
     const QList<pdu::Message> got = pressSend(120000);
     const QString line = QStringLiteral("\r") + invitation;
@@ -406,19 +414,19 @@ Seen Tour::personalMailing()
         {QStringLiteral("+79265554433"), QStringLiteral("Добрый день!") + line},
         {QStringLiteral("89161112233"), QStringLiteral("Уважаемый(ая) Сергей!") + line}};
     return {
-        loaded == 4 && received(got, expected) && m_f.LB2->count() == 0,
+        loaded == 4 && received(got, expected) && w<QListWidget>("LB2")->count() == 0,
         QStringLiteral("loaded %1 entries (messages/SMS %2); the phone got %3 SMS: %4; %5 left in the list")
             .arg(loaded)
             .arg(figures)
             .arg(got.size())
             .arg(describe(got))
-            .arg(m_f.LB2->count())};
+            .arg(w<QListWidget>("LB2")->count())};
 }
 
 Seen Tour::statistics()
 {
-    openPage(m_f.PC, m_f.TS6);
-    const QStringList log = lines(m_f.LB_Log);
+    openPage(w<QTabWidget>("PC"), w<QWidget>("TS6"));
+    const QStringList log = lines(w<QListWidget>("LB_Log"));
     const bool composer = log.filter(kFriend + QStringLiteral(" [")).size() == 4;
     const bool mode2 = !log.filter(QStringLiteral("Начинаем рассылку SMS (режим 2)")).isEmpty();
     const bool mode3 = !log.filter(QStringLiteral("Начинаем рассылку SMS (режим 3)")).isEmpty();
@@ -441,16 +449,16 @@ Seen Tour::statistics()
 
 Seen Tour::deleteOne()
 {
-    openPage(m_f.PC, m_f.TS1);
+    openPage(w<QTabWidget>("PC"), w<QWidget>("TS1"));
     const int row = rowWith(kLatinSender);
     if (row < 0)
         return {false, QStringLiteral("no message from ") + kLatinSender + QStringLiteral(" in the list")};
-    const int before = m_f.lbInputMessages->count();
-    clickLine(m_f.lbInputMessages, row);
+    const int before = w<QListWidget>("lbInputMessages")->count();
+    clickLine(w<QListWidget>("lbInputMessages"), row);
     QStringList boxes;
     withModals([this] { trigger(&m_f, "N1_1_Delete"); }, [&](QWidget *w) { boxes << answerMessageBox(w); });
     waitUntil([this] { return !m_f.busy().isDeleting() && !m_f.busy().isReading(); }, 30000);
-    const int after = m_f.lbInputMessages->count();
+    const int after = w<QListWidget>("lbInputMessages")->count();
     bool inPhone = false;
     const QList<pdu::Message> stored = phoneMessages();
     for (const pdu::Message &m : stored)
@@ -462,14 +470,14 @@ Seen Tour::deleteOne()
             .arg(after)
             .arg(inPhone ? QStringLiteral("still holds") : QStringLiteral("no longer holds"), kLatinSender)
             .arg(stored.size())
-            .arg(oneLine(m_f.lblTrace->text()),
+            .arg(oneLine(w<QLabel>("lblTrace")->text()),
                  boxes.isEmpty() ? QString() : QStringLiteral("; message box: ") + boxes.join(' '))};
 }
 
 Seen Tour::lookup()
 {
-    openPage(m_f.PC, m_f.TS1);
-    retype(m_f.edtPhone, kLookupNumber);
+    openPage(w<QTabWidget>("PC"), w<QWidget>("TS1"));
+    retype(w<QLineEdit>("edtPhone"), kLookupNumber);
     QString phone, operatorName, region, date;
     bool shown = false;
     withModals([this] { trigger(&m_f, "N8"); },
@@ -493,37 +501,38 @@ Seen Tour::lookup()
 
 Seen Tour::editList()
 {
-    openPage(m_f.PC, m_f.TS2);
+    openPage(w<QTabWidget>("PC"), w<QWidget>("TS2"));
     const QString file =
         writeFile(QStringLiteral("список.txt"),
                   QStringLiteral("+79265554433;Ольга Николаевна , не забудьте : завтра в 10 утра !\n"
                                  "+79037654321;Собрание переносится на субботу .\n"
                                  "+79161112233;Сергей , привет ! Жду ответа .\n"));
     withModals([this] { trigger(&m_f, "N2_1_Load"); }, [&](QWidget *w) { answerFileDialog(w, file); });
-    const int loaded = m_f.LB->count();
+    const int loaded = w<QListWidget>("LB")->count();
     trigger(&m_f, "N2_1_Sorted");
-    const QStringList sorted = lines(m_f.LB);
+    const QStringList sorted = lines(w<QListWidget>("LB"));
     QStringList expectedOrder = sorted;
     expectedOrder.sort();
     const bool inOrder =
         loaded == 3 && sorted == expectedOrder && sorted.first().startsWith(QLatin1String("+7903"));
     trigger(&m_f, "N2_1_Compress");
-    const QStringList compressed = lines(m_f.LB);
+    const QStringList compressed = lines(w<QListWidget>("LB"));
     const bool tight =
         compressed.value(0) == QStringLiteral("+79037654321;Собрание переносится на субботу.") &&
         compressed.value(2).contains(QStringLiteral("Николаевна,не забудьте:завтра в 10 утра!"));
-    clickLine(m_f.LB, 0);
+    clickLine(w<QListWidget>("LB"), 0);
     trigger(&m_f, "N2_1_Delete");
-    const int afterDelete = m_f.LB->count();
+    const int afterDelete = w<QListWidget>("LB")->count();
     trigger(&m_f, "N2_1_Rus2Tr");
-    const QStringList latin = lines(m_f.LB);
+    const QStringList latin = lines(w<QListWidget>("LB"));
     const bool noCyrillic = !latin.isEmpty() && !hasCyrillic(latin.join(QLatin1Char(' ')));
     const QString saved = m_folder + QStringLiteral("список-латиницей.txt");
     withModals([this] { trigger(&m_f, "N2_1_Save"); }, [&](QWidget *w) { answerFileDialog(w, saved); });
     const QStringList inFile = fileText(saved).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     trigger(&m_f, "N2_1_Clear");
     return {
-        inOrder && tight && afterDelete == 2 && noCyrillic && inFile == latin && m_f.LB->count() == 0,
+        inOrder && tight && afterDelete == 2 && noCyrillic && inFile == latin &&
+            w<QListWidget>("LB")->count() == 0,
         QStringLiteral("loaded %1, sorted %2, compressed «%3», %4 after deleting the first, translit «%5», "
                        "saved %6 lines, cleared")
             .arg(loaded)
@@ -536,30 +545,30 @@ Seen Tour::editList()
 
 Seen Tour::editMemo()
 {
-    openPage(m_f.PC, m_f.TS1);
+    openPage(w<QTabWidget>("PC"), w<QWidget>("TS1"));
     const QString original =
         QStringLiteral("Добрый день !\nЗавтра в 10:00 , как договаривались .\nВаш Андрей");
     const QString file = writeFile(QStringLiteral("текст.txt"), original);
     withModals([this] { trigger(&m_f, "N1_2_Load"); }, [&](QWidget *w) { answerFileDialog(w, file); });
-    const bool loaded = m_f.memMessages->toPlainText() == original;
-    const QString loadedTotal = m_f.lblAllSMS->text();
+    const bool loaded = w<QPlainTextEdit>("memMessages")->toPlainText() == original;
+    const QString loadedTotal = w<QLabel>("lblAllSMS")->text();
     trigger(&m_f, "N1_2_Txt2Str");
-    const QString joined = m_f.memMessages->toPlainText();
-    const QString joinedTotal = m_f.lblAllSMS->text();
+    const QString joined = w<QPlainTextEdit>("memMessages")->toPlainText();
+    const QString joinedTotal = w<QLabel>("lblAllSMS")->text();
     trigger(&m_f, "N1_2_Str2Txt");
-    const bool split = m_f.memMessages->toPlainText() == original;
+    const bool split = w<QPlainTextEdit>("memMessages")->toPlainText() == original;
     trigger(&m_f, "N1_2_Compress");
-    const QString compressed = m_f.memMessages->toPlainText();
+    const QString compressed = w<QPlainTextEdit>("memMessages")->toPlainText();
     trigger(&m_f, "N1_2_RusTr");
-    const QString latin = m_f.memMessages->toPlainText();
+    const QString latin = w<QPlainTextEdit>("memMessages")->toPlainText();
     trigger(&m_f, "N1_2_Tr2Rus");
-    const QString back = m_f.memMessages->toPlainText();
+    const QString back = w<QPlainTextEdit>("memMessages")->toPlainText();
     const QString saved = m_folder + QStringLiteral("текст-2.txt");
     withModals([this] { trigger(&m_f, "N1_2_Save"); }, [&](QWidget *w) { answerFileDialog(w, saved); });
     const bool savedSame = fileText(saved) == QString(back).replace(QLatin1Char('\n'), QLatin1String("\r\n"));
     // The template memos of the personalised mailing have their own commands.
     trigger(&m_f, "N3_3_Rus2Tr");
-    const bool templateLatin = !hasCyrillic(m_f.mem2_NoName->toPlainText());
+    const bool templateLatin = !hasCyrillic(w<QPlainTextEdit>("mem2_NoName")->toPlainText());
     trigger(&m_f, "N1_2_Clear");
     trigger(&m_f, "N3_3_Clear");
     const bool ok =
@@ -568,7 +577,7 @@ Seen Tour::editMemo()
         joinedTotal == QLatin1String("1") && loadedTotal == QLatin1String("3") && split &&
         compressed == QStringLiteral("Добрый день!\nЗавтра в 10:00,как договаривались.\nВаш Андрей") &&
         !hasCyrillic(latin) && hasCyrillic(back) && savedSame && templateLatin &&
-        m_f.memMessages->toPlainText().isEmpty();
+        w<QPlainTextEdit>("memMessages")->toPlainText().isEmpty();
     return {ok, QStringLiteral(
                     "loaded (%1 SMS), joined «%2» (%3 SMS), split again %4, compressed «%5», translit «%6», "
                     "back «%7», saved %8; template memo in translit %9")
@@ -581,75 +590,78 @@ Seen Tour::editMemo()
 
 Seen Tour::settings()
 {
-    openPage(m_f.PC, m_f.TS5);
+    openPage(w<QTabWidget>("PC"), w<QWidget>("TS5"));
     picture(&m_f, "settings.png");
-    if (m_f.cbShowSMS->isChecked()) click(m_f.cbShowSMS);
-    if (!m_f.cbAlarmFinish->isChecked()) click(m_f.cbAlarmFinish);
-    retype(m_f.edtInterval, QStringLiteral("30"));
-    click(m_f.btnSaveIni);
+    if (w<QCheckBox>("cbShowSMS")->isChecked()) click(w<QCheckBox>("cbShowSMS"));
+    if (!w<QCheckBox>("cbAlarmFinish")->isChecked()) click(w<QCheckBox>("cbAlarmFinish"));
+    retype(w<QLineEdit>("edtInterval"), QStringLiteral("30"));
+    click(w<QPushButton>("btnSaveIni"));
     const bool saved = setting("Options", "ShowSMS") == 0 && setting("Options", "Interval") == 30 &&
                        setting("Options", "AlarmFinish") == 1;
-    click(m_f.btnRestoreIni);
-    const bool restored = m_f.cbShowSMS->isChecked() && m_f.edtInterval->text() == QLatin1String("120") &&
+    click(w<QPushButton>("btnRestoreIni"));
+    const bool restored = w<QCheckBox>("cbShowSMS")->isChecked() &&
+                          w<QLineEdit>("edtInterval")->text() == QLatin1String("120") &&
                           setting("Options", "ShowSMS") == 1 && setting("Options", "Interval") == 120 &&
-                          m_f.edtSMS_Sended1->text() == QLatin1String("0");
+                          w<QLineEdit>("edtSMS_Sended1")->text() == QLatin1String("0");
     return {
         saved && restored,
         QStringLiteral("saved ShowSMS=0, Interval=30, AlarmFinish=1 into _config_.ini: %1; restored (text of "
                        "sent SMS shown %2, interval %3, sent counter %4) and saved: %5")
             .arg(saved ? QStringLiteral("yes") : QStringLiteral("NO"))
-            .arg(m_f.cbShowSMS->isChecked() ? QStringLiteral("on") : QStringLiteral("off"))
-            .arg(m_f.edtInterval->text(), m_f.edtSMS_Sended1->text())
+            .arg(w<QCheckBox>("cbShowSMS")->isChecked() ? QStringLiteral("on") : QStringLiteral("off"))
+            .arg(w<QLineEdit>("edtInterval")->text(), w<QLineEdit>("edtSMS_Sended1")->text())
             .arg(restored ? QStringLiteral("yes") : QStringLiteral("NO"))};
 }
 
 Seen Tour::pages()
 {
-    openPage(m_f.PC, m_f.TS5);
-    QTabWidget *tabs = m_f.PC;
+    openPage(w<QTabWidget>("PC"), w<QWidget>("TS5"));
+    QTabWidget *tabs = w<QTabWidget>("PC");
     const auto visible = [tabs](QWidget *page) { return tabs->isTabVisible(tabs->indexOf(page)); };
-    click(m_f.cb_enable_TS2);
-    click(m_f.cb_enable_TS6);
-    const bool hidden = !visible(m_f.TS2) && !visible(m_f.TS6) && visible(m_f.TS1) && visible(m_f.TS3);
+    click(w<QCheckBox>("cb_enable_TS2"));
+    click(w<QCheckBox>("cb_enable_TS6"));
+    const bool hidden = !visible(w<QWidget>("TS2")) && !visible(w<QWidget>("TS6")) &&
+                        visible(w<QWidget>("TS1")) && visible(w<QWidget>("TS3"));
     const QWidget *current = tabs->currentWidget();
-    click(m_f.cb_enable_TS2);
-    click(m_f.cb_enable_TS6);
-    const bool back = visible(m_f.TS2) && visible(m_f.TS6);
-    return {hidden && back && current == m_f.TS5,
+    click(w<QCheckBox>("cb_enable_TS2"));
+    click(w<QCheckBox>("cb_enable_TS6"));
+    const bool back = visible(w<QWidget>("TS2")) && visible(w<QWidget>("TS6"));
+    return {hidden && back && current == w<QWidget>("TS5"),
             QStringLiteral(
                 "«Рассылка (режим 1)» and «Статистика» hidden: %1, shown again: %2, settings page stayed "
                 "in front: %3")
                 .arg(hidden ? QStringLiteral("yes") : QStringLiteral("NO"),
                      back ? QStringLiteral("yes") : QStringLiteral("NO"),
-                     current == m_f.TS5 ? QStringLiteral("yes") : QStringLiteral("NO"))};
+                     current == w<QWidget>("TS5") ? QStringLiteral("yes") : QStringLiteral("NO"))};
 }
 
 Seen Tour::tray()
 {
-    openPage(m_f.PC, m_f.TS5);
-    if (!m_f.cbAutoReceive->isChecked()) click(m_f.cbAutoReceive);
-    if (!m_f.cbReceivedSMS->isChecked()) click(m_f.cbReceivedSMS);
-    retype(m_f.edtInterval, QStringLiteral("5"));
-    openPage(m_f.PC, m_f.TS1);
+    openPage(w<QTabWidget>("PC"), w<QWidget>("TS5"));
+    if (!w<QCheckBox>("cbAutoReceive")->isChecked()) click(w<QCheckBox>("cbAutoReceive"));
+    if (!w<QCheckBox>("cbReceivedSMS")->isChecked()) click(w<QCheckBox>("cbReceivedSMS"));
+    retype(w<QLineEdit>("edtInterval"), QStringLiteral("5"));
+    openPage(w<QTabWidget>("PC"), w<QWidget>("TS1"));
     waitUntil([this] { return !m_f.busy().isReading(); }, 30000);
-    const qsizetype balloons = m_f.BalloonTexts.size();
+    const qsizetype balloons = m_f.balloonTexts().size();
     m_f.showMinimized();
-    const bool inTray = waitUntil([this] { return m_f.InTray; }, 5000);
+    const bool inTray = waitUntil([this] { return m_f.inTray(); }, 5000);
     const QString text = QStringLiteral("Ты где? Мы уже у подъезда.");
     m_phone.deliver(QStringLiteral("ME"), kFriend, text);
-    const bool told = waitUntil([&] { return m_f.BalloonTexts.size() > balloons; }, 30000);
-    const QString balloon = told ? cp1251::toUnicode(m_f.BalloonTexts.last()) : QString();
-    const QString where = m_f.acTrayIcon1 && m_f.acTrayIcon1->isVisible() ? QStringLiteral("tray balloon")
-                          : m_f.lblNotice->isVisibleTo(&m_f)
-                              ? QStringLiteral("notice in the window (no tray)")
-                              : QStringLiteral("not shown");
+    const bool told = waitUntil([&] { return m_f.balloonTexts().size() > balloons; }, 30000);
+    const QString balloon = told ? cp1251::toUnicode(m_f.balloonTexts().last()) : QString();
+    const QString where =
+        m_f.findChild<QSystemTrayIcon *>() && m_f.findChild<QSystemTrayIcon *>()->isVisible()
+            ? QStringLiteral("tray balloon")
+        : w<QLabel>("lblNotice")->isVisibleTo(&m_f) ? QStringLiteral("notice in the window (no tray)")
+                                                    : QStringLiteral("not shown");
     m_f.showNormal();
-    const bool restored = waitUntil([this] { return !m_f.InTray; }, 5000);
+    const bool restored = waitUntil([this] { return !m_f.inTray(); }, 5000);
     const bool listed = waitUntil([&] { return rowWith(text) >= 0; }, 10000);
-    if (m_f.lblNotice->isVisibleTo(&m_f)) QTest::mouseClick(m_f.lblNotice, Qt::LeftButton);
-    const bool noticeGone = !m_f.lblNotice->isVisibleTo(&m_f);
-    openPage(m_f.PC, m_f.TS5);
-    click(m_f.cbAutoReceive); // off again: a check must not hold the close back
+    if (w<QLabel>("lblNotice")->isVisibleTo(&m_f)) QTest::mouseClick(w<QLabel>("lblNotice"), Qt::LeftButton);
+    const bool noticeGone = !w<QLabel>("lblNotice")->isVisibleTo(&m_f);
+    openPage(w<QTabWidget>("PC"), w<QWidget>("TS5"));
+    click(w<QCheckBox>("cbAutoReceive")); // off again: a check must not hold the close back
     waitUntil([this] { return !m_f.busy().isReading(); }, 30000);
     return {inTray && told && balloon.startsWith(QStringLiteral("Входящее SMS")) && restored && listed &&
                 noticeGone,
@@ -661,7 +673,7 @@ Seen Tour::tray()
 
 Seen Tour::close()
 {
-    const int sent = m_f.SentCount;
+    const int sent = w<QLineEdit>("edtSMS_Sended1")->text().toInt();
     const bool closed = m_f.close();
     const bool counters = setting("Sended", "Phone1") == sent;
     return {closed && counters,

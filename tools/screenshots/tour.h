@@ -3,6 +3,7 @@
 #include "driver.h"
 
 #include <QString>
+#include <QWidget>
 
 #include <functional>
 
@@ -37,6 +38,12 @@ public:
     int run();
 
 private:
+    // The main window's control of that name.
+    template <class T> T *w(const char *name) const
+    {
+        return window().template findChild<T *>(QLatin1String(name));
+    }
+    QWidget &window() const;
     void step(const QString &name, const std::function<Seen()> &body);
     void picture(QWidget *w, const char *fileName);
     QString writeFile(const QString &name, const QString &text);

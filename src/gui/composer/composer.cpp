@@ -1,218 +1,291 @@
 // The composer on the "SMS-клиент" page: its live figures and its text commands.
-#include "gui/shell/mainwindow.h"
+#include "gui/composer/composer.h"
 
 #include "core/text/compress.h"
 #include "core/text/cp1251.h"
 #include "core/text/linebreak.h"
 #include "core/text/sms_length.h"
+#include "core/text/text_files.h"
 #include "core/text/translit.h"
+#include "gui/shell/shell.h"
+#include "gui/views/editor_support.h"
+#include "gui/views/widget_kit.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QEvent>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QRadioButton>
-#include <QTextBlock>
 #include <QTimer>
+#include <QVBoxLayout>
 
-#include <exception>
+using views::guarded;
+using views::named;
 
-namespace {
-
-// Runs a handler the way every event handler of the window runs: an error is dropped, what was done stays
-// done.
-template <class F> void guarded(F &&f)
+Composer::Composer(Shell &shell, QWidget *page, QVBoxLayout *col) : QObject(page), m_shell(shell)
 {
-    try {
-        f();
-    } catch (...) {
-    }
+    auto *stats = new QHBoxLayout;
+    auto *figures = new QFormLayout;
+    figures->setContentsMargins(0, 0, 0, 0);
+    edtLen = views::makeFigure(page, "edtLen");
+    edtKol_mes = views::makeFigure(page, "edtKol_mes");
+    figures->addRow(QStringLiteral("Осталось символов:"), edtLen);
+    figures->addRow(QStringLiteral("Количество SMS:"), edtKol_mes);
+    stats->addLayout(figures);
+    auto *total = named(new QGroupBox(QStringLiteral("Общее количество SMS: "), page), "gbAllSMS");
+    auto *totalLayout = new QVBoxLayout(total);
+    lblAllSMS = named(new QLabel(QStringLiteral("0"), total), "lblAllSMS");
+    QFont big = lblAllSMS->font();
+    big.setBold(true);
+    big.setPointSize(big.pointSize() + 6);
+    lblAllSMS->setFont(big);
+    lblAllSMS->setAlignment(Qt::AlignCenter);
+    totalLayout->addWidget(lblAllSMS);
+    stats->addWidget(total);
+    rgTextAsSMS = named(new QGroupBox(QStringLiteral(" Строки учитывать как: "), page), "rgTextAsSMS");
+    auto *modeLayout = new QVBoxLayout(rgTextAsSMS);
+    modeLayout->setSpacing(0);
+    rgTextAsSMSSeparate = named(new QRadioButton(QStringLiteral("Разные SMS"), rgTextAsSMS), "rgTextAsSMS_0");
+    rgTextAsSMSOne =
+        named(new QRadioButton(QStringLiteral("Части одного SMS"), rgTextAsSMS), "rgTextAsSMS_1");
+    rgTextAsSMSSeparate->setChecked(true);
+    modeLayout->addWidget(rgTextAsSMSSeparate);
+    modeLayout->addWidget(rgTextAsSMSOne);
+    stats->addWidget(rgTextAsSMS);
+    col->addLayout(stats);
+
+    memMessages = views::makeMemo(page, "memMessages");
+    memMessages->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memMessages->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    col->addWidget(memMessages, 3);
+
+    auto *signRow = new QHBoxLayout;
+    cbSign = named(new QCheckBox(QStringLiteral(" Подпись:"), page), "cbSign");
+    edtSign = named(new QLineEdit(page), "edtSign");
+    signRow->addWidget(cbSign);
+    signRow->addWidget(edtSign, 1);
+    col->addLayout(signRow);
+
+    tmrKeyboard = named(new QTimer(page), "tmrKeyboard");
+    tmrKeyboard->setInterval(2000);
+    connect(tmrKeyboard, &QTimer::timeout, this, &Composer::tmrKeyboardTimer);
+    buildMenu();
 }
 
-} // namespace
-
-QList<QByteArray> Tf::memoLines(const QPlainTextEdit *memo) const
+void Composer::buildMenu()
 {
-    QList<QByteArray> lines;
-    const QTextDocument *doc = memo->document();
-    lines.reserve(doc->blockCount());
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
-        lines.append(cp1251::fromUnicode(b.text()));
-    // A memo ending in a line break has no final empty line of its own.
-    if (!lines.isEmpty() && lines.constLast().isEmpty()) lines.removeLast();
+    pmTS1_2 = views::makeMenu(memMessages, "pmTS1_2",
+                              {{"N1_2_Clear", "Очистить"},
+                               {"N1_2_Load", "Загрузить"},
+                               {"N1_2_Save", "Сохранить"},
+                               {"N1_2_Sep1", "-"},
+                               {"N1_2_Compress", "Сжать текст"},
+                               {"N1_2_Txt2Str", "Текст -> Строка"},
+                               {"N1_2_RusTr", "Русский -> Translit"},
+                               {"N1_2_Sep2", "-"},
+                               {"N1_2_DeCompress", "Разжать текст"},
+                               {"N1_2_Str2Txt", "Строка -> Текст"},
+                               {"N1_2_Tr2Rus", "Translit -> Русский"}});
+    const auto on = [this](const char *action, void (Composer::*handler)()) {
+        connect(pmTS1_2->findChild<QAction *>(QLatin1String(action)), &QAction::triggered, this, handler);
+    };
+    on("N1_2_Clear", &Composer::N1_2_ClearClick);
+    on("N1_2_Load", &Composer::N1_2_LoadClick);
+    on("N1_2_Save", &Composer::N1_2_SaveClick);
+    on("N1_2_Compress", &Composer::N1_2_CompressClick);
+    on("N1_2_Txt2Str", &Composer::N1_2_Txt2StrClick);
+    on("N1_2_RusTr", &Composer::N1_2_RusTrClick);
+    on("N1_2_DeCompress", &Composer::N1_2_DeCompressClick);
+    on("N1_2_Str2Txt", &Composer::N1_2_Str2TxtClick);
+    on("N1_2_Tr2Rus", &Composer::N1_2_Tr2RusClick);
+    views::attachMenu(memMessages, pmTS1_2);
+
+    memMessages->installEventFilter(this);
+    memMessages->viewport()->installEventFilter(this);
+    connect(edtSign, &QLineEdit::textChanged, this, &Composer::edtSignChange);
+    connect(cbSign, &QCheckBox::clicked, this, &Composer::cbSignClick);
+    connect(rgTextAsSMSSeparate, &QRadioButton::clicked, this, &Composer::rgTextAsSMSClick);
+    connect(rgTextAsSMSOne, &QRadioButton::clicked, this, &Composer::rgTextAsSMSClick);
+}
+
+QList<QByteArray> Composer::MessagesToSend() const
+{
+    QList<QByteArray> lines = views::memoLines(memMessages);
+    if (asOneMessage() && lines.size() > 1) lines = {::JoinLinesWithMarker(lines)};
+    const QByteArray sign = signature();
+    for (QByteArray &line : lines)
+        line += sign;
     return lines;
 }
 
-QByteArray Tf::memoText(const QPlainTextEdit *memo) const
+QByteArray Composer::signature() const
 {
-    QByteArray text = cp1251::fromUnicode(memo->toPlainText());
-    text.replace("\n", "\r\n");
-    return text;
+    return cbSign->isChecked() ? cp1251::fromUnicode(edtSign->text()) : QByteArray();
 }
 
-void Tf::setMemoText(QPlainTextEdit *memo, const QByteArray &text)
+QByteArray Composer::signText() const
 {
-    QByteArray t = text;
-    t.replace("\r\n", "\n");
-    t.replace('\r', '\n');
-    memo->setPlainText(cp1251::toUnicode(t));
+    return cp1251::fromUnicode(edtSign->text());
 }
 
-void Tf::setMemoLines(QPlainTextEdit *memo, const QList<QByteArray> &lines)
+void Composer::setSignText(const QByteArray &text)
 {
-    setMemoText(memo, lines.join("\r\n"));
+    const QString shown = cp1251::toUnicode(text);
+    if (edtSign->text() != shown) edtSign->setText(shown);
 }
 
-bool Tf::asOneMessage() const
+bool Composer::asOneMessage() const
 {
     return rgTextAsSMSOne->isChecked();
 }
 
-void Tf::UpdateComposerStats()
+void Composer::focusMemo()
 {
-    const QByteArray signature = cbSign->isChecked() ? cp1251::fromUnicode(edtSign->text()) : QByteArray();
+    memMessages->setFocus();
+}
+
+void Composer::UpdateComposerStats()
+{
     const int caretLine = memMessages->textCursor().blockNumber();
-    const ComposerStats s = MeasureComposer(memoLines(memMessages), caretLine, asOneMessage(), signature);
-    TotalParts = s.TotalParts;
+    const ComposerStats s =
+        MeasureComposer(views::memoLines(memMessages), caretLine, asOneMessage(), signature());
+    m_totalParts = s.TotalParts;
     edtLen->setText(QString::number(s.CharsLeft));
     edtKol_mes->setText(QString::number(s.PartCount));
     lblAllSMS->setText(QString::number(s.TotalParts));
 }
 
-void Tf::JoinLinesWithMarker(QPlainTextEdit *memo)
+void Composer::JoinLinesWithMarker()
 {
     guarded([&] {
-        const QList<QByteArray> lines = memoLines(memo);
-        if (lines.size() > 1) setMemoText(memo, ::JoinLinesWithMarker(lines));
+        const QList<QByteArray> lines = views::memoLines(memMessages);
+        if (lines.size() > 1) views::setMemoText(memMessages, ::JoinLinesWithMarker(lines));
     });
     guarded([&] { UpdateComposerStats(); });
 }
 
-void Tf::N1_2_Txt2StrClick()
+void Composer::N1_2_Txt2StrClick()
 {
-    JoinLinesWithMarker(memMessages);
+    JoinLinesWithMarker();
 }
 
-void Tf::N1_2_Str2TxtClick()
+void Composer::N1_2_Str2TxtClick()
 {
     guarded([&] {
-        const QByteArray text = memoText(memMessages);
+        const QByteArray text = views::memoText(memMessages);
         memMessages->clear();
-        setMemoLines(memMessages, SplitAtMarkers(text));
+        views::setMemoLines(memMessages, SplitAtMarkers(text));
     });
     guarded([&] { UpdateComposerStats(); });
 }
 
-void Tf::N1_2_CompressClick()
+void Composer::N1_2_CompressClick()
 {
-    guarded([&] { setMemoText(memMessages, CompressText(memoText(memMessages))); });
+    guarded([&] { views::setMemoText(memMessages, CompressText(views::memoText(memMessages))); });
     guarded([&] { UpdateComposerStats(); });
 }
 
-void Tf::N1_2_DeCompressClick()
+void Composer::N1_2_DeCompressClick()
 {
-    guarded([&] { setMemoText(memMessages, DeCompressText(memoText(memMessages))); });
+    guarded([&] { views::setMemoText(memMessages, DeCompressText(views::memoText(memMessages))); });
     guarded([&] { UpdateComposerStats(); });
 }
 
-void Tf::N1_2_RusTrClick()
+void Composer::N1_2_RusTrClick()
 {
-    guarded([&] { setMemoText(memMessages, Rus2Translit(memoText(memMessages))); });
+    guarded([&] { views::setMemoText(memMessages, Rus2Translit(views::memoText(memMessages))); });
     guarded([&] { UpdateComposerStats(); });
 }
 
-void Tf::N1_2_Tr2RusClick()
+void Composer::N1_2_Tr2RusClick()
 {
-    guarded([&] { setMemoText(memMessages, Translit2Rus(memoText(memMessages))); });
+    guarded([&] { views::setMemoText(memMessages, Translit2Rus(views::memoText(memMessages))); });
     guarded([&] { UpdateComposerStats(); });
 }
 
-void Tf::N1_2_ClearClick()
+void Composer::N1_2_ClearClick()
 {
     guarded([&] { memMessages->clear(); });
     guarded([&] { UpdateComposerStats(); });
 }
 
-void Tf::memMessagesKeyDown()
+void Composer::N1_2_LoadClick()
+{
+    guarded([&] {
+        const QString name = m_shell.askOpenFileName();
+        if (name.isEmpty()) return;
+        const LoadedMemo loaded = ReadMemoFile(name);
+        if (loaded.status != TextFileStatus::Ok) {
+            views::reportRefusedFile(m_shell, loaded.status, kMemoFileLimits);
+            return;
+        }
+        views::setMemoText(memMessages, loaded.text);
+        views::reportReplacedCharacters(m_shell, loaded.replacedCharacters);
+    });
+    guarded([&] { UpdateComposerStats(); });
+}
+
+void Composer::N1_2_SaveClick()
+{
+    guarded([&] { views::saveUnderDialogName(m_shell.askSaveFileName(), views::memoText(memMessages)); });
+}
+
+void Composer::memMessagesKeyDown()
 {
     // Typing holds the automatic inbox check back until two seconds after the last key.
-    m_typing.emplace(m_busy, BusyState::Kind::Typing);
+    m_typing.emplace(m_shell.busy(), BusyState::Kind::Typing);
     tmrKeyboard->stop();
     tmrKeyboard->start();
 }
 
-void Tf::memMessagesKeyUp()
+void Composer::tmrKeyboardTimer()
+{
+    tmrKeyboard->stop();
+    m_typing.reset();
+}
+
+void Composer::memMessagesKeyUp()
 {
     guarded([&] { UpdateComposerStats(); });
 }
-void Tf::memMessagesMouseDown()
+void Composer::memMessagesMouseDown()
 {
     guarded([&] { UpdateComposerStats(); });
 }
-void Tf::edtSignChange()
+void Composer::edtSignChange()
 {
     guarded([&] { UpdateComposerStats(); });
 }
-void Tf::cbSignClick()
+void Composer::cbSignClick()
 {
     guarded([&] { UpdateComposerStats(); });
 }
-void Tf::rgTextAsSMSClick()
+void Composer::rgTextAsSMSClick()
 {
     guarded([&] { UpdateComposerStats(); });
 }
 
-void Tf::buildComposerMenu()
+bool Composer::eventFilter(QObject *watched, QEvent *event)
 {
-    pmTS1_2 = new QMenu(this);
-    pmTS1_2->setObjectName(QStringLiteral("pmTS1_2"));
-    auto add = [this](const char *name, const QString &caption, void (Tf::*handler)()) {
-        QAction *a = pmTS1_2->addAction(caption);
-        a->setObjectName(QLatin1String(name));
-        if (handler) connect(a, &QAction::triggered, this, handler);
-        return a;
-    };
-    add("N1_2_Clear", QStringLiteral("Очистить"), &Tf::N1_2_ClearClick);
-    add("N1_2_Load", QStringLiteral("Загрузить"), nullptr);
-    add("N1_2_Save", QStringLiteral("Сохранить"), nullptr);
-    pmTS1_2->addSeparator();
-    add("N1_2_Compress", QStringLiteral("Сжать текст"), &Tf::N1_2_CompressClick);
-    add("N1_2_Txt2Str", QStringLiteral("Текст -> Строка"), &Tf::N1_2_Txt2StrClick);
-    add("N1_2_RusTr", QStringLiteral("Русский -> Translit"), &Tf::N1_2_RusTrClick);
-    pmTS1_2->addSeparator();
-    add("N1_2_DeCompress", QStringLiteral("Разжать текст"), &Tf::N1_2_DeCompressClick);
-    add("N1_2_Str2Txt", QStringLiteral("Строка -> Текст"), &Tf::N1_2_Str2TxtClick);
-    add("N1_2_Tr2Rus", QStringLiteral("Translit -> Русский"), &Tf::N1_2_Tr2RusClick);
-    connect(memMessages, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &pos) { pmTS1_2->popup(memMessages->mapToGlobal(pos)); });
-
-    memMessages->installEventFilter(this);
-    memMessages->viewport()->installEventFilter(this);
-    connect(edtSign, &QLineEdit::textChanged, this, &Tf::edtSignChange);
-    connect(cbSign, &QCheckBox::clicked, this, &Tf::cbSignClick);
-    connect(rgTextAsSMSSeparate, &QRadioButton::clicked, this, &Tf::rgTextAsSMSClick);
-    connect(rgTextAsSMSOne, &QRadioButton::clicked, this, &Tf::rgTextAsSMSClick);
-}
-
-bool Tf::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == pnlLogo && event->type() == QEvent::Resize) {
-        FormResize();
-    } else if (watched == memMessages) {
+    if (watched == memMessages) {
         if (event->type() == QEvent::KeyPress) memMessagesKeyDown();
         // Released after the memo has taken the key, so the figures see the new text and caret.
         else if (event->type() == QEvent::KeyRelease)
             memMessagesKeyUp();
-    } else if (memMessages && watched == memMessages->viewport()) {
+    } else if (watched == memMessages->viewport()) {
         if (event->type() == QEvent::MouseButtonDblClick) {
             N1_2_ClearClick();
             return true;
         }
         // The caret moves with the press; count once the memo has handled it.
-        if (event->type() == QEvent::MouseButtonPress) QTimer::singleShot(0, this, &Tf::memMessagesMouseDown);
+        if (event->type() == QEvent::MouseButtonPress)
+            QTimer::singleShot(0, this, &Composer::memMessagesMouseDown);
     }
-    return QMainWindow::eventFilter(watched, event);
+    return QObject::eventFilter(watched, event);
 }

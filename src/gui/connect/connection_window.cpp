@@ -8,6 +8,7 @@
 #include "gui/connect/pin_dialog.h"
 #include "gui/shell/mainwindow.h"
 #include "gui/shell/messages.h"
+#include "gui/shell/tray.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -43,7 +44,7 @@ QFont boldFont(QFont font, int pixelSize = 0)
 
 Tf3::Tf3(Tf &f, QWidget *parent) : QDialog(parent), m_f(f)
 {
-    portTable = [this] { return makeSystemPortTable(m_f.AppFolder + QStringLiteral("ports")); };
+    portTable = [this] { return makeSystemPortTable(m_f.appFolder() + QStringLiteral("ports")); };
     askPin = [this] { return askSimPin(this); };
     endApplication = [] { QCoreApplication::exit(0); };
     buildWindow();
@@ -162,7 +163,7 @@ void Tf3::reject()
 void Tf3::cancelAttempt()
 {
     try {
-        if (m_attemptRunning) m_f.SMS1->cancel();
+        if (m_attemptRunning) m_f.engine().cancel();
     } catch (...) {
     }
 }
@@ -190,9 +191,10 @@ bool Tf3::showPortNumber(qint64 number)
 void Tf3::FormShow()
 {
     try {
-        if (!showPortNumber(m_f.Modem.COMPort)) {
+        if (!showPortNumber(m_f.modemSettings().COMPort)) {
             edtPort->setText(QStringLiteral("0"));
-            setInfo(cp1251::fromUnicode(QString::fromUtf8(msg::kStoredPortUnfit).arg(m_f.Modem.COMPort)));
+            setInfo(cp1251::fromUnicode(
+                QString::fromUtf8(msg::kStoredPortUnfit).arg(m_f.modemSettings().COMPort)));
         }
         ListSerialPorts();
     } catch (...) {
@@ -269,7 +271,7 @@ void Tf3::dropEngine()
 
 void Tf3::applySettings()
 {
-    if (auto *modem = qobject_cast<ModemEngine *>(m_f.SMS1)) {
+    if (auto *modem = qobject_cast<ModemEngine *>(&m_f.engine())) {
         // The same table the list shows decides which device a port number opens. A copy of the source, not
         // the window: the engine may be asked again after this window is gone.
         const auto tables = portTable;
@@ -281,7 +283,7 @@ void Tf3::applySettings()
     const QString portText = edtPort->text();
     m_f.ApplyModemSettings(portText.toInt());
     // The port goes as typed: "05" stays COM05, an empty field is "COM".
-    m_f.SMS1->setPort(QStringLiteral("COM") + portText);
+    m_f.engine().setPort(QStringLiteral("COM") + portText);
 }
 
 bool Tf3::answerPin()
@@ -289,7 +291,7 @@ bool Tf3::answerPin()
     std::optional<QString> pin = askPin ? askPin() : std::nullopt;
     if (!pin) return false;
     // Once only: a SIM blocks itself after a few wrong PINs, so a refusal is shown, not retried.
-    const bool accepted = m_f.SMS1->enterPin(*pin);
+    const bool accepted = m_f.engine().enterPin(*pin);
     pin->fill(QLatin1Char('0'));
     pin.reset();
     return accepted;
@@ -304,7 +306,7 @@ void Tf3::ConnectModem()
         Timer1->start();
         setInfo({});
 
-        if (m_f.SMS1->isConnected()) dropEngine();
+        if (m_f.engine().isConnected()) dropEngine();
 
         setInfo(cp1251::fromUtf8(msg::kConnecting) + cp1251::fromUnicode(edtPort->text()) + "\r" +
                 cp1251::fromUtf8(msg::kPleaseWait));
@@ -315,20 +317,21 @@ void Tf3::ConnectModem()
         btnNext->setEnabled(false);
 
         applySettings();
-        bool connected = m_f.SMS1->connectToPhone();
-        if (!connected && m_f.SMS1->state() == ConnectionState::PinRequired) connected = answerPin();
+        bool connected = m_f.engine().connectToPhone();
+        if (!connected && m_f.engine().state() == ConnectionState::PinRequired) connected = answerPin();
 
-        SmsEngine *engine = m_f.SMS1;
+        SmsEngine *engine = &m_f.engine();
         // From here on the attempt no longer waits for the phone; a cancel would find nothing to end.
         m_attemptRunning = false;
         if (connected && engine->isConnected()) {
             stopWaiting();
-            DeviceInfo &device = m_f.Device;
+            DeviceInfo device;
             device.IMEI = cp1251::fromUnicode(engine->imei());
             device.IMSI = cp1251::fromUnicode(engine->imsi());
             device.Model = cp1251::fromUnicode(engine->model());
             device.Manufacturer = cp1251::fromUnicode(engine->manufacturer());
             device.Network = cp1251::fromUnicode(engine->network());
+            m_f.setDevice(device);
 
             const QByteArray port = cp1251::fromUnicode(engine->port());
             setInfo(cp1251::fromUtf8(msg::kPort) + port + cp1251::fromUtf8(msg::kPortOpen) + "\r\r" +
@@ -367,11 +370,8 @@ void Tf3::btnNextClick()
     try {
         leave(QDialog::Accepted);
         m_f.WriteIni();
-        if (m_f.options().AutoReceive) {
-            // The first automatic check comes at the timer's first tick.
-            m_f.SecondsSinceCheck = m_f.CheckInterval;
-            m_f.tmrCheckInputSMS->start();
-        }
+        // The first automatic check comes at the timer's first tick.
+        m_f.StartAutomaticCheck();
     } catch (...) {
     }
 }

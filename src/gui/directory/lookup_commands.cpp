@@ -5,7 +5,9 @@
 #include "core/text/cp1251.h"
 #include "core/text/linebreak.h"
 #include "gui/directory/lookup_window.h"
+#include "gui/directory/phone_book_panel.h"
 #include "gui/shell/messages.h"
+#include "gui/shell/shell.h"
 
 #include <QWidget>
 
@@ -37,4 +39,26 @@ QByteArray NumberingPlanLoadNotice(const NumberingPlanLoadResult &result)
     if (result.linesIgnored <= 0) return {};
     return cp1251::fromUnicode(
         QString::fromUtf8(msg::kPlanCut).arg(NumberingPlan::kMaxRows).arg(result.linesIgnored));
+}
+
+LookupCommands::LookupCommands(Shell &shell, PhoneBookPanel &phoneBook, QWidget &mainWindow)
+    : QObject(&mainWindow), m_shell(shell), m_phoneBook(phoneBook), m_mainWindow(mainWindow)
+{
+    connect(&phoneBook, &PhoneBookPanel::lookupRequested, this, &LookupCommands::N8Click);
+}
+
+void LookupCommands::LoadNumberingPlan()
+{
+    const QByteArray notice = NumberingPlanLoadNotice(::LoadNumberingPlan(SL1));
+    if (!notice.isEmpty()) m_shell.setTrace(notice);
+}
+
+void LookupCommands::N8Click()
+{
+    if (f2) ::N8Click(*f2, SL1, m_phoneBook.phoneText(), m_mainWindow);
+}
+
+void LookupCommands::N1_1_OperatorClick()
+{
+    if (f2) ::N1_1_OperatorClick(*f2, SL1, m_phoneBook.phoneText(), m_mainWindow);
 }

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "core/directory/numbering_plan.h"
+
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 
-class NumberingPlan;
+class PhoneBookPanel;
 class QWidget;
+class Shell;
 class Tf2;
-struct NumberingPlanLoadResult;
 
 // "Определить оператора" in the menu of the panel around the phone field: looks up the phone field's text
 // stripped to "+" and digits, then shows the lookup window modally at the main window's top-left corner.
@@ -22,3 +25,27 @@ void N1_1_OperatorClick(Tf2 &window, const NumberingPlan &plan, const QString &p
 // The start-up text for lblTrace about the table, in Windows-1251: empty unless lines beyond the table's
 // bound were ignored. A lone CR breaks the line.
 QByteArray NumberingPlanLoadNotice(const NumberingPlanLoadResult &result);
+
+// The two lookup commands of the client page over the numbering plan, which they load at start-up.
+class LookupCommands : public QObject
+{
+    Q_OBJECT
+
+public:
+    LookupCommands(Shell &shell, PhoneBookPanel &phoneBook, QWidget &mainWindow);
+
+    // The window the lookups show their answer in (made after the main window, as the program starts).
+    void setLookupWindow(Tf2 *window) { f2 = window; }
+    // Loads the numbering plan beside the program; the status tells when lines were ignored.
+    void LoadNumberingPlan();
+
+    void N8Click();
+    void N1_1_OperatorClick();
+
+private:
+    Shell &m_shell;
+    PhoneBookPanel &m_phoneBook;
+    QWidget &m_mainWindow;
+    NumberingPlan SL1;
+    Tf2 *f2 = nullptr;
+};

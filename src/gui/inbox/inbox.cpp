@@ -1,19 +1,37 @@
-// Reading the phone's messages into the incoming list, and the wiring of everything that receives.
+// The incoming list: reading the phone's messages into it, its commands, and the automatic check.
+#include "gui/inbox/inbox.h"
+
 #include "core/inbox/inbox_lines.h"
 #include "core/modem/sms_engine.h"
+#include "core/settings/settings.h"
 #include "core/text/cp1251.h"
+#include "core/text/text_files.h"
+#include "gui/directory/phone_book_panel.h"
 #include "gui/inbox/inbox_list.h"
-#include "gui/shell/mainwindow.h"
+#include "gui/shell/busy_state.h"
 #include "gui/shell/messages.h"
+#include "gui/shell/number_field.h"
+#include "gui/shell/shell.h"
+#include "gui/views/widget_kit.h"
 
 #include <QAction>
-#include <QCheckBox>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QSignalBlocker>
-#include <QTabWidget>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QVariant>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+
+using views::named;
 
 namespace {
 
@@ -24,6 +42,27 @@ QByteArray newMessagesNotice(int newMessages)
 {
     if (newMessages == 1) return cp1251::fromUtf8(msg::kOneNew);
     return cp1251::fromUtf8(msg::kSeveralNew) + QByteArray::number(newMessages) + ')';
+}
+
+// reread: whether the list was read again; when that read failed, its reason follows.
+QByteArray staleNotice(const char *head, bool reread, const SmsEngine &engine)
+{
+    if (reread) return cp1251::fromUtf8(head) + cp1251::fromUtf8(msg::kStaleReread);
+    QByteArray notice = cp1251::fromUtf8(head) + cp1251::fromUtf8(msg::kStaleKept);
+    if (engine.errorCode() != 0) notice += '\r' + ReadFailureStatus(engine.errorText());
+    return notice;
+}
+
+// The engine lost the phone in the middle of a delete: the command ends and says why.
+QByteArray engineFailureNotice(const char *head, const SmsEngine &engine)
+{
+    return cp1251::fromUtf8(head) + '\r' + cp1251::fromUnicode(engine.errorText());
+}
+
+void clearList(QListWidget *list)
+{
+    const QSignalBlocker quiet(list);
+    list->clear();
 }
 
 } // namespace
@@ -59,26 +98,124 @@ int SelectedLine(const QListWidget *list)
     return k;
 }
 
-bool ReadInboxRebuilding(Tf &f, bool rebuildAnyway)
+Inbox::Inbox(Shell &shell, PhoneBookPanel &phoneBook, QWidget *page, QVBoxLayout *col,
+             QHBoxLayout *intervalRow)
+    : QObject(page), m_shell(shell), m_phoneBook(phoneBook)
 {
-    const BusyState::Guard reading(f.busy(), BusyState::Kind::Reading);
+    lbInputMessages = views::makeList(page, "lbInputMessages");
+    lbInputMessages->setMinimumHeight(100);
+    col->addWidget(lbInputMessages, 2);
+    pmTS1_1 = views::makeMenu(lbInputMessages, "pmTS1_1",
+                              {{"N1_1_Check", "Получить входящие сообщения"},
+                               {"N1_1_Operator", "Определить оператора"},
+                               {"N7", "-"},
+                               {"N1_1_Copy", "Копировать выделенное сообщение в буфер"},
+                               {"N1_1_CopyAll", "Копировать все сообщения в буфер"},
+                               {"N1_1_Save", "Сохранить все сообщения в файл"},
+                               {"N14", "-"},
+                               {"N1_1_Delete", "Удалить выбранное сообщение"},
+                               {"N1_1_Clear", "Удалить все сообщения"}});
+    views::attachMenu(lbInputMessages, pmTS1_1);
+
+    edtInterval = named(new QLineEdit, "edtInterval");
+    // The settings file may give any 32-bit interval up to the longest check (one below the shortest is
+    // raised at the next check): room for all of them, so none is shown cut, and a sign may be typed so that
+    // every value the field can show can also be edited.
+    edtInterval->setMaxLength(kWholeNumberMaxLength);
+    edtInterval->setMaximumWidth(90);
+    edtInterval->setValidator(newWholeNumberValidator(edtInterval));
+    intervalRow->addWidget(edtInterval);
+
+    tmrCheckInputSMS = named(new QTimer(this), "tmrCheckInputSMS");
+    tmrCheckInputSMS->setInterval(1000);
+
+    auto action = [this](const char *name) { return pmTS1_1->findChild<QAction *>(QLatin1String(name)); };
+    connect(action("N1_1_Check"), &QAction::triggered, this, &Inbox::N1_1_CheckClick);
+    connect(action("N1_1_Operator"), &QAction::triggered, this, &Inbox::lookupRequested);
+    connect(action("N1_1_Copy"), &QAction::triggered, this, &Inbox::N1_1_CopyClick);
+    connect(action("N1_1_CopyAll"), &QAction::triggered, this, &Inbox::N1_1_CopyAllClick);
+    connect(action("N1_1_Save"), &QAction::triggered, this, &Inbox::N1_1_SaveClick);
+    connect(action("N1_1_Delete"), &QAction::triggered, this, &Inbox::N1_1_DeleteClick);
+    connect(action("N1_1_Clear"), &QAction::triggered, this, &Inbox::N1_1_ClearClick);
+    connect(lbInputMessages, &QListWidget::itemDoubleClicked, this, &Inbox::N1_1_DeleteClick);
+    connect(lbInputMessages, &QListWidget::itemClicked, this, &Inbox::N1_1_ReplyClick);
+    // The keyboard moves the selection without a click; the program's own changes block these signals.
+    connect(lbInputMessages, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0) N1_1_ReplyClick();
+    });
+    connect(tmrCheckInputSMS, &QTimer::timeout, this, &Inbox::tmrCheckInputSMSTimer);
+    // Loading the settings writes the field, and must act as the user's change would.
+    connect(edtInterval, &QLineEdit::textChanged, this, &Inbox::edtIntervalChange);
+}
+
+void Inbox::setCheckInterval(int seconds)
+{
+    CheckInterval = seconds;
+    const QString text = QString::number(seconds);
+    if (edtInterval->text() != text) edtInterval->setText(text);
+}
+
+int Inbox::intervalToSave() const
+{
+    bool ok = false;
+    const int seconds = edtInterval->text().toInt(&ok);
+    // An emptied interval field must not stop a save half-way: the interval in force is saved instead.
+    return ok ? seconds : CheckInterval;
+}
+
+void Inbox::raiseIntervalToMinimum()
+{
+    if (CheckInterval >= kMinCheckInterval) return;
+    CheckInterval = kMinCheckInterval;
+    edtInterval->setText(QString::number(kMinCheckInterval));
+}
+
+void Inbox::pauseCheck()
+{
+    tmrCheckInputSMS->stop();
+}
+
+void Inbox::resumeCheck()
+{
+    if (m_shell.options().AutoReceive) tmrCheckInputSMS->start();
+}
+
+void Inbox::startCheckingNow()
+{
+    SecondsSinceCheck = CheckInterval;
+    tmrCheckInputSMS->start();
+}
+
+void Inbox::trayMinimized()
+{
+    SeenCount = m_shell.engine().inbox().count();
+}
+
+void Inbox::allSeen()
+{
+    SeenCount = MessageCount;
+}
+
+bool Inbox::ReadInboxRebuilding(bool rebuildAnyway)
+{
+    const BusyState::Guard reading(m_shell.busy(), BusyState::Kind::Reading);
     bool read = false;
     try {
-        SmsInbox &inbox = f.SMS1->inbox();
-        if (!inbox.refresh(f.Modem.ReadMessage)) {
+        SmsInbox &inbox = m_shell.engine().inbox();
+        if (!inbox.refresh(m_readKind)) {
             // The engine's list is still the last read's: counting it again would pass it off as the phone's.
-            f.setTrace(ReadFailureStatus(f.SMS1->errorText()));
+            m_shell.setTrace(ReadFailureStatus(m_shell.engine().errorText()));
         } else if (!inbox.hasMessages()) {
             read = true;
-            f.setTrace(ReadStatus(0, inbox.storage()));
+            m_shell.setTrace(ReadStatus(0, inbox.storage()));
         } else {
             read = true;
-            f.MessageCount = inbox.count();
-            if (f.MessageCount > f.SeenCount && f.InTray && f.options().InfoAboutReceivedSMS)
-                f.ShowTrayBalloon(newMessagesNotice(f.MessageCount - f.SeenCount));
-            f.setTrace(ReadStatus(f.MessageCount, inbox.storage()));
-            if (f.MessageCount > f.SeenCount || rebuildAnyway) {
-                QListWidget *list = f.lbInputMessages;
+            MessageCount = inbox.count();
+            if (MessageCount > SeenCount && m_shell.inTray() && m_shell.options().InfoAboutReceivedSMS)
+                m_shell.ShowTrayBalloon(newMessagesNotice(MessageCount - SeenCount));
+            m_shell.setTrace(ReadStatus(MessageCount, inbox.storage()));
+            if (MessageCount > SeenCount || rebuildAnyway) {
+                QListWidget *list = lbInputMessages;
                 // Rebuilding is no click on a line: it must not start a reply.
                 const QSignalBlocker quiet(list);
                 list->setUpdatesEnabled(false);
@@ -87,56 +224,291 @@ bool ReadInboxRebuilding(Tf &f, bool rebuildAnyway)
                 for (int i = 1; i <= n; ++i) {
                     const std::optional<InboxMessage> message = inbox.item(i);
                     if (!message) break;
-                    AddInboxLine(list, *message, f.NoDateTime);
+                    AddInboxLine(list, *message, NoDateTime);
                 }
                 list->setUpdatesEnabled(true);
             }
         }
     } catch (...) {
-        f.lbInputMessages->setUpdatesEnabled(true);
+        lbInputMessages->setUpdatesEnabled(true);
         read = false;
     }
     return read;
 }
 
-void Tf::ReadInbox()
+void Inbox::ReadInbox()
 {
-    ReadInboxRebuilding(*this, false);
+    ReadInboxRebuilding(false);
 }
 
-void Tf::N1_1_CheckClick()
+void Inbox::N1_1_CheckClick()
 {
-    const BusyState &state = busy();
-    if (state.isTyping() || PC->currentWidget() != TS1 || state.isSending() || state.isReading() ||
+    const BusyState &state = m_shell.busy();
+    if (state.isTyping() || m_shell.currentPage() != Page::Client || state.isSending() || state.isReading() ||
         state.isClearingInbox())
         return;
-    const BusyState::Guard reading(busy(), BusyState::Kind::Reading);
-    setTrace(cp1251::fromUtf8(msg::kChecking));
+    const BusyState::Guard reading(m_shell.busy(), BusyState::Kind::Reading);
+    m_shell.setTrace(cp1251::fromUtf8(msg::kChecking));
     ReadInbox();
     SecondsSinceCheck = 0;
 }
 
-void Tf::connectReceiving()
+void Inbox::tmrCheckInputSMSTimer()
 {
-    auto action = [this](const char *name) { return findChild<QAction *>(QLatin1String(name)); };
-    connect(action("N1_1_Check"), &QAction::triggered, this, &Tf::N1_1_CheckClick);
-    connect(action("N1_1_Copy"), &QAction::triggered, this, &Tf::N1_1_CopyClick);
-    connect(action("N1_1_CopyAll"), &QAction::triggered, this, &Tf::N1_1_CopyAllClick);
-    connect(action("N1_1_Save"), &QAction::triggered, this, &Tf::N1_1_SaveClick);
-    connect(action("N1_1_Delete"), &QAction::triggered, this, &Tf::N1_1_DeleteClick);
-    connect(action("N1_1_Clear"), &QAction::triggered, this, &Tf::N1_1_ClearClick);
-    connect(lbInputMessages, &QListWidget::itemDoubleClicked, this, &Tf::N1_1_DeleteClick);
-    connect(lbInputMessages, &QListWidget::itemClicked, this, &Tf::N1_1_ReplyClick);
-    // The keyboard moves the selection without a click; the program's own changes block these signals.
-    connect(lbInputMessages, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row >= 0) N1_1_ReplyClick();
-    });
+    ++SecondsSinceCheck;
+    // A check held back goes on counting, and comes at the first tick nothing holds it back.
+    const BusyState &state = m_shell.busy();
+    if (SecondsSinceCheck < CheckInterval || state.isTyping() || m_shell.currentPage() != Page::Client ||
+        state.isSending() || state.isReading() || state.isClearingInbox())
+        return;
+    if (CheckInterval < kMinCheckInterval) {
+        CheckInterval = kMinCheckInterval;
+        edtInterval->setText(QString::number(kMinCheckInterval));
+    }
+    const BusyState::Guard reading(m_shell.busy(), BusyState::Kind::Reading);
+    SecondsSinceCheck = 0;
+    ReadInbox();
+}
 
-    connect(tmrCheckInputSMS, &QTimer::timeout, this, &Tf::tmrCheckInputSMSTimer);
-    // Loading the settings writes these controls, and must act as the user's change would.
-    connect(cbAutoReceive, &QCheckBox::toggled, this, &Tf::cbAutoReceiveClick);
-    connect(cbReceivedSMS, &QCheckBox::toggled, this, &Tf::cbReceivedSMSClick);
-    connect(edtInterval, &QLineEdit::textChanged, this, &Tf::edtIntervalChange);
-    ConnectTray(*this);
-    connectPhoneBook();
+void Inbox::cbAutoReceiveClick()
+{
+    if (m_shell.options().AutoReceive) {
+        tmrCheckInputSMS->start();
+        SecondsSinceCheck = CheckInterval;
+    } else {
+        m_shell.setOption(&Options::InfoAboutReceivedSMS, false);
+        tmrCheckInputSMS->stop();
+    }
+}
+
+void Inbox::cbReceivedSMSClick()
+{
+    // The balloon tells of what the automatic check found: without the check there is nothing to tell.
+    if (m_shell.options().InfoAboutReceivedSMS && !m_shell.options().AutoReceive)
+        m_shell.setOption(&Options::InfoAboutReceivedSMS, false);
+}
+
+void Inbox::edtIntervalChange()
+{
+    const QString text = edtInterval->text().trimmed();
+    if (text.isEmpty()) return;
+    bool ok = false;
+    const int seconds = text.toInt(&ok);
+    if (!ok) return;
+    CheckInterval = seconds;
+    if (CheckInterval > kMaxCheckInterval) {
+        CheckInterval = kMaxCheckInterval;
+        edtInterval->setText(QString::number(kMaxCheckInterval));
+    }
+    m_shell.setTrace(cp1251::fromUtf8(msg::kIntervalChanged) + QByteArray::number(CheckInterval) +
+                     cp1251::fromUtf8(msg::kSeconds));
+}
+
+void Inbox::N1_1_ClearClick()
+{
+    const BusyState &state = m_shell.busy();
+    // Ends before a failure's warning box, which lets events through.
+    std::optional<BusyState::Guard> clearing(std::in_place, m_shell.busy(), BusyState::Kind::ClearingInbox);
+    QByteArray failure;
+    try {
+        SmsInbox &inbox = m_shell.engine().inbox();
+        // The phone's list as it is now, not as the last read left it: messages the list does not show must
+        // not be deleted by positions that have moved. Held still from here on, so the positions checked are
+        // the positions deleted.
+        inbox.setEnabled(true);
+        const bool checked = inbox.refresh(CheckingReadKind(m_readKind));
+        inbox.setEnabled(false);
+        MessageCount = inbox.count();
+        if (state.isSending() || state.isReading()) {
+            if (state.isSending()) m_shell.setTrace(cp1251::fromUtf8(msg::kAllNotDeletedSending));
+            if (state.isReading()) m_shell.setTrace(cp1251::fromUtf8(msg::kAllNotDeletedReading));
+        } else if (!checked) {
+            failure = engineFailureNotice(msg::kAllNotDeleted, m_shell.engine());
+        } else if (lbInputMessages->count() > 0) {
+            const QList<InboxMessage> shown = ShownMessages(lbInputMessages);
+            // Where the phone now keeps each shown message; one it no longer keeps as shown stops the
+            // command.
+            QList<int> positions;
+            for (const InboxMessage &message : shown) {
+                const int position = FindInInbox(inbox, message);
+                if (position == 0) break;
+                positions.append(position);
+            }
+            bool stale = positions.size() != shown.size();
+            bool deletedAny = false;
+            bool someRefused = false;
+            if (!stale) {
+                // The last position first, so that the positions still to go do not move.
+                QList<std::pair<int, int>> order; // (position, line)
+                for (qsizetype k = 0; k < positions.size(); ++k)
+                    order.append({positions.at(k), int(k)});
+                std::sort(order.begin(), order.end(), std::greater<>());
+                m_shell.setTrace(cp1251::fromUtf8(msg::kDeletingAll));
+                QCoreApplication::processEvents();
+                const BusyState::Guard deleting(m_shell.busy(), BusyState::Kind::Deleting);
+                bool allDeleted = true;
+                for (const auto &[i, k] : order) {
+                    // Handlers run between the steps; the phone's list must still be the one checked.
+                    const std::optional<InboxMessage> stored = inbox.item(i);
+                    if (!stored || !SameMessage(*stored, shown.at(k))) {
+                        stale = true;
+                        break;
+                    }
+                    if (inbox.deleteItem(i)) {
+                        deletedAny = true;
+                        m_shell.setTrace(QByteArray(i + 1, '.'));
+                    } else if (ClassifyDeleteFailure(m_shell.engine().errorCode()) ==
+                               DeleteFailure::EngineFailed) {
+                        failure = engineFailureNotice(msg::kSomeNotDeleted, m_shell.engine());
+                        break;
+                    } else {
+                        m_shell.setTrace(cp1251::fromUtf8(msg::kDeleteErrorAt) + QByteArray::number(i));
+                        allDeleted = false;
+                    }
+                    QCoreApplication::processEvents();
+                }
+                if (failure.isEmpty() && !stale)
+                    m_shell.setTrace(cp1251::fromUtf8(allDeleted ? msg::kAllDeleted : msg::kSomeNotDeleted));
+                someRefused = !allDeleted;
+            }
+            if (failure.isEmpty()) {
+                const bool free = !state.isSending() && !state.isReading() && !state.isDeleting();
+                bool reread = false;
+                if (free) {
+                    clearList(lbInputMessages);
+                    inbox.setEnabled(true);
+                    if (!stale) m_shell.setTrace(cp1251::fromUtf8(msg::kRereading));
+                    reread = ReadInboxRebuilding(stale);
+                    SecondsSinceCheck = 0;
+                    SeenCount = 0;
+                    MessageCount = 0;
+                }
+                if (stale)
+                    m_shell.setTrace(staleNotice(deletedAny ? msg::kAllStaleMidway : msg::kAllStale, reread,
+                                                 m_shell.engine()));
+                else if (someRefused)
+                    m_shell.setTrace(
+                        cp1251::fromUtf8(msg::kSomeNotDeleted)); // the re-read's count would hide it at once
+                QCoreApplication::processEvents();
+            }
+        }
+    } catch (...) {
+    }
+    m_shell.engine().inbox().setEnabled(true);
+    SeenCount = 0;
+    MessageCount = 0;
+    clearing.reset();
+    if (!failure.isEmpty()) {
+        m_shell.setTrace(failure);
+        m_shell.warn(failure);
+    }
+}
+
+void Inbox::N1_1_DeleteClick()
+{
+    const BusyState &state = m_shell.busy();
+    // Ends before the re-read, and before a failure's warning box.
+    std::optional<BusyState::Guard> deleting(std::in_place, m_shell.busy(), BusyState::Kind::Deleting);
+    QByteArray failure;
+    try {
+        if (state.isClearingInbox() || state.isSending() || state.isReading() ||
+            lbInputMessages->count() == 0 || MessageCount <= 0 || SelectedLine(lbInputMessages) < 0) {
+            if (state.isSending()) m_shell.setTrace(cp1251::fromUtf8(msg::kOneNotDeletedSending));
+            if (state.isReading()) m_shell.setTrace(cp1251::fromUtf8(msg::kOneNotDeletedReading));
+        } else {
+            m_shell.setTrace(cp1251::fromUtf8(msg::kDeletingOne));
+            QCoreApplication::processEvents();
+            const int k = SelectedLine(lbInputMessages);
+            if (k >= 0 && lbInputMessages->count() > 0) {
+                SmsInbox &inbox = m_shell.engine().inbox();
+                const InboxMessage shown = ShownMessage(lbInputMessages, k);
+                // The phone's list as it is now: the line's message is deleted where the phone keeps it now,
+                // and only if it keeps it as shown.
+                if (!inbox.refresh(CheckingReadKind(m_readKind))) {
+                    failure = engineFailureNotice(msg::kOneNotDeletedHead, m_shell.engine());
+                } else {
+                    const int position = FindInInbox(inbox, shown);
+                    const bool stale = position == 0;
+                    bool refused = false;
+                    if (stale) {
+                        // Nothing is deleted: the phone no longer keeps the message the line shows.
+                    } else if (inbox.deleteItem(position)) {
+                        const QSignalBlocker quiet(lbInputMessages);
+                        delete lbInputMessages->takeItem(k);
+                        m_shell.setTrace(cp1251::fromUtf8(msg::kOneDeleted));
+                    } else if (ClassifyDeleteFailure(m_shell.engine().errorCode()) ==
+                               DeleteFailure::EngineFailed) {
+                        failure = engineFailureNotice(msg::kOneNotDeleted, m_shell.engine());
+                    } else {
+                        refused = true;
+                        m_shell.setTrace(cp1251::fromUtf8(msg::kOneNotDeleted));
+                    }
+                    if (failure.isEmpty()) {
+                        deleting.reset();
+                        const bool free = !state.isSending() && !state.isReading() && !state.isDeleting();
+                        bool reread = false;
+                        if (free) {
+                            if (stale) clearList(lbInputMessages);
+                            reread = ReadInboxRebuilding(stale);
+                            SecondsSinceCheck = 0;
+                        }
+                        if (stale)
+                            m_shell.setTrace(staleNotice(msg::kOneStale, reread, m_shell.engine()));
+                        else if (refused)
+                            m_shell.setTrace(cp1251::fromUtf8(
+                                msg::kOneNotDeleted)); // the re-read's count would hide it at once
+                        QCoreApplication::processEvents();
+                    }
+                }
+            }
+        }
+    } catch (...) {
+    }
+    MessageCount = m_shell.engine().inbox().count();
+    deleting.reset();
+    if (!failure.isEmpty()) {
+        m_shell.setTrace(failure);
+        m_shell.warn(failure);
+    }
+}
+
+void Inbox::N1_1_ReplyClick()
+{
+    const int k = SelectedLine(lbInputMessages);
+    if (k < 0) return;
+    // A message that could not be read has no sender to answer.
+    if (!ShownMessage(lbInputMessages, k).readable) return;
+    try {
+        const QByteArray number = ReplyNumber(cp1251::fromUnicode(lbInputMessages->item(k)->text()));
+        m_phoneBook.ShowCorrespondent(number);
+    } catch (...) {
+    }
+}
+
+void Inbox::N1_1_CopyClick()
+{
+    const int k = SelectedLine(lbInputMessages);
+    if (k < 0) return;
+    QGuiApplication::clipboard()->setText(lbInputMessages->item(k)->text());
+}
+
+void Inbox::N1_1_CopyAllClick()
+{
+    QString all;
+    for (int k = 0; k < lbInputMessages->count(); ++k)
+        all += lbInputMessages->item(k)->text() + QLatin1String("\r\n");
+    QGuiApplication::clipboard()->setText(all);
+}
+
+void Inbox::N1_1_SaveClick()
+{
+    try {
+        const QString name = m_shell.askSaveFileName();
+        if (name.isEmpty()) return;
+        QList<QByteArray> lines;
+        for (int k = 0; k < lbInputMessages->count(); ++k)
+            lines.append(cp1251::fromUnicode(lbInputMessages->item(k)->text()));
+        WriteTextFile(WithTxtSuffix(name), JoinListLines(lines));
+    } catch (...) {
+    }
 }

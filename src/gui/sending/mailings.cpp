@@ -1,18 +1,29 @@
 // The two mailings: the list of numbers with texts (page TS2, mode 2 in its texts) and the personalised
 // mailing (page TS3, mode 3), with their totals and the personalised mailing's templates.
+#include "gui/sending/mailings.h"
 #include "core/modem/engine_error.h"
 #include "core/modem/sms_engine.h"
 #include "core/sending/list_entry.h"
 #include "core/sending/mailing_texts.h"
+#include "core/settings/settings.h"
 #include "core/text/cp1251.h"
 #include "core/text/linebreak.h"
-#include "gui/sending/sound.h"
-#include "gui/shell/mainwindow.h"
-#include "gui/shell/messages.h"
 
-#include <QCheckBox>
+#include "gui/sending/sending.h"
+#include "gui/shell/messages.h"
+#include "gui/shell/shell.h"
+#include "gui/views/editor_support.h"
+#include "gui/views/list_editors.h"
+#include "gui/views/log_view.h"
+#include "gui/views/memo_editors.h"
+#include "gui/views/widget_kit.h"
+
+#include <QBoxLayout>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -37,23 +48,98 @@ struct Prepared
     QByteArray text;
 };
 
+QByteArray passedOverLine(EntryFault fault, const QByteArray &entry)
+{
+    if (fault == EntryFault::Empty) return cp1251::fromUtf8(msg::kEmptyEntry);
+    return cp1251::fromUtf8(msg::kNoNumberEntry) + entry.trimmed();
+}
+
+} // namespace
+
 // The parts of one mailing that differ between the two pages.
-struct MailingPage
+struct Mailings::Page
 {
     QListWidget *list;
     QLineEdit *countField;
-    int Tf::*total;
+    int Mailings::*total;
     QLineEdit *totalField;
     const char *mode; // as the status and log texts name it
     std::function<Prepared(const QByteArray &entry)> prepare;
     std::function<int(const QByteArray &entry)> entryParts; // what the entry adds to the page total
 };
 
-QByteArray passedOverLine(EntryFault fault, const QByteArray &entry)
+Mailings::Mailings(Shell &shell, Sending &sending, LogView &log, QWidget *listPage, QWidget *personalPage)
+    : QObject(listPage), m_shell(shell), m_sending(sending), m_log(log)
 {
-    if (fault == EntryFault::Empty) return cp1251::fromUtf8(msg::kEmptyEntry);
-    return cp1251::fromUtf8(msg::kNoNumberEntry) + entry.trimmed();
+    using views::named;
+    // The list gets the page's full width: its lines are whole messages.
+    auto *col = new QVBoxLayout(listPage);
+    auto *stats2 = named(new QGroupBox(QStringLiteral(" Статистика: "), listPage), "gbStat2");
+    auto *figures = new QHBoxLayout(stats2);
+    edtKolMes_Mode2 = views::makeFigure(stats2, "edtKolMes_Mode2");
+    edtKol_mes_mode2 = views::makeFigure(stats2, "edtKol_mes_mode2");
+    figures->addWidget(new QLabel(QStringLiteral("Количество сообщений:"), stats2));
+    figures->addWidget(edtKolMes_Mode2);
+    figures->addSpacing(16);
+    figures->addWidget(new QLabel(QStringLiteral("Общее количество SMS:"), stats2));
+    figures->addWidget(edtKol_mes_mode2);
+    figures->addStretch();
+    col->addWidget(stats2);
+    LB = views::makeList(listPage, "LB");
+    col->addWidget(LB, 1);
+
+    // The list and its figures on top, the two templates under them at full width: their captions are too
+    // long to share a row with the list at the window's smallest size.
+    auto *col3 = new QVBoxLayout(personalPage);
+    auto *row = new QHBoxLayout;
+    LB2 = views::makeList(personalPage, "LB2");
+    row->addWidget(LB2, 1);
+    auto *side = new QVBoxLayout;
+    auto *stats3 = named(new QGroupBox(QStringLiteral(" Статистика: "), personalPage), "gbStat3");
+    auto *form = new QFormLayout(stats3);
+    edtKolMes_Mode3 = views::makeFigure(stats3, "edtKolMes_Mode3");
+    edtKol_mes_mode3 = views::makeFigure(stats3, "edtKol_mes_mode3");
+    form->addRow(QStringLiteral("Количество сообщений:"), edtKolMes_Mode3);
+    form->addRow(QStringLiteral("Общее количество SMS:"), edtKol_mes_mode3);
+    side->addWidget(stats3);
+    side->addStretch();
+    row->addLayout(side);
+    col3->addLayout(row, 1);
+    auto *personal = named(
+        new QGroupBox(QStringLiteral(" Персональное сообщение (отправляется, если УКАЗАНО имя получателя): "),
+                      personalPage),
+        "gbPersonal");
+    auto *pl = new QVBoxLayout(personal);
+    mem1_IsName = views::makeMemo(personal, "mem1_IsName");
+    pl->addWidget(mem1_IsName);
+    col3->addWidget(personal, 1);
+    auto *general = named(
+        new QGroupBox(QStringLiteral(" Общее сообщение (отправляется, если НЕ УКАЗАНО имя получателя): "),
+                      personalPage),
+        "gbGeneral");
+    auto *gl = new QVBoxLayout(general);
+    mem2_NoName = views::makeMemo(general, "mem2_NoName");
+    gl->addWidget(mem2_NoName);
+    col3->addWidget(general, 1);
+
+    // A shown list lays out all its rows again after every change; a mailing removes one row per message,
+    // so lists of 100,000 rows are laid out a piece per turn of the event loop instead.
+    for (QListWidget *list : {LB, LB2}) {
+        list->setLayoutMode(QListView::Batched);
+        list->setBatchSize(1000);
+    }
+    m_listEditors = new ListEditors(shell, *this, LB, LB2);
+    connect(m_listEditors, &ListEditors::loaded, this, &Mailings::listLoaded);
+    m_memoEditors = new MemoEditors(shell, mem1_IsName, mem2_NoName);
+
+    // The templates follow every change of their memos, the default texts included.
+    connect(mem1_IsName, &QPlainTextEdit::textChanged, this, &Mailings::mem1_IsNameChange);
+    connect(mem2_NoName, &QPlainTextEdit::textChanged, this, &Mailings::mem2_NoNameChange);
+    views::setMemoText(mem1_IsName, DefaultPersonalTemplateText());
+    views::setMemoText(mem2_NoName, DefaultGeneralTemplateText());
 }
+
+Mailings::~Mailings() = default;
 
 // Sends the page's entries from the top of its list. Each of the passes, as many as the list had entries at
 // the start, sends the first entry not yet passed over: an accepted one leaves the list, a failed one stays
@@ -61,37 +147,36 @@ QByteArray passedOverLine(EntryFault fault, const QByteArray &entry)
 // stays in the list; the log says why). So is one of unknown fate, whose message the phone took without
 // confirming it: it may have gone, so it is never sent again by itself; the log and the end status name it
 // and the user decides.
-void runMailing(Tf &f, const MailingPage &page, const SendContext &context)
+void Mailings::runMailing(const Page &page, const SendContext &context)
 {
-    f.StopRequested = false;
-    f.CurrentName.clear();
-    f.btnStop->setEnabled(true);
+    m_sending.beginMailing();
     const int passes = page.list->count();
-    f.MessageNumber = 0;
+    MessageNumber = 0;
     if (passes == 0) return;
 
     const QByteArray mode(page.mode);
-    f.setTrace(cp1251::fromUtf8(msg::kMailingStarted) + mode + cp1251::fromUtf8(msg::kMailingStartedTail));
-    f.AddLogLine(cp1251::fromUtf8(msg::kMailingStartLine) + mode + ") " + mailingDate() + "  ===");
-    f.AddLogLine(QByteArray());
+    m_shell.setTrace(cp1251::fromUtf8(msg::kMailingStarted) + mode +
+                     cp1251::fromUtf8(msg::kMailingStartedTail));
+    m_log.AddLogLine(cp1251::fromUtf8(msg::kMailingStartLine) + mode + ") " + mailingDate() + "  ===");
+    m_log.AddLogLine(QByteArray());
 
     int position = 0;          // entries above it have been passed over
     QList<QByteArray> unknown; // numbers of the entries of unknown fate, in order
     for (int pass = 0; pass < passes; ++pass) {
-        if (f.StopRequested) {
-            f.AddLogLine(cp1251::fromUtf8(msg::kMailingStoppedLine) + mailingDate() + " ===");
-            if (!unknown.isEmpty()) f.AddLogLine(cp1251::fromUtf8(msg::kUnknownLine) + unknown.join(", "));
-            f.AddLogLine(QByteArray());
-            f.ShowSendingStopped();
+        if (m_sending.stopRequested()) {
+            m_log.AddLogLine(cp1251::fromUtf8(msg::kMailingStoppedLine) + mailingDate() + " ===");
+            if (!unknown.isEmpty())
+                m_log.AddLogLine(cp1251::fromUtf8(msg::kUnknownLine) + unknown.join(", "));
+            m_log.AddLogLine(QByteArray());
+            m_sending.ShowSendingStopped();
             return;
         }
-        if (f.LimitReached) {
-            if (!unknown.isEmpty()) f.AddLogLine(cp1251::fromUtf8(msg::kUnknownLine) + unknown.join(", "));
-            f.ShowLimitExhausted();
+        if (m_sending.limitReached()) {
+            if (!unknown.isEmpty())
+                m_log.AddLogLine(cp1251::fromUtf8(msg::kUnknownLine) + unknown.join(", "));
+            m_sending.ShowLimitExhausted();
             return;
         }
-        f.CurrentPhone.clear();
-        f.CurrentText.clear();
         // Editing the list during the mailing may have left nothing below the passed-over entries.
         if (position >= page.list->count()) break;
 
@@ -99,91 +184,87 @@ void runMailing(Tf &f, const MailingPage &page, const SendContext &context)
         const QByteArray entry = cp1251::fromUnicode(shown);
         const Prepared p = page.prepare(entry);
         if (p.fault != EntryFault::None) {
-            f.AddLogLine(passedOverLine(p.fault, entry));
+            m_log.AddLogLine(passedOverLine(p.fault, entry));
             ++position;
             QCoreApplication::processEvents();
             continue;
         }
-        f.CurrentPhone = p.phone;
-        f.CurrentText = p.text;
-        ++f.MessageNumber;
-        f.AddLogLine(QByteArray::number(f.MessageNumber));
-        f.AddLogLine(f.CurrentPhone);
-        f.AddLogLine(f.CurrentText);
+        ++MessageNumber;
+        m_log.AddLogLine(QByteArray::number(MessageNumber));
+        m_log.AddLogLine(p.phone);
+        m_log.AddLogLine(p.text);
 
-        const bool sent = f.SendSmsMessage(f.CurrentPhone, f.CurrentText, context) != -1;
+        const bool sent = m_sending.SendSmsMessage(p.phone, p.text, context) != -1;
         // The block of a message that did not go says so before its closing blank line.
         if (!sent) {
-            const QByteArray error = cp1251::fromUnicode(f.SMS1->errorText());
-            if (engine_error::mayHaveGone(f.SMS1->errorCode())) {
+            const QByteArray error = cp1251::fromUnicode(m_shell.engine().errorText());
+            if (engine_error::mayHaveGone(m_shell.engine().errorCode())) {
                 const bool partly =
-                    f.SMS1->errorCode() == engine_error::code(engine_error::EngineError::PartlySent);
-                f.AddLogLine(partly ? error : cp1251::fromUtf8(msg::kStatusUnknown) + error);
-                unknown.append(f.CurrentPhone);
+                    m_shell.engine().errorCode() == engine_error::code(engine_error::EngineError::PartlySent);
+                m_log.AddLogLine(partly ? error : cp1251::fromUtf8(msg::kStatusUnknown) + error);
+                unknown.append(p.phone);
                 ++position;
             } else {
-                f.AddLogLine(cp1251::fromUtf8(msg::kNotSent) + error);
+                m_log.AddLogLine(cp1251::fromUtf8(msg::kNotSent) + error);
             }
         }
-        f.AddLogLine(QByteArray());
+        m_log.AddLogLine(QByteArray());
 
         if (sent) {
             // The send let the window work, so the list may have been edited meanwhile: only the entry that
             // was sent leaves it, and only if it is still there.
             if (position < page.list->count() && page.list->item(position)->text() == shown) {
-                f.*page.total -= page.entryParts(entry);
+                this->*page.total -= page.entryParts(entry);
                 delete page.list->takeItem(position);
             }
             page.countField->setText(QString::number(page.list->count()));
-            page.totalField->setText(QString::number(f.*page.total));
+            page.totalField->setText(QString::number(this->*page.total));
             QCoreApplication::processEvents();
         }
         QCoreApplication::processEvents();
-        f.repaint();
+        m_sending.repaintWindow();
     }
 
-    if (f.options().AlarmFinish) f.Sound->play(f.AppFolder + QStringLiteral("finish.wav"));
+    if (m_shell.options().AlarmFinish) m_sending.playSound(QStringLiteral("finish.wav"));
     // Entries of unknown fate stay in the list but are told apart from the ones that surely did not go.
     const int unsent = std::max(0, int(page.list->count() - unknown.size()));
     const QByteArray unknownNumbers = unknown.join(", ");
     QByteArray endLine = cp1251::fromUtf8(msg::kMailingEndLine) + mailingDate();
     if (unsent > 0) endLine += cp1251::fromUtf8(msg::kMailingUnsentLine) + QByteArray::number(unsent);
-    f.AddLogLine(endLine + " ===");
+    m_log.AddLogLine(endLine + " ===");
     if (!unknown.isEmpty()) {
-        f.AddLogLine(cp1251::fromUtf8(msg::kUnknownLine) + unknownNumbers);
+        m_log.AddLogLine(cp1251::fromUtf8(msg::kUnknownLine) + unknownNumbers);
     }
-    f.AddLogLine(QByteArray());
+    m_log.AddLogLine(QByteArray());
     QByteArray status = cp1251::fromUtf8(msg::kMailingFinished) + mode + ")...\r";
     if (unsent > 0) status += cp1251::fromUtf8(msg::kMailingUnsent) + QByteArray::number(unsent) + "\r";
     if (!unknown.isEmpty()) status += cp1251::fromUtf8(msg::kMailingUnconfirmed) + unknownNumbers + "\r";
-    f.setTrace(status + cp1251::fromUtf8(msg::kMailingDetails));
+    m_shell.setTrace(status + cp1251::fromUtf8(msg::kMailingDetails));
 }
 
-} // namespace
-
-void Tf::SendListMailing(const SendContext &context)
+void Mailings::SendListMailing(const SendContext &context)
 {
-    MailingPage page{LB,
-                     edtKolMes_Mode2,
-                     &Tf::ListTotal,
-                     edtKol_mes_mode2,
-                     "2",
-                     [](const QByteArray &entry) {
-                         const ListEntry e = ParseListEntry(entry);
-                         return Prepared{e.fault, e.phone, e.text};
-                     },
-                     &ListEntryParts};
-    runMailing(*this, page, context);
+    Page page{LB,
+              edtKolMes_Mode2,
+              &Mailings::ListTotal,
+              edtKol_mes_mode2,
+              "2",
+              [](const QByteArray &entry) {
+                  const ListEntry e = ParseListEntry(entry);
+                  return Prepared{e.fault, e.phone, e.text};
+              },
+              &ListEntryParts};
+    runMailing(page, context);
 }
 
-void Tf::SendPersonalMailing(const SendContext &context)
+void Mailings::SendPersonalMailing(const SendContext &context)
 {
     // The templates are read afresh for every entry: a memo edited during the mailing changes the messages
     // that follow.
-    MailingPage page{
+    Page page{
         LB2,
         edtKolMes_Mode3,
-        &Tf::PersonalTotal,
+        &Mailings::PersonalTotal,
         edtKol_mes_mode3,
         "3",
         [this](const QByteArray &entry) {
@@ -194,71 +275,62 @@ void Tf::SendPersonalMailing(const SendContext &context)
         [this](const QByteArray &entry) {
             return PersonalEntryParts(entry, {PersonalTemplate, GeneralTemplate});
         }};
-    runMailing(*this, page, context);
+    runMailing(page, context);
 }
 
-QList<QByteArray> Tf::listLines(const QListWidget *list) const
+int Mailings::CountListParts()
 {
-    QList<QByteArray> lines;
-    const int n = list->count();
-    lines.reserve(n);
-    for (int i = 0; i < n; ++i)
-        lines.append(cp1251::fromUnicode(list->item(i)->text()));
-    return lines;
+    return ::CountListParts(views::listLines(LB));
 }
 
-void Tf::setListLines(QListWidget *list, const QList<QByteArray> &lines)
+int Mailings::CountPersonalParts()
 {
-    QStringList shown;
-    shown.reserve(lines.size());
-    for (const QByteArray &line : lines)
-        shown.append(cp1251::toUnicode(line));
-    list->clear();
-    list->addItems(shown);
+    return ::CountPersonalParts(views::listLines(LB2), {PersonalTemplate, GeneralTemplate});
 }
 
-int Tf::CountListParts()
-{
-    return ::CountListParts(listLines(LB));
-}
-
-int Tf::CountPersonalParts()
-{
-    return ::CountPersonalParts(listLines(LB2), {PersonalTemplate, GeneralTemplate});
-}
-
-void Tf::ShowListFigures()
+void Mailings::ShowListFigures()
 {
     edtKolMes_Mode2->setText(QString::number(LB->count()));
     ListTotal = CountListParts();
     edtKol_mes_mode2->setText(QString::number(ListTotal));
 }
 
-void Tf::ShowPersonalFigures()
+void Mailings::ShowPersonalFigures()
 {
     edtKolMes_Mode3->setText(QString::number(LB2->count()));
     PersonalTotal = CountPersonalParts();
     edtKol_mes_mode3->setText(QString::number(PersonalTotal));
 }
 
-void Tf::PrepareTemplates()
+void Mailings::PrepareTemplates()
 {
     // A memo of several lines becomes one line with markers; a single line is taken as it is.
-    PersonalTemplate = ::JoinLinesWithMarker(memoLines(mem1_IsName));
-    GeneralTemplate = ::JoinLinesWithMarker(memoLines(mem2_NoName));
+    PersonalTemplate = ::JoinLinesWithMarker(views::memoLines(mem1_IsName));
+    GeneralTemplate = ::JoinLinesWithMarker(views::memoLines(mem2_NoName));
 }
 
-void Tf::mem1_IsNameChange()
+void Mailings::mem1_IsNameChange()
 {
     try {
         PrepareTemplates();
-        PersonalTotal = CountPersonalParts();
-        edtKol_mes_mode3->setText(QString::number(PersonalTotal));
+        ShowPersonalTotal();
     } catch (...) {
     }
 }
 
-void Tf::mem2_NoNameChange()
+void Mailings::mem2_NoNameChange()
 {
     mem1_IsNameChange();
+}
+
+void Mailings::ShowListTotal()
+{
+    ListTotal = CountListParts();
+    edtKol_mes_mode2->setText(QString::number(ListTotal));
+}
+
+void Mailings::ShowPersonalTotal()
+{
+    PersonalTotal = CountPersonalParts();
+    edtKol_mes_mode3->setText(QString::number(PersonalTotal));
 }

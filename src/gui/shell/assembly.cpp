@@ -12,8 +12,8 @@ std::unique_ptr<Program> assembleProgram(const QString &appFolder)
     auto program = std::make_unique<Program>();
     program->f = std::make_unique<Tf>(appFolder);
     program->f2 = std::make_unique<Tf2>();
-    program->f->f2 = program->f2.get();
-    program->engine = program->f->SMS1;
+    program->f->setLookupWindow(program->f2.get());
+    program->engine = &program->f->engine();
     // The connection window comes before any work: it is application-modal, so the main window behind it
     // takes no input until "Продолжить" or "Закрыть программу" closes it.
     program->f3 = std::make_unique<Tf3>(*program->f, program->f.get());

@@ -1,33 +1,30 @@
 #include "gui/shell/mainwindow.h"
-#include "core/settings/app_folder.h"
-#include "gui/shell/messages.h"
-#include "gui/shell/number_field.h"
 
 #include "core/modem/modem_engine.h"
+#include "core/settings/app_folder.h"
 #include "core/text/cp1251.h"
+#include "gui/composer/composer.h"
 #include "gui/directory/lookup_commands.h"
-#include "gui/inbox/inbox_list.h"
+#include "gui/directory/phone_book_panel.h"
+#include "gui/inbox/inbox.h"
+#include "gui/sending/mailings.h"
+#include "gui/sending/sending.h"
+#include "gui/shell/messages.h"
+#include "gui/shell/settings_page.h"
+#include "gui/shell/tray.h"
+#include "gui/views/log_view.h"
+#include "gui/views/page_options.h"
 
-#include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QCoreApplication>
-#include <QDir>
+#include <QFileDialog>
 #include <QFrame>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
 #include <QMessageBox>
 #include <QPainter>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QTabWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -87,28 +84,22 @@ QPixmap decorationPicture()
 
 } // namespace
 
-QString displayText(const QByteArray &cp1251Text)
+Tf::Tf(const QString &folder, QWidget *parent) : QMainWindow(parent), AppFolder(folder)
 {
-    QByteArray t = cp1251Text;
-    t.replace("\r\n", "\n");
-    t.replace('\r', '\n');
-    return cp1251::toUnicode(t);
-}
-
-Tf::Tf(const QString &appFolder, QWidget *parent) : QMainWindow(parent)
-{
-    AppFolder = appFolder;
+    if (AppFolder.isEmpty()) AppFolder = ::appFolder();
+    if (!AppFolder.endsWith(QLatin1Char('/'))) AppFolder += QLatin1Char('/');
     SMS1 = new ModemEngine(this);
     buildFrame();
+    wireAreas();
     FormCreate();
 }
 
-// The engine goes before the widgets, so that its port is closed while the window still exists. The tray's
-// event filter goes first of all: it reads this window, and the widgets destroyed after this body still send
-// it their last events.
+// The tray goes first of all: it follows this window's events, and the widgets destroyed after this body
+// still send it their last ones. The engine goes before the widgets, so that its port is closed while the
+// window still exists.
 Tf::~Tf()
 {
-    DisconnectTray(*this);
+    delete m_tray;
     // The guards still held end after this body, when the indicators may be gone.
     disconnect(&m_busy, nullptr, this, nullptr);
     delete SMS1;
@@ -120,6 +111,11 @@ void Tf::setEngine(SmsEngine *engine)
     delete SMS1;
     SMS1 = engine;
     SMS1->setParent(this);
+}
+
+void Tf::setLookupWindow(Tf2 *window)
+{
+    m_lookup->setLookupWindow(window);
 }
 
 void Tf::runStartupStep(const char *name, const std::function<void()> &step)
@@ -136,30 +132,16 @@ void Tf::runStartupStep(const char *name, const std::function<void()> &step)
 
 void Tf::FormCreate()
 {
-    runStartupStep("frame", [this] {
-        btnStop->setEnabled(false);
-        InTray = false;
-        StopRequested = false;
-        PC->setCurrentWidget(TS1);
-        LimitReached = false;
-        MessageNumber = 0;
-        if (AppFolder.isEmpty()) AppFolder = appFolder();
-        if (!AppFolder.endsWith(QLatin1Char('/'))) AppFolder += QLatin1Char('/');
-        LineBreakMarker = '~';
-    });
-    runStartupStep("LoadPhoneBook", [this] { LoadPhoneBook(); });
+    runStartupStep("frame", [this] { PC->setCurrentWidget(TS1); });
+    runStartupStep("LoadPhoneBook", [this] { m_phoneBook->LoadPhoneBook(); });
     runStartupStep("ReadIni", [this] { ReadIni(); });
     runStartupStep("ShowSendLimit", [this] {
-        ShowSendLimit();
-        ShowSentCount();
+        m_sending->ShowSendLimit();
+        m_sending->ShowSentCount();
     });
-    runStartupStep("magnet", [this] { cbGlueClick(); });
-    runStartupStep("UpdateComposerStats", [this] { UpdateComposerStats(); });
-    runStartupStep("LoadNumberingPlan", [this] {
-        const QByteArray notice = NumberingPlanLoadNotice(LoadNumberingPlan(SL1));
-        if (!notice.isEmpty()) setTrace(notice);
-    });
-    CurrentName.clear();
+    runStartupStep("magnet", [this] { m_pageOptions->cbGlueClick(); });
+    runStartupStep("UpdateComposerStats", [this] { m_composer->UpdateComposerStats(); });
+    runStartupStep("LoadNumberingPlan", [this] { m_lookup->LoadNumberingPlan(); });
 }
 
 void Tf::buildFrame()
@@ -179,109 +161,30 @@ void Tf::buildFrame()
     PC->setObjectName(QStringLiteral("PC"));
     row->addWidget(PC, 1);
 
-    pnlOption = new QWidget(central);
+    auto *pnlOption = new QWidget(central);
     pnlOption->setObjectName(QStringLiteral("pnlOption"));
     pnlOption->setFixedWidth(216);
     row->addWidget(pnlOption);
     setCentralWidget(central);
 
-    buildRightPanel(pnlOption);
-    buildPageTS1();
-    buildPageTS2();
-    buildPageTS3();
-    buildPageTS6();
-    buildPageTS5();
-    buildComposerMenu();
-
-    auto makeTimer = [this](const char *name, int ms, bool precise = false) {
-        auto *t = new QTimer(this);
-        t->setObjectName(QLatin1String(name));
-        t->setInterval(ms);
-        if (precise) t->setTimerType(Qt::PreciseTimer);
-        return t;
-    };
-    tmDelayButton = makeTimer("tmDelayButton", 250);
-    tmrKeyboard = makeTimer("tmrKeyboard", 2000);
-    tmrCheckInputSMS = makeTimer("tmrCheckInputSMS", 1000);
-    tmrSendWithDelay = makeTimer("tmrSendWithDelay", 1000);
-    // The indicators change with the state itself: nothing polls it while the program is idle.
-    connect(&m_busy, &BusyState::changed, this, &Tf::ShowBusyIndicators);
-    ShowBusyIndicators();
-    connect(tmDelayButton, &QTimer::timeout, this, &Tf::tmDelayButtonTimer);
-    connect(tmrKeyboard, &QTimer::timeout, this, &Tf::tmrKeyboardTimer);
-    // First of all: the handlers connected below read the options their boxes have just written.
-    bindOptions();
-    connectSending();
-    connectSettings();
-    connectLookup();
-    connectReceiving();
-    connectViews();
-}
-
-void Tf::buildRightPanel(QWidget *panel)
-{
-    auto *col = new QVBoxLayout(panel);
+    // ---- the right-hand panel: the send controls around the busy indicators, the status and the notice ----
+    auto *col = new QVBoxLayout(pnlOption);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(6);
-
-    Image1 = new QLabel(panel);
+    Image1 = new QLabel(pnlOption);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setFixedSize(140, 187);
     Image1->setPixmap(decorationPicture());
     col->addWidget(Image1, 0, Qt::AlignHCenter);
-
-    btnSend = new QPushButton(QStringLiteral("Отправить SMS!"), panel);
-    btnSend->setObjectName(QStringLiteral("btnSend"));
-    btnSend->setMinimumHeight(30);
-    QFont bf = btnSend->font();
-    bf.setBold(true);
-    btnSend->setFont(bf);
-    col->addWidget(btnSend);
-
-    rgSendMode = new QGroupBox(QStringLiteral(" Режим отправки SMS: "), panel);
-    rgSendMode->setObjectName(QStringLiteral("rgSendMode"));
-    auto *modes = new QVBoxLayout(rgSendMode);
-    modes->setContentsMargins(6, 2, 6, 2);
-    modes->setSpacing(0);
-    rgSendModeStandard = new QRadioButton(QStringLiteral("Стандартный"), rgSendMode);
-    rgSendModeStandard->setObjectName(QStringLiteral("rgSendMode_0"));
-    rgSendModeFlash = new QRadioButton(QStringLiteral("\"Flash\" (только на экране)"), rgSendMode);
-    rgSendModeFlash->setObjectName(QStringLiteral("rgSendMode_1"));
-    rgSendModeStandard->setChecked(true);
-    modes->addWidget(rgSendModeStandard);
-    modes->addWidget(rgSendModeFlash);
-    col->addWidget(rgSendMode);
-
-    auto *counters = new QGridLayout;
-    counters->setContentsMargins(0, 0, 0, 0);
-    counters->setHorizontalSpacing(6);
-    counters->setVerticalSpacing(2);
-    counters->addWidget(new QLabel(QStringLiteral("Лимит"), panel), 0, 0);
-    counters->addWidget(new QLabel(QStringLiteral("Отправлено"), panel), 0, 1);
-    edLimitPhone1 = new QLineEdit(panel);
-    edLimitPhone1->setObjectName(QStringLiteral("edLimitPhone1"));
-    // Room for every limit the settings file can hold, so a stored limit is shown whole and a touch of the
-    // field keeps it; typing stops at the same range.
-    edLimitPhone1->setMaxLength(kWholeNumberMaxLength);
-    edLimitPhone1->setAlignment(Qt::AlignRight);
-    edLimitPhone1->setValidator(newWholeNumberValidator(edLimitPhone1));
-    edtSMS_Sended1 = new QLineEdit(panel);
-    edtSMS_Sended1->setObjectName(QStringLiteral("edtSMS_Sended1"));
-    edtSMS_Sended1->setReadOnly(true);
-    edtSMS_Sended1->setAlignment(Qt::AlignRight);
-    counters->addWidget(edLimitPhone1, 1, 0);
-    counters->addWidget(edtSMS_Sended1, 1, 1);
-    acLabel1 = new QLabel(QStringLiteral("<a href=\"reset\">Сбросить</a>"), panel);
-    acLabel1->setObjectName(QStringLiteral("acLabel1"));
-    acLabel1->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    counters->addWidget(acLabel1, 2, 1, Qt::AlignRight);
-    col->addLayout(counters);
+    auto *sendControls = new QVBoxLayout;
+    sendControls->setSpacing(6);
+    col->addLayout(sendControls);
 
     auto *dots = new QHBoxLayout;
     dots->setSpacing(0);
-    lblR = makeIndicator("lblR", panel);
-    lblD = makeIndicator("lblD", panel);
-    lblS = makeIndicator("lblS", panel);
+    lblR = makeIndicator("lblR", pnlOption);
+    lblD = makeIndicator("lblD", pnlOption);
+    lblS = makeIndicator("lblS", pnlOption);
     dots->addStretch();
     dots->addWidget(lblR);
     dots->addWidget(lblD);
@@ -289,7 +192,7 @@ void Tf::buildRightPanel(QWidget *panel)
     dots->addStretch();
     col->addLayout(dots);
 
-    auto *tracePanel = new QFrame(panel);
+    auto *tracePanel = new QFrame(pnlOption);
     tracePanel->setObjectName(QStringLiteral("pnlTrace"));
     tracePanel->setFrameShape(QFrame::StyledPanel);
     tracePanel->setMinimumSize(195, 120);
@@ -304,25 +207,87 @@ void Tf::buildRightPanel(QWidget *panel)
     col->addWidget(tracePanel, 1);
     setTrace(cp1251::fromUtf8(msg::kReady));
 
-    lblNotice = new QLabel(panel);
+    lblNotice = new QLabel(pnlOption);
     lblNotice->setObjectName(QStringLiteral("lblNotice"));
     lblNotice->setWordWrap(true);
     lblNotice->setFrameShape(QFrame::Box);
     lblNotice->setStyleSheet(QStringLiteral("background:#ffffe1;color:black;padding:4px"));
     lblNotice->hide();
     col->addWidget(lblNotice);
+    auto *stopControls = new QVBoxLayout;
+    col->addLayout(stopControls);
 
-    btnStop = new QPushButton(QStringLiteral("Остановить отправку!"), panel);
-    btnStop->setObjectName(QStringLiteral("btnStop"));
-    btnStop->setMinimumHeight(28);
-    col->addWidget(btnStop);
+    // ---- the pages, each filled by its areas ----
+    const auto page = [](const char *name) {
+        auto *w = new QWidget;
+        w->setObjectName(QLatin1String(name));
+        return w;
+    };
+    TS1 = page("TS1");
+    TS2 = page("TS2");
+    TS3 = page("TS3");
+    TS6 = page("TS6");
+    TS5 = page("TS5");
 
-    lbPhoneStorage = new QListWidget(panel);
-    lbPhoneStorage->setObjectName(QStringLiteral("lbPhoneStorage"));
-    lbPhoneStorage->hide();
-    memMessagesBuf = new QPlainTextEdit(panel);
-    memMessagesBuf->setObjectName(QStringLiteral("memMessagesBuf"));
-    memMessagesBuf->hide();
+    m_settingsPage = new SettingsPage(TS5);
+    m_log = new LogView(*this, TS6);
+    auto *client = new QVBoxLayout(TS1);
+    client->setContentsMargins(4, 4, 4, 4);
+    auto *incoming = new QVBoxLayout;
+    incoming->setContentsMargins(0, 0, 0, 0);
+    client->addLayout(incoming, 2);
+    m_phoneBook = new PhoneBookPanel(*this, TS1, client);
+    m_composer = new Composer(*this, TS1, client);
+    m_inbox = new Inbox(*this, *m_phoneBook, TS1, incoming, m_settingsPage->intervalRow());
+    m_sending = new Sending(*this, *m_composer, *m_phoneBook, *m_log, *m_inbox, pnlOption, sendControls,
+                            stopControls);
+    m_mailings = new Mailings(*this, *m_sending, *m_log, TS2, TS3);
+    m_sending->setMailings(m_mailings);
+
+    PC->addTab(TS1, QStringLiteral("SMS-клиент"));
+    PC->addTab(TS2, QStringLiteral("Рассылка (режим 1)"));
+    PC->addTab(TS3, QStringLiteral("Рассылка (режим 2)"));
+    PC->addTab(TS6, QStringLiteral("Статистика"));
+    PC->addTab(TS5, QStringLiteral("Настройки"));
+
+    m_pageOptions = new PageOptions(*this, *this, PC, {TS1, TS2, TS3, TS6}, *m_mailings);
+    m_lookup = new LookupCommands(*this, *m_phoneBook, *this);
+    m_tray = new Tray(*this, lblNotice);
+}
+
+void Tf::wireAreas()
+{
+    // The indicators change with the state itself: nothing polls it while the program is idle.
+    connect(&m_busy, &BusyState::changed, this, &Tf::ShowBusyIndicators);
+    ShowBusyIndicators();
+
+    SettingsPage &settings = *m_settingsPage;
+    settings.onOptionChanged(&Options::AutoReceive, [this] { m_inbox->cbAutoReceiveClick(); });
+    settings.onOptionChanged(&Options::InfoAboutReceivedSMS, [this] { m_inbox->cbReceivedSMSClick(); });
+    settings.onOptionChanged(&Options::SMSClient, [this] { m_pageOptions->cb_enable_TS1Click(); });
+    settings.onOptionChanged(&Options::SendSMSMode1, [this] { m_pageOptions->cb_enable_TS2Click(); });
+    settings.onOptionChanged(&Options::SendSMSMode2, [this] { m_pageOptions->cb_enable_TS3Click(); });
+    settings.onOptionChanged(&Options::Statistics, [this] { m_pageOptions->cb_enable_TS6Click(); });
+    settings.onOptionChanged(&Options::Glue, [this] { m_pageOptions->cbGlueClick(); });
+    connect(&settings, &SettingsPage::saveRequested, this, &Tf::SaveSettings);
+    connect(&settings, &SettingsPage::restoreRequested, this, &Tf::RestoreSettings);
+
+    connect(m_inbox, &Inbox::lookupRequested, m_lookup, &LookupCommands::N1_1_OperatorClick);
+    connect(m_phoneBook, &PhoneBookPanel::nameChosen, m_composer, &Composer::focusMemo);
+    connect(m_mailings, &Mailings::listLoaded, m_sending, &Sending::enableSendButton);
+    connect(m_sending, &Sending::saveSettings, this, &Tf::WriteIni);
+    connect(m_tray, &Tray::minimized, m_inbox, &Inbox::trayMinimized);
+    connect(m_tray, &Tray::seen, m_inbox, &Inbox::allSeen);
+
+    OpenDialog1 = [this] {
+        return QFileDialog::getOpenFileName(this, QString(), AppFolder,
+                                            QString::fromUtf8(msg::kTextFilesFilter));
+    };
+    SaveDialog1 = [this] {
+        return QFileDialog::getSaveFileName(this, QString(), AppFolder,
+                                            QString::fromUtf8(msg::kTextFilesFilter), nullptr,
+                                            QFileDialog::DontConfirmOverwrite);
+    };
 }
 
 void Tf::setTrace(const QByteArray &text)
@@ -339,11 +304,59 @@ void Tf::warn(const QByteArray &text)
     box.exec();
 }
 
-void Tf::ShowBalloon(const QByteArray &text)
+const Options &Tf::options() const
 {
-    lblNotice->setText(QString::fromLatin1(msg::kBalloonTitle) + QLatin1Char('\n') +
-                       displayText(text).trimmed());
-    lblNotice->show();
+    return m_settingsPage->options();
+}
+
+void Tf::setOption(bool Options::*option, bool on)
+{
+    m_settingsPage->setOption(option, on);
+}
+
+Page Tf::currentPage() const
+{
+    const QWidget *page = PC->currentWidget();
+    if (page == TS2) return Page::ListMailing;
+    if (page == TS3) return Page::PersonalMailing;
+    if (page == TS6) return Page::Statistics;
+    if (page == TS5) return Page::Settings;
+    return Page::Client;
+}
+
+QString Tf::askOpenFileName()
+{
+    return OpenDialog1 ? OpenDialog1() : QString();
+}
+
+QString Tf::askSaveFileName()
+{
+    return SaveDialog1 ? SaveDialog1() : QString();
+}
+
+bool Tf::inTray() const
+{
+    return m_tray->InTray();
+}
+
+void Tf::ShowTrayBalloon(const QByteArray &text)
+{
+    m_tray->ShowTrayBalloon(text);
+}
+
+QList<QByteArray> Tf::balloonTexts() const
+{
+    return m_tray->BalloonTexts;
+}
+
+void Tf::setBalloonTimeout(int ms)
+{
+    m_tray->BalloonTimeoutMs = ms;
+}
+
+void Tf::StartAutomaticCheck()
+{
+    if (options().AutoReceive) m_inbox->startCheckingNow();
 }
 
 void Tf::ShowBusyIndicators()
@@ -351,35 +364,6 @@ void Tf::ShowBusyIndicators()
     setIndicator(lblD, m_busy.isDeleting() ? kYellow : kGrey);
     setIndicator(lblS, m_busy.isSending() ? kRed : kGrey);
     setIndicator(lblR, m_busy.isReading() ? kBlue : kGrey);
-}
-
-void Tf::tmDelayButtonTimer()
-{
-    tmDelayButton->stop();
-    btnSend->setEnabled(true);
-}
-
-void Tf::tmrKeyboardTimer()
-{
-    tmrKeyboard->stop();
-    m_typing.reset();
-}
-
-void Tf::connectLookup()
-{
-    connect(findChild<QAction *>(QStringLiteral("N8")), &QAction::triggered, this, &Tf::N8Click);
-    connect(findChild<QAction *>(QStringLiteral("N1_1_Operator")), &QAction::triggered, this,
-            &Tf::N1_1_OperatorClick);
-}
-
-void Tf::N8Click()
-{
-    if (f2) ::N8Click(*f2, SL1, edtPhone->text(), *this);
-}
-
-void Tf::N1_1_OperatorClick()
-{
-    if (f2) ::N1_1_OperatorClick(*f2, SL1, edtPhone->text(), *this);
 }
 
 bool Tf::FormCloseQuery()
@@ -392,7 +376,7 @@ bool Tf::FormCloseQuery()
         if (m_busy.isReading()) message = cp1251::fromUtf8(msg::kCloseWhileReading);
         if (m_busy.isDeleting()) message = cp1251::fromUtf8(msg::kCloseWhileDeleting);
         setTrace(message);
-        if (InTray) ShowTrayBalloon(message);
+        if (inTray()) ShowTrayBalloon(message);
     }
     QCoreApplication::processEvents();
     return canClose;
@@ -419,14 +403,5 @@ void Tf::closeEvent(QCloseEvent *event)
 void Tf::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
-    FormResize();
-}
-
-void Tf::FormResize()
-{
-    // Keeps the logo, and the settings column under it, centred whatever the window's width.
-    if (!pnlLogo || !imgLogo || !pnlOptions) return;
-    const int left = (pnlLogo->width() - imgLogo->width()) / 2;
-    imgLogo->move(left, imgLogo->y());
-    pnlOptions->move(left, pnlOptions->y());
+    m_settingsPage->FormResize();
 }

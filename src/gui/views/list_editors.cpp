@@ -1,10 +1,17 @@
-// The pop-up commands of the two mailing lists, LB (numbers with texts) and LB2 (numbers with names).
+// The pop-up commands of the two mailing lists.
+#include "gui/views/list_editors.h"
 #include "core/text/compress.h"
 #include "core/text/cp1251.h"
 #include "core/text/text_files.h"
 #include "core/text/translit.h"
-#include "gui/shell/mainwindow.h"
+
+#include "gui/sending/mailings.h"
+#include "gui/shell/shell.h"
 #include "gui/views/editor_support.h"
+#include "gui/views/widget_kit.h"
+
+#include <QAction>
+#include <QMenu>
 
 #include <QCollator>
 #include <QLineEdit>
@@ -18,32 +25,10 @@ using views::guarded;
 
 namespace {
 
-// Whether the file could be read; a cancelled dialog counts as read (nothing to report, figures still shown).
-bool loadList(Tf &f, QListWidget *list)
-{
-    const QString name = f.OpenDialog1 ? f.OpenDialog1() : QString();
-    if (name.isEmpty()) return true;
-    const LoadedLines loaded = ReadListFile(name);
-    if (loaded.status != TextFileStatus::Ok) {
-        // The list keeps what it held: a file is loaded whole or not at all.
-        views::reportRefusedFile(f, loaded.status, kListFileLimits);
-        return false;
-    }
-    f.setListLines(list, loaded.lines);
-    views::reportReplacedCharacters(f, loaded.replacedCharacters);
-    return true;
-}
-
-void saveList(Tf &f, const QListWidget *list)
-{
-    const QString name = f.SaveDialog1 ? f.SaveDialog1() : QString();
-    views::saveUnderDialogName(name, JoinListLines(f.listLines(list)));
-}
-
 // Alphabetical order of whole lines, without regard to case, in the user's language.
-void sortList(Tf &f, QListWidget *list)
+void sortList(QListWidget *list)
 {
-    const QList<QByteArray> lines = f.listLines(list);
+    const QList<QByteArray> lines = views::listLines(list);
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     QStringList shown;
@@ -59,7 +44,7 @@ void sortList(Tf &f, QListWidget *list)
     sorted.reserve(lines.size());
     for (const qsizetype i : order)
         sorted.append(lines[i]);
-    f.setListLines(list, sorted);
+    views::setListLines(list, sorted);
 }
 
 // Removes the selected entry; false when nothing was selected.
@@ -73,114 +58,176 @@ bool deleteSelected(QListWidget *list)
 }
 
 // Runs a text routine over the whole list as one text, each line followed by CR LF, and puts the lines back.
-template <class Routine> void transformList(Tf &f, QListWidget *list, Routine routine)
+template <class Routine> void transformList(QListWidget *list, Routine routine)
 {
-    const QList<QByteArray> lines = f.listLines(list);
+    const QList<QByteArray> lines = views::listLines(list);
     QList<QByteArray> result = routine(JoinListLines(lines)).split('\n');
     // Every line ended with CR LF: the last piece is what followed the final LF.
     if (!result.isEmpty() && result.constLast().isEmpty()) result.removeLast();
     for (QByteArray &line : result)
         if (line.endsWith('\r')) line.chop(1);
-    f.setListLines(list, result);
+    views::setListLines(list, result);
 }
 
 } // namespace
 
+ListEditors::ListEditors(Shell &shell, Mailings &mailings, QListWidget *list, QListWidget *personalList)
+    : QObject(&mailings), m_shell(shell), m_mailings(mailings), LB(list), LB2(personalList)
+{
+    QMenu *pmTS2_1 = views::makeMenu(LB, "pmTS2_1",
+                                     {{"N2_1_Clear", "Очистить"},
+                                      {"N2_1_Load", "Загрузить"},
+                                      {"N2_1_Save", "Сохранить"},
+                                      {"N2_1_Sep1", "-"},
+                                      {"N2_1_Sorted", "Сортировка списка"},
+                                      {"N2_1_Delete", "Удалить строку"},
+                                      {"N2_1_Sep2", "-"},
+                                      {"N2_1_Compress", "Сжать"},
+                                      {"N2_1_Rus2Tr", "Русский -> Translit"}});
+    views::attachMenu(LB, pmTS2_1);
+    QMenu *pmTS3_1 = views::makeMenu(LB2, "pmTS3_1",
+                                     {{"N3_1_Clear", "Очистить"},
+                                      {"N3_1_Load", "Загрузить"},
+                                      {"N3_1_Save", "Сохранить"},
+                                      {"N3_1_Sep1", "-"},
+                                      {"N3_1_Sort", "Сортировка списка"},
+                                      {"N3_1_Delete", "Удалить строку"},
+                                      {"N3_1_Sep2", "-"},
+                                      {"N3_1_Rus2Tr", "Русский -> Translit"}});
+    views::attachMenu(LB2, pmTS3_1);
+    const auto on = [this](QMenu *menu, const char *action, void (ListEditors::*handler)()) {
+        connect(menu->findChild<QAction *>(QLatin1String(action)), &QAction::triggered, this, handler);
+    };
+    on(pmTS2_1, "N2_1_Clear", &ListEditors::N2_1_ClearClick);
+    on(pmTS2_1, "N2_1_Load", &ListEditors::N2_1_LoadClick);
+    on(pmTS2_1, "N2_1_Save", &ListEditors::N2_1_SaveClick);
+    on(pmTS2_1, "N2_1_Sorted", &ListEditors::N2_1_SortedClick);
+    on(pmTS2_1, "N2_1_Delete", &ListEditors::N2_1_DeleteClick);
+    on(pmTS2_1, "N2_1_Compress", &ListEditors::N2_1_CompressClick);
+    on(pmTS2_1, "N2_1_Rus2Tr", &ListEditors::N2_1_Rus2TrClick);
+    on(pmTS3_1, "N3_1_Clear", &ListEditors::N3_1_ClearClick);
+    on(pmTS3_1, "N3_1_Load", &ListEditors::N3_1_LoadClick);
+    on(pmTS3_1, "N3_1_Save", &ListEditors::N3_1_SaveClick);
+    on(pmTS3_1, "N3_1_Sort", &ListEditors::N3_1_SortClick);
+    on(pmTS3_1, "N3_1_Delete", &ListEditors::N3_1_DeleteClick);
+    on(pmTS3_1, "N3_1_Rus2Tr", &ListEditors::N3_1_Rus2TrClick);
+    connect(LB, &QListWidget::itemDoubleClicked, this, &ListEditors::N2_1_DeleteClick);
+    connect(LB2, &QListWidget::itemDoubleClicked, this, &ListEditors::N3_1_DeleteClick);
+}
+
+// Whether the file could be read; a cancelled dialog counts as read (nothing to report, figures still shown).
+bool ListEditors::loadList(QListWidget *list)
+{
+    const QString name = m_shell.askOpenFileName();
+    if (name.isEmpty()) return true;
+    const LoadedLines loaded = ReadListFile(name);
+    if (loaded.status != TextFileStatus::Ok) {
+        // The list keeps what it held: a file is loaded whole or not at all.
+        views::reportRefusedFile(m_shell, loaded.status, kListFileLimits);
+        return false;
+    }
+    views::setListLines(list, loaded.lines);
+    views::reportReplacedCharacters(m_shell, loaded.replacedCharacters);
+    return true;
+}
+
+void ListEditors::saveList(const QListWidget *list)
+{
+    views::saveUnderDialogName(m_shell.askSaveFileName(), JoinListLines(views::listLines(list)));
+}
+
 // ---- LB: numbers with texts ----
 
-void Tf::N2_1_ClearClick()
+void ListEditors::N2_1_ClearClick()
 {
     guarded([&] {
         LB->clear();
-        ShowListFigures();
+        m_mailings.ShowListFigures();
     });
 }
 
-void Tf::N2_1_LoadClick()
+void ListEditors::N2_1_LoadClick()
 {
     guarded([&] {
-        if (!loadList(*this, LB)) return;
-        if (LB->count() > 0) btnSend->setEnabled(true);
-        ShowListFigures();
+        if (!loadList(LB)) return;
+        if (LB->count() > 0) emit loaded();
+        m_mailings.ShowListFigures();
     });
 }
 
-void Tf::N2_1_SaveClick()
+void ListEditors::N2_1_SaveClick()
 {
-    guarded([&] { saveList(*this, LB); });
+    guarded([&] { saveList(LB); });
 }
 
-void Tf::N2_1_SortedClick()
+void ListEditors::N2_1_SortedClick()
 {
-    guarded([&] { sortList(*this, LB); });
+    guarded([&] { sortList(LB); });
 }
 
-void Tf::N2_1_DeleteClick()
+void ListEditors::N2_1_DeleteClick()
 {
     guarded([&] {
-        if (deleteSelected(LB)) ShowListFigures();
+        if (deleteSelected(LB)) m_mailings.ShowListFigures();
     });
 }
 
-void Tf::N2_1_CompressClick()
+void ListEditors::N2_1_CompressClick()
 {
     guarded([&] {
-        transformList(*this, LB, &CompressText);
-        ListTotal = CountListParts();
-        edtKol_mes_mode2->setText(QString::number(ListTotal));
+        transformList(LB, &CompressText);
+        m_mailings.ShowListTotal();
     });
 }
 
-void Tf::N2_1_Rus2TrClick()
+void ListEditors::N2_1_Rus2TrClick()
 {
     guarded([&] {
-        transformList(*this, LB, &Rus2Translit);
-        ListTotal = CountListParts();
-        edtKol_mes_mode2->setText(QString::number(ListTotal));
+        transformList(LB, &Rus2Translit);
+        m_mailings.ShowListTotal();
     });
 }
 
 // ---- LB2: numbers with names ----
 
-void Tf::N3_1_ClearClick()
+void ListEditors::N3_1_ClearClick()
 {
     guarded([&] {
         LB2->clear();
-        ShowPersonalFigures();
+        m_mailings.ShowPersonalFigures();
     });
 }
 
-void Tf::N3_1_LoadClick()
+void ListEditors::N3_1_LoadClick()
 {
     guarded([&] {
-        if (!loadList(*this, LB2)) return;
-        if (LB2->count() > 0) btnSend->setEnabled(true);
-        ShowPersonalFigures();
+        if (!loadList(LB2)) return;
+        if (LB2->count() > 0) emit loaded();
+        m_mailings.ShowPersonalFigures();
     });
 }
 
-void Tf::N3_1_SaveClick()
+void ListEditors::N3_1_SaveClick()
 {
-    guarded([&] { saveList(*this, LB2); });
+    guarded([&] { saveList(LB2); });
 }
 
-void Tf::N3_1_SortClick()
+void ListEditors::N3_1_SortClick()
 {
-    guarded([&] { sortList(*this, LB2); });
+    guarded([&] { sortList(LB2); });
 }
 
-void Tf::N3_1_DeleteClick()
+void ListEditors::N3_1_DeleteClick()
 {
     guarded([&] {
-        if (deleteSelected(LB2)) ShowPersonalFigures();
+        if (deleteSelected(LB2)) m_mailings.ShowPersonalFigures();
     });
 }
 
-void Tf::N3_1_Rus2TrClick()
+void ListEditors::N3_1_Rus2TrClick()
 {
     guarded([&] {
-        transformList(*this, LB2, &Rus2Translit);
-        PersonalTotal = CountPersonalParts();
-        edtKol_mes_mode3->setText(QString::number(PersonalTotal));
+        transformList(LB2, &Rus2Translit);
+        m_mailings.ShowPersonalTotal();
     });
 }

@@ -1,12 +1,17 @@
-// The pop-up commands of the message memos: loading and saving the composer, and the five commands of each
-// template memo of the personalised mailing. The template memos recount through their change events, which
-// run whenever their text changes; the composer is recounted here.
+// The five pop-up commands of each template memo of the personalised mailing. The memos recount through
+// their change events, which run whenever their text changes.
+#include "gui/views/memo_editors.h"
 #include "core/text/compress.h"
 #include "core/text/cp1251.h"
 #include "core/text/text_files.h"
 #include "core/text/translit.h"
-#include "gui/shell/mainwindow.h"
+
+#include "gui/shell/shell.h"
 #include "gui/views/editor_support.h"
+#include "gui/views/widget_kit.h"
+
+#include <QAction>
+#include <QMenu>
 
 #include <QPlainTextEdit>
 
@@ -22,34 +27,7 @@ QByteArray memoFileText(const QPlainTextEdit *memo)
     return text;
 }
 
-void saveMemo(Tf &f, const QPlainTextEdit *memo)
-{
-    const QString name = f.SaveDialog1 ? f.SaveDialog1() : QString();
-    views::saveUnderDialogName(name, memoFileText(memo));
-}
-
 } // namespace
-
-void Tf::N1_2_LoadClick()
-{
-    guarded([&] {
-        const QString name = OpenDialog1 ? OpenDialog1() : QString();
-        if (name.isEmpty()) return;
-        const LoadedMemo loaded = ReadMemoFile(name);
-        if (loaded.status != TextFileStatus::Ok) {
-            views::reportRefusedFile(*this, loaded.status, kMemoFileLimits);
-            return;
-        }
-        setMemoText(memMessages, loaded.text);
-        views::reportReplacedCharacters(*this, loaded.replacedCharacters);
-    });
-    guarded([&] { UpdateComposerStats(); });
-}
-
-void Tf::N1_2_SaveClick()
-{
-    guarded([&] { saveMemo(*this, memMessages); });
-}
 
 namespace {
 
@@ -71,59 +49,98 @@ void clearMemo(QPlainTextEdit *memo)
     if (!memo->document()->isEmpty()) memo->clear();
 }
 
-void loadMemo(Tf &f, QPlainTextEdit *memo)
-{
-    const QString name = f.OpenDialog1 ? f.OpenDialog1() : QString();
-    if (name.isEmpty()) return;
-    const LoadedMemo loaded = ReadMemoFile(name);
-    if (loaded.status != TextFileStatus::Ok) {
-        views::reportRefusedFile(f, loaded.status, kMemoFileLimits);
-        return;
-    }
-    transformMemo(memo, [&](const QByteArray &) { return loaded.text; });
-    views::reportReplacedCharacters(f, loaded.replacedCharacters);
-}
-
 } // namespace
 
-void Tf::N3_2_ClearClick()
+void MemoEditors::N3_2_ClearClick()
 {
     guarded([&] { clearMemo(mem1_IsName); });
 }
-void Tf::N3_2_LoadClick()
+void MemoEditors::N3_2_LoadClick()
 {
-    guarded([&] { loadMemo(*this, mem1_IsName); });
+    guarded([&] { loadMemo(mem1_IsName); });
 }
-void Tf::N3_2_SaveClick()
+void MemoEditors::N3_2_SaveClick()
 {
-    guarded([&] { saveMemo(*this, mem1_IsName); });
+    guarded([&] { saveMemo(mem1_IsName); });
 }
-void Tf::N3_2_CompressClick()
+void MemoEditors::N3_2_CompressClick()
 {
     guarded([&] { transformMemo(mem1_IsName, &CompressText); });
 }
-void Tf::N3_2_Rus2TrClick()
+void MemoEditors::N3_2_Rus2TrClick()
 {
     guarded([&] { transformMemo(mem1_IsName, &Rus2Translit); });
 }
 
-void Tf::N3_3_ClearClick()
+void MemoEditors::N3_3_ClearClick()
 {
     guarded([&] { clearMemo(mem2_NoName); });
 }
-void Tf::N3_3_LoadClick()
+void MemoEditors::N3_3_LoadClick()
 {
-    guarded([&] { loadMemo(*this, mem2_NoName); });
+    guarded([&] { loadMemo(mem2_NoName); });
 }
-void Tf::N3_3_SaveClick()
+void MemoEditors::N3_3_SaveClick()
 {
-    guarded([&] { saveMemo(*this, mem2_NoName); });
+    guarded([&] { saveMemo(mem2_NoName); });
 }
-void Tf::N3_3_CompressClick()
+void MemoEditors::N3_3_CompressClick()
 {
     guarded([&] { transformMemo(mem2_NoName, &CompressText); });
 }
-void Tf::N3_3_Rus2TrClick()
+void MemoEditors::N3_3_Rus2TrClick()
 {
     guarded([&] { transformMemo(mem2_NoName, &Rus2Translit); });
+}
+
+MemoEditors::MemoEditors(Shell &shell, QPlainTextEdit *personal, QPlainTextEdit *general)
+    : QObject(personal), m_shell(shell), mem1_IsName(personal), mem2_NoName(general)
+{
+    QMenu *pmTS3_2 = views::makeMenu(mem1_IsName, "pmTS3_2",
+                                     {{"N3_2_Clear", "Очистить"},
+                                      {"N3_2_Load", "Загрузить"},
+                                      {"N3_2_Save", "Сохранить"},
+                                      {"N3_2_Sep", "-"},
+                                      {"N3_2_Compress", "Сжать текст"},
+                                      {"N3_2_Rus2Tr", "Русский -> Translit"}});
+    views::attachMenu(mem1_IsName, pmTS3_2);
+    QMenu *pmTS3_3 = views::makeMenu(mem2_NoName, "pmTS3_3",
+                                     {{"N3_3_Clear", "Очистить"},
+                                      {"N3_3_Load", "Загрузить"},
+                                      {"N3_3_Save", "Сохранить"},
+                                      {"N3_3_Sep", "-"},
+                                      {"N3_3_Compress", "Сжать текст"},
+                                      {"N3_3_Rus2Tr", "Русский -> Translit"}});
+    views::attachMenu(mem2_NoName, pmTS3_3);
+    const auto on = [this](QMenu *menu, const char *action, void (MemoEditors::*handler)()) {
+        connect(menu->findChild<QAction *>(QLatin1String(action)), &QAction::triggered, this, handler);
+    };
+    on(pmTS3_2, "N3_2_Clear", &MemoEditors::N3_2_ClearClick);
+    on(pmTS3_2, "N3_2_Load", &MemoEditors::N3_2_LoadClick);
+    on(pmTS3_2, "N3_2_Save", &MemoEditors::N3_2_SaveClick);
+    on(pmTS3_2, "N3_2_Compress", &MemoEditors::N3_2_CompressClick);
+    on(pmTS3_2, "N3_2_Rus2Tr", &MemoEditors::N3_2_Rus2TrClick);
+    on(pmTS3_3, "N3_3_Clear", &MemoEditors::N3_3_ClearClick);
+    on(pmTS3_3, "N3_3_Load", &MemoEditors::N3_3_LoadClick);
+    on(pmTS3_3, "N3_3_Save", &MemoEditors::N3_3_SaveClick);
+    on(pmTS3_3, "N3_3_Compress", &MemoEditors::N3_3_CompressClick);
+    on(pmTS3_3, "N3_3_Rus2Tr", &MemoEditors::N3_3_Rus2TrClick);
+}
+
+void MemoEditors::loadMemo(QPlainTextEdit *memo)
+{
+    const QString name = m_shell.askOpenFileName();
+    if (name.isEmpty()) return;
+    const LoadedMemo loaded = ReadMemoFile(name);
+    if (loaded.status != TextFileStatus::Ok) {
+        views::reportRefusedFile(m_shell, loaded.status, kMemoFileLimits);
+        return;
+    }
+    transformMemo(memo, [&](const QByteArray &) { return loaded.text; });
+    views::reportReplacedCharacters(m_shell, loaded.replacedCharacters);
+}
+
+void MemoEditors::saveMemo(const QPlainTextEdit *memo)
+{
+    views::saveUnderDialogName(m_shell.askSaveFileName(), memoFileText(memo));
 }

@@ -1,13 +1,13 @@
-// The settings file as the window sees it: loading into the controls, saving from them, and the two buttons
-// of the settings page.
+// The settings file as the window sees it: loading into the areas, saving what they hold, and what the two
+// buttons of the settings page do.
 #include "core/modem/sms_engine.h"
 #include "core/text/cp1251.h"
+#include "gui/composer/composer.h"
+#include "gui/inbox/inbox.h"
+#include "gui/sending/sending.h"
 #include "gui/shell/mainwindow.h"
 #include "gui/shell/messages.h"
-
-#include <QCheckBox>
-#include <QLineEdit>
-#include <QPushButton>
+#include "gui/shell/settings_page.h"
 
 namespace {
 
@@ -16,12 +16,6 @@ constexpr int kMinTimeout = 1000;
 constexpr int kMaxTimeout = 600000;
 constexpr int kDefaultTimeout = 60000;
 
-// Putting a value into a control acts as if the user had changed it: its handler runs when the value differs.
-void setField(QLineEdit *field, const QString &text)
-{
-    if (field->text() != text) field->setText(text);
-}
-
 } // namespace
 
 QString Tf::settingsPath() const
@@ -29,43 +23,33 @@ QString Tf::settingsPath() const
     return settingsFilePath(AppFolder);
 }
 
-void Tf::connectSettings()
-{
-    connect(btnSaveIni, &QPushButton::clicked, this, &Tf::btnSaveIniClick);
-    connect(btnRestoreIni, &QPushButton::clicked, this, &Tf::btnRestoreIniClick);
-}
-
 void Tf::ReadIni()
 {
     const LoadedSettings loaded = readSettings(settingsPath());
     const Settings &s = loaded.settings;
-    SendLimit = s.SendLimit;
-    SentCount = s.SentCount;
-    setField(edtSign, cp1251::toUnicode(s.Sign));
-    CheckInterval = s.Interval;
-    setField(edtInterval, QString::number(s.Interval));
-    ShowOptions(s);
-    SecondsSinceCheck = 0;
-    NoDateTime = s.NoDateTime;
+    m_sending->setCounters(s.SendLimit, s.SentCount);
+    m_composer->setSignText(s.Sign);
+    m_inbox->setCheckInterval(s.Interval);
+    m_settingsPage->ShowOptions(s);
+    m_inbox->restartCheckCount();
+    m_inbox->setNoDateTime(s.NoDateTime);
     Modem = loaded.modem;
+    m_inbox->setReadKind(Modem.ReadMessage);
 }
 
 void Tf::WriteCounters()
 {
-    writeCounters(settingsPath(), SendLimit, SentCount);
+    writeCounters(settingsPath(), m_sending->sendLimit(), m_sending->sentCount());
 }
 
 void Tf::WriteIni()
 {
     Settings s;
-    s.SendLimit = SendLimit;
-    s.SentCount = SentCount;
-    static_cast<Options &>(s) = m_options;
-    s.Sign = cp1251::fromUnicode(edtSign->text());
-    bool intervalOk = false;
-    s.Interval = edtInterval->text().toInt(&intervalOk);
-    // An emptied interval field must not stop the save half-way: the interval in force is saved instead.
-    if (!intervalOk) s.Interval = CheckInterval;
+    s.SendLimit = m_sending->sendLimit();
+    s.SentCount = m_sending->sentCount();
+    static_cast<Options &>(s) = options();
+    s.Sign = m_composer->signText();
+    s.Interval = m_inbox->intervalToSave();
     EnginePortSettings e;
     e.Port = SMS1->port().toLatin1();
     e.BaudRate = SMS1->baudRate();
@@ -78,27 +62,23 @@ void Tf::WriteIni()
     writeAllSettings(settingsPath(), s, Device, e);
 }
 
-void Tf::btnSaveIniClick()
+void Tf::SaveSettings()
 {
-    if (CheckInterval < kMinCheckInterval) {
-        CheckInterval = kMinCheckInterval;
-        edtInterval->setText(QString::number(kMinCheckInterval));
-    }
+    m_inbox->raiseIntervalToMinimum();
     WriteIni();
 }
 
-void Tf::btnRestoreIniClick()
+void Tf::RestoreSettings()
 {
     Settings current;
-    current.NoDateTime = NoDateTime;
+    current.NoDateTime = m_inbox->noDateTime();
     const Settings r = restoredSettings(current);
-    SendLimit = r.SendLimit;
-    SentCount = r.SentCount;
-    ShowSendLimit();
-    ShowSentCount();
-    setField(edtSign, cp1251::toUnicode(r.Sign));
-    setField(edtInterval, QString::number(r.Interval));
-    ShowOptions(r);
+    m_sending->setCounters(r.SendLimit, r.SentCount);
+    m_sending->ShowSendLimit();
+    m_sending->ShowSentCount();
+    m_composer->setSignText(r.Sign);
+    m_inbox->setCheckInterval(r.Interval);
+    m_settingsPage->ShowOptions(r);
     const EngineRestoreValues e;
     SMS1->setTimeout(e.Timeout);
     SMS1->setParity(QString::fromLatin1(e.Parity));
@@ -110,6 +90,7 @@ void Tf::btnRestoreIniClick()
     SMS1->setLongMessage(e.LongMessage);
     SMS1->setCharacter(e.Character);
     restoreModemSettings(Modem);
+    m_inbox->setReadKind(Modem.ReadMessage);
     WriteIni();
 }
 

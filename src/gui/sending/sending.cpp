@@ -1,0 +1,305 @@
+// The one road by which a message leaves the program: the send button, the composer's send, the send routine
+// and the send limit.
+#include "gui/sending/sending.h"
+#include "core/modem/engine_error.h"
+#include "core/modem/sms_engine.h"
+#include "core/text/cp1251.h"
+#include "core/text/linebreak.h"
+#include "core/text/regex.h"
+#include "core/text/sms_length.h"
+
+#include "core/settings/settings.h"
+#include "gui/composer/composer.h"
+#include "gui/directory/phone_book_panel.h"
+#include "gui/inbox/inbox.h"
+#include "gui/sending/mailings.h"
+#include "gui/sending/sound.h"
+#include "gui/shell/busy_state.h"
+#include "gui/shell/messages.h"
+#include "gui/shell/number_field.h"
+#include "gui/views/log_view.h"
+#include "gui/views/widget_kit.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+// A text holding a Cyrillic letter goes in UCS-2.
+const char kCyrillic[] = "[а-яА-ЯёЁ]";
+
+} // namespace
+
+Sending::Sending(Shell &shell, Composer &composer, PhoneBookPanel &phoneBook, LogView &log, Inbox &inbox,
+                 QWidget *panel, QVBoxLayout *col, QVBoxLayout *bottom)
+    : QObject(panel), m_shell(shell), m_composer(composer), m_phoneBook(phoneBook), m_log(log), m_inbox(inbox)
+{
+    using views::named;
+    btnSend = named(new QPushButton(QStringLiteral("Отправить SMS!"), panel), "btnSend");
+    btnSend->setMinimumHeight(30);
+    QFont bf = btnSend->font();
+    bf.setBold(true);
+    btnSend->setFont(bf);
+    col->addWidget(btnSend);
+
+    rgSendMode = named(new QGroupBox(QStringLiteral(" Режим отправки SMS: "), panel), "rgSendMode");
+    auto *modes = new QVBoxLayout(rgSendMode);
+    modes->setContentsMargins(6, 2, 6, 2);
+    modes->setSpacing(0);
+    rgSendModeStandard = named(new QRadioButton(QStringLiteral("Стандартный"), rgSendMode), "rgSendMode_0");
+    rgSendModeFlash =
+        named(new QRadioButton(QStringLiteral("\"Flash\" (только на экране)"), rgSendMode), "rgSendMode_1");
+    rgSendModeStandard->setChecked(true);
+    modes->addWidget(rgSendModeStandard);
+    modes->addWidget(rgSendModeFlash);
+    col->addWidget(rgSendMode);
+
+    auto *counters = new QGridLayout;
+    counters->setContentsMargins(0, 0, 0, 0);
+    counters->setHorizontalSpacing(6);
+    counters->setVerticalSpacing(2);
+    counters->addWidget(new QLabel(QStringLiteral("Лимит"), panel), 0, 0);
+    counters->addWidget(new QLabel(QStringLiteral("Отправлено"), panel), 0, 1);
+    edLimitPhone1 = named(new QLineEdit(panel), "edLimitPhone1");
+    // Room for every limit the settings file can hold, so a stored limit is shown whole and a touch of the
+    // field keeps it; typing stops at the same range.
+    edLimitPhone1->setMaxLength(kWholeNumberMaxLength);
+    edLimitPhone1->setAlignment(Qt::AlignRight);
+    edLimitPhone1->setValidator(newWholeNumberValidator(edLimitPhone1));
+    edtSMS_Sended1 = named(new QLineEdit(panel), "edtSMS_Sended1");
+    edtSMS_Sended1->setReadOnly(true);
+    edtSMS_Sended1->setAlignment(Qt::AlignRight);
+    counters->addWidget(edLimitPhone1, 1, 0);
+    counters->addWidget(edtSMS_Sended1, 1, 1);
+    acLabel1 = named(new QLabel(QStringLiteral("<a href=\"reset\">Сбросить</a>"), panel), "acLabel1");
+    acLabel1->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    counters->addWidget(acLabel1, 2, 1, Qt::AlignRight);
+    col->addLayout(counters);
+
+    btnStop = named(new QPushButton(QStringLiteral("Остановить отправку!"), panel), "btnStop");
+    btnStop->setMinimumHeight(28);
+    btnStop->setEnabled(false);
+    bottom->addWidget(btnStop);
+
+    tmDelayButton = named(new QTimer(this), "tmDelayButton");
+    tmDelayButton->setInterval(250);
+    tmrSendWithDelay = named(new QTimer(this), "tmrSendWithDelay");
+    tmrSendWithDelay->setInterval(1000);
+    Sound = named(new SoundPlayer(this), "Sound");
+
+    connect(btnSend, &QPushButton::clicked, this, &Sending::btnSendClick);
+    connect(btnStop, &QPushButton::clicked, this, &Sending::btnStopClick);
+    connect(tmrSendWithDelay, &QTimer::timeout, this, &Sending::tmrSendWithDelayTimer);
+    connect(tmDelayButton, &QTimer::timeout, this, &Sending::tmDelayButtonTimer);
+    connect(edLimitPhone1, &QLineEdit::textChanged, this, &Sending::edLimitPhone1Change);
+    connect(acLabel1, &QLabel::linkActivated, this, &Sending::acLabel1Click);
+}
+
+void Sending::setCounters(int sendLimit, int sentCount)
+{
+    SendLimit = sendLimit;
+    SentCount = sentCount;
+}
+
+void Sending::beginMailing()
+{
+    StopRequested = false;
+    CurrentName.clear();
+    btnStop->setEnabled(true);
+}
+
+void Sending::playSound(const QString &fileName)
+{
+    Sound->play(m_shell.appFolder() + fileName);
+}
+
+void Sending::repaintWindow()
+{
+    m_shell.dialogParent()->repaint();
+}
+
+void Sending::enableSendButton()
+{
+    btnSend->setEnabled(true);
+}
+
+void Sending::tmDelayButtonTimer()
+{
+    tmDelayButton->stop();
+    btnSend->setEnabled(true);
+}
+
+void Sending::btnSendClick()
+{
+    // A press while a send runs would interleave a second send with the first: it starts nothing.
+    if (m_shell.busy().isSending()) return;
+    if (m_shell.busy().isReading()) {
+        tmrSendWithDelay->start();
+        return;
+    }
+    try {
+        CheckSendLimit();
+        if (LimitReached) return;
+        m_inbox.pauseCheck();
+        const BusyState::Guard sending(m_shell.busy(), BusyState::Kind::Sending);
+        const SendContext context{m_shell.currentPage(), rgSendModeFlash->isChecked(),
+                                  [this] { return m_shell.currentPage() == Page::Client; }};
+        const Page page = context.page;
+        btnSend->setEnabled(
+            !(page == Page::Client || page == Page::ListMailing || page == Page::PersonalMailing));
+        tmDelayButton->start();
+        if (page == Page::Client)
+            SendComposedMessages(context);
+        else if (page == Page::ListMailing && m_mailings)
+            m_mailings->SendListMailing(context);
+        else if (page == Page::PersonalMailing && m_mailings)
+            m_mailings->SendPersonalMailing(context);
+        emit saveSettings();
+        m_inbox.resumeCheck();
+    } catch (...) {
+    }
+}
+
+void Sending::tmrSendWithDelayTimer()
+{
+    tmrSendWithDelay->stop();
+    btnSendClick();
+}
+
+void Sending::SendComposedMessages(const SendContext &context)
+{
+    StopRequested = false;
+    const QByteArray phone = StripToPhone(cp1251::fromUnicode(m_phoneBook.phoneText()));
+    CurrentName = m_phoneBook.currentName();
+    for (const QByteArray &text : m_composer.MessagesToSend()) {
+        if (LimitReached) break;
+        // An empty line counts as no SMS in the figures, so it sends none: the phone would charge for an
+        // empty message the counter never showed.
+        if (text.isEmpty()) continue;
+        if (phone.size() >= 7) SendSmsMessage(phone, text, context);
+        repaintWindow();
+    }
+}
+
+int Sending::SendSmsMessage(const QByteArray &number, const QByteArray &text, const SendContext &context)
+{
+    const QByteArray decoded = DecodeLineBreaks(text);
+    // The composer's log line, written before the send, gets the verdict when the send fails.
+    QString logLine;
+    int logRow = -1;
+    if (context.composerInFront()) {
+        if (m_shell.options().ShowSMS)
+            m_shell.setTrace(cp1251::fromUtf8(msg::kSending) + "\r\r" + number + "   " + CurrentName +
+                             "\r\r" + decoded);
+        else
+            m_shell.setTrace(cp1251::fromUtf8(msg::kSending));
+        const QByteArray stamp =
+            QDateTime::currentDateTime().toString(QStringLiteral(" [dd.MM.yyyy hh:mm] ")).toLatin1();
+        logRow = m_log.AddLogLine(number + stamp + ' ' + text);
+        logLine = m_log.lineText(logRow);
+    } else {
+        m_shell.setTrace(m_shell.options().ShowSMS
+                             ? cp1251::fromUtf8(msg::kSending) + "\r\r" + number + "\r\r" + decoded
+                             : cp1251::fromUtf8(msg::kSending));
+    }
+
+    m_shell.engine().setCharacter(RegexMatches(decoded, cp1251::fromUtf8(kCyrillic)) ? character_set::Ucs2
+                                                                                     : character_set::Gsm7);
+    m_shell.engine().setFlash(context.flash);
+    const bool accepted = m_shell.engine().sendMessage(cp1251::toUnicode(number), cp1251::toUnicode(decoded));
+    const bool unknownFate = !accepted && m_shell.engine().errorCode() ==
+                                              engine_error::code(engine_error::EngineError::UnknownFate);
+
+    // The counter grows by what the phone confirmed, in parts of the text as it stands (no signature
+    // added again). A message of unknown fate counts whole: it may have gone and cost money, and the send
+    // limit must rather stop a send too early than let one too many go. Of a refused message only the
+    // parts the phone confirmed before count.
+    const SmsMeasure measure = CountSmsParts(text, QByteArray());
+    SentCount += accepted || unknownFate ? measure.PartCount : std::max(0, m_shell.engine().sentParts());
+    ShowSentCount();
+
+    int result;
+    if (!accepted) {
+        const QString error = m_shell.engine().errorText();
+        m_shell.setTrace(cp1251::fromUnicode(error));
+        // Only the line this send wrote, and only if it is still there as written.
+        if (logRow >= 0)
+            m_log.amendLine(logRow, logLine,
+                            logLine +
+                                (engine_error::mayHaveGone(m_shell.engine().errorCode())
+                                     ? QString::fromUtf8(msg::kLineUnknownFate)
+                                     : QString::fromUtf8(msg::kLineNotSent)) +
+                                error);
+        result = -1;
+    } else {
+        m_shell.setTrace(cp1251::fromUtf8(msg::kSentOk));
+        result = measure.PartCount;
+    }
+    CheckSendLimit();
+    QCoreApplication::processEvents();
+    return result;
+}
+
+void Sending::CheckSendLimit()
+{
+    LimitReached = false;
+    if (SendLimit - SentCount > 2) return;
+    LimitReached = true;
+    if (m_shell.options().AlarmLimit) playSound(QStringLiteral("limit.wav"));
+    m_shell.warn(cp1251::fromUtf8(msg::kLimitWarning));
+}
+
+void Sending::ShowLimitExhausted()
+{
+    if (m_shell.options().AlarmLimit) playSound(QStringLiteral("limit.wav"));
+    m_shell.warn(cp1251::fromUtf8(msg::kLimitsExhausted));
+}
+
+void Sending::ShowSendingStopped()
+{
+    m_shell.warn(cp1251::fromUtf8(msg::kSendingStopped));
+}
+
+void Sending::ShowSendLimit()
+{
+    edLimitPhone1->setText(cp1251::toUnicode(limitFieldText(SendLimit)));
+}
+
+void Sending::ShowSentCount()
+{
+    edtSMS_Sended1->setText(QString::number(SentCount));
+}
+
+void Sending::edLimitPhone1Change()
+{
+    if (const auto limit = limitFromFieldText(cp1251::fromUnicode(edLimitPhone1->text()))) SendLimit = *limit;
+}
+
+void Sending::acLabel1Click()
+{
+    try {
+        SentCount = 0;
+        emit saveSettings();
+        ShowSentCount();
+    } catch (...) {
+    }
+}
+
+void Sending::btnStopClick()
+{
+    StopRequested = true;
+    btnStop->setEnabled(false);
+    // Ends at once the pause between messages and every wait before the next message is written; a
+    // message the phone already holds is still awaited.
+    m_shell.engine().cancel();
+}

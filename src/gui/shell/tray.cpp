@@ -1,0 +1,145 @@
+// The tray, its menu and the balloon.
+#include "gui/shell/tray.h"
+
+#include "core/text/cp1251.h"
+#include "gui/shell/messages.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+QString displayText(const QByteArray &cp1251Text)
+{
+    QByteArray t = cp1251Text;
+    t.replace("\r\n", "\n");
+    t.replace('\r', '\n');
+    return cp1251::toUnicode(t);
+}
+
+Tray::Tray(QMainWindow &window, QLabel *notice) : QObject(&window), m_window(window), m_notice(notice)
+{
+    setObjectName(QStringLiteral("trayWatcher"));
+    tmrBalloon = new QTimer(&window);
+    tmrBalloon->setObjectName(QStringLiteral("tmrBalloon"));
+    tmrBalloon->setSingleShot(true);
+    connect(tmrBalloon, &QTimer::timeout, this, &Tray::acTrayIcon1BalloonTimeOut);
+
+    pmTray = new QMenu(&window);
+    pmTray->setObjectName(QStringLiteral("pmTray"));
+    QAction *restore = pmTray->addAction(QStringLiteral("Развернуть"));
+    restore->setObjectName(QStringLiteral("N15"));
+    pmTray->addSeparator()->setObjectName(QStringLiteral("N16"));
+    QAction *close = pmTray->addAction(QStringLiteral("Закрыть"));
+    close->setObjectName(QStringLiteral("N17"));
+    connect(restore, &QAction::triggered, this, &Tray::N15Click);
+    connect(close, &QAction::triggered, this, &Tray::N17Click);
+
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        const QIcon icon = !window.windowIcon().isNull()
+                               ? window.windowIcon()
+                               : QIcon(window.findChild<QLabel *>(QStringLiteral("Image1"))->pixmap());
+        acTrayIcon1 = new QSystemTrayIcon(icon, &window);
+        acTrayIcon1->setObjectName(QStringLiteral("acTrayIcon1"));
+        acTrayIcon1->setToolTip(QString::fromLatin1(msg::kBalloonTitle));
+        acTrayIcon1->setContextMenu(pmTray);
+        connect(acTrayIcon1, &QSystemTrayIcon::activated, this,
+                [this](QSystemTrayIcon::ActivationReason reason) {
+                    if (reason == QSystemTrayIcon::DoubleClick) N15Click();
+                });
+        connect(acTrayIcon1, &QSystemTrayIcon::messageClicked, this, &Tray::acTrayIcon1BalloonUserClick);
+    }
+    window.installEventFilter(this);
+    m_notice->installEventFilter(this);
+}
+
+Tray::~Tray()
+{
+    m_window.removeEventFilter(this);
+    m_notice->removeEventFilter(this);
+}
+
+bool Tray::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::WindowStateChange && watched == &m_window) {
+        if (m_window.isMinimized() && !m_inTray) {
+            if (acTrayIcon1) {
+                acTrayIcon1->show();
+                // Hiding from inside the state change would fight the window manager; it goes right after.
+                QTimer::singleShot(0, this, [this] {
+                    if (m_inTray) m_window.hide();
+                });
+            }
+            acTrayIcon1Minimize();
+        } else if (!m_window.isMinimized() && m_inTray) {
+            if (acTrayIcon1) acTrayIcon1->hide();
+            acTrayIcon1Restore();
+        }
+    } else if (event->type() == QEvent::MouseButtonRelease && watched == m_notice) {
+        acTrayIcon1BalloonUserClick();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void Tray::acTrayIcon1Minimize()
+{
+    m_inTray = true;
+    emit minimized();
+}
+
+void Tray::acTrayIcon1Restore()
+{
+    m_inTray = false;
+    emit seen();
+}
+
+void Tray::acTrayIcon1BalloonTimeOut()
+{
+    m_notice->hide();
+    emit seen();
+}
+
+void Tray::acTrayIcon1BalloonUserClick()
+{
+    tmrBalloon->stop();
+    m_notice->hide();
+    emit seen();
+}
+
+void Tray::N15Click()
+{
+    m_window.showNormal();
+    m_window.raise();
+    m_window.activateWindow();
+}
+
+void Tray::N17Click()
+{
+    // From the tray the window is hidden, and closing a hidden window need not end the program.
+    if (m_window.close() && acTrayIcon1) {
+        acTrayIcon1->hide();
+        QCoreApplication::quit();
+    }
+}
+
+void Tray::ShowTrayBalloon(const QByteArray &text)
+{
+    BalloonTexts.append(text);
+    if (acTrayIcon1 && acTrayIcon1->isVisible())
+        acTrayIcon1->showMessage(QString::fromLatin1(msg::kBalloonTitle), displayText(text),
+                                 QSystemTrayIcon::Information, BalloonTimeoutMs);
+    else
+        ShowBalloon(text);
+    tmrBalloon->start(BalloonTimeoutMs);
+}
+
+void Tray::ShowBalloon(const QByteArray &text)
+{
+    m_notice->setText(QString::fromLatin1(msg::kBalloonTitle) + QLatin1Char('\n') +
+                      displayText(text).trimmed());
+    m_notice->show();
+}

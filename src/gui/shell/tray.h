@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+
+class QLabel;
+class QMainWindow;
+class QMenu;
+class QSystemTrayIcon;
+class QTimer;
+
+// The window's place in the tray: minimising hides it there (where the desktop has a tray), the tray's menu
+// brings it back or closes the program, and the balloon tells of news, in the window's own notice where
+// there is no tray.
+class Tray : public QObject
+{
+    Q_OBJECT
+
+public:
+    // notice: the window's stand-in for the balloon.
+    Tray(QMainWindow &window, QLabel *notice);
+    // Stops following the window at once: the window's widgets, destroyed after it, still send events.
+    ~Tray() override;
+
+    bool InTray() const { return m_inTray; }
+    // Shows the balloon "Palomir" with the text: in the tray where the desktop has one, else as the notice
+    // in the window. Every text shown is kept in BalloonTexts.
+    void ShowTrayBalloon(const QByteArray &text);
+    QList<QByteArray> BalloonTexts;
+    int BalloonTimeoutMs = 10000; // how long a balloon stays up
+
+    void acTrayIcon1Minimize();
+    void acTrayIcon1Restore();
+    void acTrayIcon1BalloonTimeOut();
+    void acTrayIcon1BalloonUserClick();
+    void N15Click();
+    void N17Click();
+
+signals:
+    void minimized();
+    // The user has seen what the notice told: it was clicked, timed out, or the window came back.
+    void seen();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void ShowBalloon(const QByteArray &text);
+
+    QMainWindow &m_window;
+    QLabel *m_notice;
+    bool m_inTray = false;
+    QSystemTrayIcon *acTrayIcon1 = nullptr; // only where the desktop has a tray
+    QMenu *pmTray = nullptr;
+    QTimer *tmrBalloon = nullptr; // single shot: the balloon's time-out
+};
+
+// Converts a Windows-1251 text with lone CRs into what a label shows.
+QString displayText(const QByteArray &cp1251);
