@@ -88,7 +88,7 @@ private slots:
         QTest::newRow("refused") << engine_error::fromCms(500) << 0 << 0 << -1
                                  << QString::fromUtf8(msg::kLineNotSent);
         QTest::newRow("refused after one part")
-            << partly << 1 << 2 << -1 << QString::fromUtf8(msg::kLineUnknownFate);
+            << partly << 1 << 1 << -1 << QString::fromUtf8(msg::kLineUnknownFate);
         QTest::newRow("unknown fate") << unknown << 0 << 2 << -1 << QString::fromUtf8(msg::kLineUnknownFate);
     }
     void verdicts()
