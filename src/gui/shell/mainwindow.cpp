@@ -239,6 +239,7 @@ void Tf::buildFrame()
     m_phoneBook = new PhoneBookPanel(*this, TS1, client);
     m_composer = new Composer(*this, TS1, client);
     m_inbox = new Inbox(*this, *m_phoneBook, TS1, incoming, m_settingsPage->intervalRow());
+    m_settingsPage->fitOptions();
     m_sending = new Sending(*this, *m_composer, *m_phoneBook, *m_log, *m_inbox, pnlOption, sendControls,
                             stopControls);
     m_mailings = new Mailings(*this, *m_sending, *m_log, TS2, TS3);

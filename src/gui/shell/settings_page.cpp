@@ -80,12 +80,9 @@ SettingsPage::SettingsPage(QWidget *page) : QObject(page)
 
     auto *incoming = group("gbIncoming", " Входящие сообщения ");
     QCheckBox *cbAutoReceive = check(incoming, "cbAutoReceive", "  Автоматическая проверка");
-    auto *intervalRow = new QHBoxLayout;
-    intervalRow->addWidget(named(new QLabel(QStringLiteral("Интервал проверки, секунд: ")), "Label16"));
     m_intervalRow = new QHBoxLayout;
-    intervalRow->addLayout(m_intervalRow);
-    intervalRow->addStretch();
-    incoming->addLayout(intervalRow);
+    m_intervalRow->addWidget(named(new QLabel(QStringLiteral("Интервал проверки, секунд: ")), "Label16"));
+    incoming->addLayout(m_intervalRow);
     QCheckBox *cbReceivedSMS = check(incoming, "cbReceivedSMS", "  Информировать о получении SMS");
     incoming->addWidget(named(new QLabel(QStringLiteral("(когда программа находится в трее)")), "Label2"));
 
@@ -112,7 +109,6 @@ SettingsPage::SettingsPage(QWidget *page) : QObject(page)
     buttons->addWidget(btnRestoreIni);
     buttons->addWidget(btnSaveIni);
     col->addLayout(buttons);
-    pnlOptions->adjustSize();
 
     // In the order loading has always set the boxes in: turning the automatic check off unticks the notice.
     m_boxes = {{&Options::AutoReceive, cbAutoReceive},  {&Options::InfoAboutReceivedSMS, cbReceivedSMS},
@@ -164,6 +160,12 @@ bool SettingsPage::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == pnlLogo && event->type() == QEvent::Resize) FormResize();
     return QObject::eventFilter(watched, event);
+}
+
+void SettingsPage::fitOptions()
+{
+    m_intervalRow->addStretch();
+    pnlOptions->adjustSize();
 }
 
 void SettingsPage::FormResize()

@@ -31,9 +31,12 @@ public:
     void setOption(bool Options::*option, bool on);
     // Runs the handler after every change of the option, the option already written.
     void onOptionChanged(bool Options::*option, std::function<void()> handler);
-    // Where the check interval's field goes.
+    // Where the check interval's field goes, after its caption; then fitOptions().
     QHBoxLayout *intervalRow() const { return m_intervalRow; }
 
+    // Closes the interval's row and sizes the options column to what it holds, the interval's field included:
+    // the column is placed by hand under the logo, so no layout would grow it.
+    void fitOptions();
     // Keeps the logo, and the settings column under it, centred whatever the page's width.
     void FormResize();
     void btnSaveIniClick();
