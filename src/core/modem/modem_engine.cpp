@@ -300,11 +300,6 @@ int ModemEngine::errorCode() const
     return m_d->error;
 }
 
-QString ModemEngine::errorText() const
-{
-    return engine_error::text(m_d->error);
-}
-
 bool ModemEngine::sendMessage(const QString &number, const QString &text)
 {
     const std::shared_ptr<Impl> d = m_d;

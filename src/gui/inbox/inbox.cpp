@@ -1,8 +1,9 @@
 // Reading the phone's messages into the incoming list, and the wiring of everything that receives.
-#include "core/inbox/inbox_lines.h"
 #include "core/modem/sms_engine.h"
 #include "core/text/cp1251.h"
 #include "gui/inbox/inbox_list.h"
+#include "gui/inbox/inbox_texts.h"
+#include "gui/shell/engine_texts.h"
 #include "gui/shell/mainwindow.h"
 #include "gui/shell/messages.h"
 
@@ -67,7 +68,7 @@ bool ReadInboxRebuilding(Tf &f, bool rebuildAnyway)
         SmsInbox &inbox = f.SMS1->inbox();
         if (!inbox.refresh(f.Modem.ReadMessage)) {
             // The engine's list is still the last read's: counting it again would pass it off as the phone's.
-            f.setTrace(ReadFailureStatus(f.SMS1->errorText()));
+            f.setTrace(ReadFailureStatus(engineErrorText(f.SMS1->errorCode())));
         } else if (!inbox.hasMessages()) {
             read = true;
             f.setTrace(ReadStatus(0, inbox.storage()));

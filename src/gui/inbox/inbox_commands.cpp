@@ -6,6 +6,8 @@
 #include "core/text/text_files.h"
 #include "gui/directory/phone_field.h"
 #include "gui/inbox/inbox_list.h"
+#include "gui/inbox/inbox_texts.h"
+#include "gui/shell/engine_texts.h"
 #include "gui/shell/mainwindow.h"
 #include "gui/shell/messages.h"
 
@@ -28,14 +30,14 @@ QByteArray staleNotice(const char *head, bool reread, const SmsEngine &engine)
 {
     if (reread) return cp1251::fromUtf8(head) + cp1251::fromUtf8(msg::kStaleReread);
     QByteArray notice = cp1251::fromUtf8(head) + cp1251::fromUtf8(msg::kStaleKept);
-    if (engine.errorCode() != 0) notice += '\r' + ReadFailureStatus(engine.errorText());
+    if (engine.errorCode() != 0) notice += '\r' + ReadFailureStatus(engineErrorText(engine.errorCode()));
     return notice;
 }
 
 // The engine lost the phone in the middle of a delete: the command ends and says why.
 QByteArray engineFailureNotice(const char *head, const SmsEngine &engine)
 {
-    return cp1251::fromUtf8(head) + '\r' + cp1251::fromUnicode(engine.errorText());
+    return cp1251::fromUtf8(head) + '\r' + cp1251::fromUnicode(engineErrorText(engine.errorCode()));
 }
 
 void clearList(QListWidget *list)

@@ -7,6 +7,7 @@
 #include "core/text/cp1251.h"
 #include "core/text/linebreak.h"
 #include "gui/sending/sound.h"
+#include "gui/shell/engine_texts.h"
 #include "gui/shell/mainwindow.h"
 #include "gui/shell/messages.h"
 
@@ -114,7 +115,7 @@ void runMailing(Tf &f, const MailingPage &page, const SendContext &context)
         const bool sent = f.SendSmsMessage(f.CurrentPhone, f.CurrentText, context) != -1;
         // The block of a message that did not go says so before its closing blank line.
         if (!sent) {
-            const QByteArray error = cp1251::fromUnicode(f.SMS1->errorText());
+            const QByteArray error = cp1251::fromUnicode(engineErrorText(f.SMS1->errorCode()));
             if (engine_error::mayHaveGone(f.SMS1->errorCode())) {
                 const bool partly =
                     f.SMS1->errorCode() == engine_error::code(engine_error::EngineError::PartlySent);

@@ -7,6 +7,7 @@
 #include "core/text/regex.h"
 #include "core/text/sms_length.h"
 #include "gui/sending/sound.h"
+#include "gui/shell/engine_texts.h"
 #include "gui/shell/mainwindow.h"
 #include "gui/shell/messages.h"
 
@@ -138,7 +139,7 @@ int Tf::SendSmsMessage(const QByteArray &number, const QByteArray &text, const S
 
     int result;
     if (!accepted) {
-        const QString error = SMS1->errorText();
+        const QString error = engineErrorText(SMS1->errorCode());
         setTrace(cp1251::fromUnicode(error));
         // Only the line this send wrote, and only if it is still there as written.
         if (logRow >= 0 && logRow < LB_Log->count() && LB_Log->item(logRow)->text() == logLine)
