@@ -4,6 +4,7 @@
 #include "core/modem/modem_engine.h"
 #include "core/modem/pdu.h"
 #include "core/text/cp1251.h"
+#include "gui/shell/engine_texts.h"
 #include "gui/shell/mainwindow.h"
 #include "support/sim_window.h"
 
@@ -183,7 +184,7 @@ private slots:
         auto *engine = qobject_cast<ModemEngine *>(m_f->SMS1);
         PhoneSim *sim = m_sim.get();
         engine->setPortResolver([sim](const QString &) { return sim->ptyPath(); });
-        QVERIFY2(engine->connectToPhone(), qPrintable(engine->errorText()));
+        QVERIFY2(engine->connectToPhone(), qPrintable(engineErrorText(engine->errorCode())));
     }
 };
 

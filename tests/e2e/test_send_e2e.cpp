@@ -3,6 +3,7 @@
 #include "core/modem/modem_engine.h"
 #include "core/modem/pdu.h"
 #include "core/text/cp1251.h"
+#include "gui/shell/engine_texts.h"
 #include "gui/shell/mainwindow.h"
 #include "support/phone_sim.h"
 #include "support/sim_window.h"
@@ -104,7 +105,7 @@ private slots:
         QVERIFY(submitted().isEmpty());
         const QString shown = cp1251::toUnicode(m_f->trace());
         QVERIFY2(!shown.isEmpty() && shown != QStringLiteral("Отправлено успешно"), qPrintable(shown));
-        QCOMPARE(shown, m_f->SMS1->errorText());
+        QCOMPARE(shown, engineErrorText(m_f->SMS1->errorCode()));
         QCOMPARE(m_f->SentCount, 0); // a refused message is not counted
         QVERIFY(user().log().value(0).endsWith(QStringLiteral(" — не отправлено: ") + shown));
     }
@@ -121,7 +122,7 @@ private slots:
         // message of unknown fate when it went after.
         QCOMPARE(m_f->SentCount, int(submitted().size()));
         const QString shown = cp1251::toUnicode(m_f->trace());
-        QCOMPARE(shown, m_f->SMS1->errorText());
+        QCOMPARE(shown, engineErrorText(m_f->SMS1->errorCode()));
         QVERIFY(!shown.isEmpty());
         QVERIFY(m_f->close());
     }

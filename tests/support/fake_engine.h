@@ -108,7 +108,6 @@ public:
     QString network() const override { return QStringLiteral("MegaFon"); }
     int batteryLevel() const override { return 80; }
     int errorCode() const override { return m_error; }
-    QString errorText() const override { return m_error ? engine_error::text(m_error) : QString(); }
 
     bool sendMessage(const QString &number, const QString &text) override
     {

@@ -5,6 +5,7 @@
 
 #include "core/modem/modem_engine.h"
 #include "core/text/cp1251.h"
+#include "gui/shell/engine_texts.h"
 #include "gui/shell/mainwindow.h"
 #include "support/phone_sim.h"
 
@@ -27,7 +28,7 @@ inline QString connectToSim(Tf &f, PhoneSim &sim)
     engine->setSendRetry(0);
     engine->setTimeout(3000);
     if (!engine->connectToPhone())
-        return engine->errorText().isEmpty() ? QStringLiteral("?") : engine->errorText();
+        return engine->errorCode() == 0 ? QStringLiteral("?") : engineErrorText(engine->errorCode());
     return {};
 }
 

@@ -1,13 +1,14 @@
 #pragma once
 
-#include <QString>
-
 // Error codes of the SMS engine, one number space for three sources:
 //   1..999      the phone's +CMS ERROR: n (3GPP TS 27.005 §3.2.5), the number as the phone gives it;
 //   1000..1999  the phone's +CME ERROR: n (3GPP TS 27.007 §9.2), as 1000 + n;
 //   2000..      the engine's own failures (EngineError).
 // 0 means no error.
 namespace engine_error {
+
+constexpr int CmeBase = 1000; // +CME ERROR: n is CmeBase + n
+constexpr int OwnBase = 2000; // the engine's own failures start here
 
 enum class EngineError : int {
     None = 0,
@@ -49,8 +50,5 @@ constexpr bool mayHaveGone(int errorCode)
 {
     return errorCode == code(EngineError::UnknownFate) || errorCode == code(EngineError::PartlySent);
 }
-
-// Russian text for a code, shown to the user as the engine's ErrorText.
-QString text(int code);
 
 } // namespace engine_error

@@ -87,7 +87,6 @@ public:
     int batteryLevel() const override;
 
     int errorCode() const override;
-    QString errorText() const override;
 
     bool sendMessage(const QString &number, const QString &text) override;
     int sentParts() const override;

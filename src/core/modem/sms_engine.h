@@ -85,7 +85,7 @@ constexpr int Ucs2 = 2;
 
 // The SMS engine: everything the windows do with the phone. Calls that talk to the phone block their
 // caller but keep the event loop turning; a call made while another one waits fails at once with the
-// "busy" error. Failures set errorCode() and errorText(); a call that succeeds sets them to 0 and "".
+// "busy" error. Failures set errorCode(); a call that succeeds sets it to 0.
 // Releasing the engine closes its port.
 class SmsEngine : public QObject
 {
@@ -157,8 +157,6 @@ public:
 
     // The outcome of the last call: 0 after a success, else the code of engine_error.h.
     virtual int errorCode() const = 0;
-    // Russian text for errorCode(), empty after a success.
-    virtual QString errorText() const = 0;
 
     // Sends the text to the number ('+' and digits). True when the phone accepted every part. When a part's
     // PDU was written and no verdict came (time-out, line lost) the call fails with EngineError::UnknownFate:

@@ -6,6 +6,7 @@
 #include "core/modem/sms_engine.h"
 #include "core/text/cp1251.h"
 #include "gui/connect/pin_dialog.h"
+#include "gui/shell/engine_texts.h"
 #include "gui/shell/mainwindow.h"
 #include "gui/shell/messages.h"
 #include "gui/shell/tray.h"
@@ -347,7 +348,7 @@ void Tf3::ConnectModem()
         } else {
             stopWaiting();
             const int code = engine->errorCode();
-            const QByteArray reason = cp1251::fromUnicode(engine->errorText());
+            const QByteArray reason = cp1251::fromUnicode(engineErrorText(engine->errorCode()));
             // A SIM still waiting for its PIN keeps the port open; the text says it is not.
             if (engine->state() == ConnectionState::PinRequired) engine->disconnectFromPhone();
             setInfo(cp1251::fromUtf8(msg::kPortNotOpen) + QByteArray::number(code) + "\r" + reason);

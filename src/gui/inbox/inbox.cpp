@@ -8,7 +8,9 @@
 #include "core/text/text_files.h"
 #include "gui/directory/phone_book_panel.h"
 #include "gui/inbox/inbox_list.h"
+#include "gui/inbox/inbox_texts.h"
 #include "gui/shell/busy_state.h"
+#include "gui/shell/engine_texts.h"
 #include "gui/shell/messages.h"
 #include "gui/shell/number_field.h"
 #include "gui/shell/shell.h"
@@ -49,14 +51,14 @@ QByteArray staleNotice(const char *head, bool reread, const SmsEngine &engine)
 {
     if (reread) return cp1251::fromUtf8(head) + cp1251::fromUtf8(msg::kStaleReread);
     QByteArray notice = cp1251::fromUtf8(head) + cp1251::fromUtf8(msg::kStaleKept);
-    if (engine.errorCode() != 0) notice += '\r' + ReadFailureStatus(engine.errorText());
+    if (engine.errorCode() != 0) notice += '\r' + ReadFailureStatus(engineErrorText(engine.errorCode()));
     return notice;
 }
 
 // The engine lost the phone in the middle of a delete: the command ends and says why.
 QByteArray engineFailureNotice(const char *head, const SmsEngine &engine)
 {
-    return cp1251::fromUtf8(head) + '\r' + cp1251::fromUnicode(engine.errorText());
+    return cp1251::fromUtf8(head) + '\r' + cp1251::fromUnicode(engineErrorText(engine.errorCode()));
 }
 
 void clearList(QListWidget *list)
@@ -204,7 +206,7 @@ bool Inbox::ReadInboxRebuilding(bool rebuildAnyway)
         SmsInbox &inbox = m_shell.engine().inbox();
         if (!inbox.refresh(m_readKind)) {
             // The engine's list is still the last read's: counting it again would pass it off as the phone's.
-            m_shell.setTrace(ReadFailureStatus(m_shell.engine().errorText()));
+            m_shell.setTrace(ReadFailureStatus(engineErrorText(m_shell.engine().errorCode())));
         } else if (!inbox.hasMessages()) {
             read = true;
             m_shell.setTrace(ReadStatus(0, inbox.storage()));

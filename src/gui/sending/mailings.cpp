@@ -8,6 +8,7 @@
 #include "core/settings/settings.h"
 #include "core/text/cp1251.h"
 #include "core/text/linebreak.h"
+#include "gui/shell/engine_texts.h"
 
 #include "gui/sending/sending.h"
 #include "gui/shell/messages.h"
@@ -197,7 +198,7 @@ void Mailings::runMailing(const Page &page, const SendContext &context)
         const bool sent = m_sending.SendSmsMessage(p.phone, p.text, context) != -1;
         // The block of a message that did not go says so before its closing blank line.
         if (!sent) {
-            const QByteArray error = cp1251::fromUnicode(m_shell.engine().errorText());
+            const QByteArray error = cp1251::fromUnicode(engineErrorText(m_shell.engine().errorCode()));
             if (engine_error::mayHaveGone(m_shell.engine().errorCode())) {
                 const bool partly =
                     m_shell.engine().errorCode() == engine_error::code(engine_error::EngineError::PartlySent);

@@ -15,6 +15,7 @@
 #include "gui/sending/mailings.h"
 #include "gui/sending/sound.h"
 #include "gui/shell/busy_state.h"
+#include "gui/shell/engine_texts.h"
 #include "gui/shell/messages.h"
 #include "gui/shell/number_field.h"
 #include "gui/views/log_view.h"
@@ -230,7 +231,7 @@ int Sending::SendSmsMessage(const QByteArray &number, const QByteArray &text, co
 
     int result;
     if (!accepted) {
-        const QString error = m_shell.engine().errorText();
+        const QString error = engineErrorText(m_shell.engine().errorCode());
         m_shell.setTrace(cp1251::fromUnicode(error));
         // Only the line this send wrote, and only if it is still there as written.
         if (logRow >= 0)

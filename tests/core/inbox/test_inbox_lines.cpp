@@ -1,5 +1,5 @@
-// The incoming list's lines, the number a reply reads back from a line, the check that the phone still holds
-// the messages shown, and how a failed delete is taken.
+// The number a reply reads back from a list line, the check that the phone still holds the messages shown,
+// and how a failed delete is taken.
 #include "core/inbox/inbox_lines.h"
 #include "core/modem/engine_error.h"
 #include "core/text/cp1251.h"
@@ -50,51 +50,12 @@ InboxMessage unreadable(int slot, const QByteArray &pdu = "00")
 } // namespace
 
 Q_DECLARE_METATYPE(InboxMessage)
-Q_DECLARE_METATYPE(InboxStorage)
 
 class TestInboxLines : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void line_data()
-    {
-        QTest::addColumn<InboxMessage>("message");
-        QTest::addColumn<bool>("noDateTime");
-        QTest::addColumn<QByteArray>("expected");
-
-        const InboxMessage hello = message("+79000000001", "Привет");
-        QTest::newRow("with date") << hello << false << W("+79000000001 [05.03.2009 14:07] Привет");
-        QTest::newRow("without date") << hello << true << W("+79000000001 Привет");
-        QTest::newRow("CR becomes the marker, LF stays")
-            << message("+79000000001", "one\r\ntwo\rthree") << false
-            << QByteArray("+79000000001 [05.03.2009 14:07] one~\ntwo~three");
-        QTest::newRow("time in the stamp's own zone")
-            << message("+79000000001", "x", "2009-12-31T23:59:00+05:00") << false
-            << QByteArray("+79000000001 [31.12.2009 23:59] x");
-        QTest::newRow("single-digit day and hour are padded")
-            << message("Beeline", "x", "2010-01-02T03:04:00Z") << false
-            << QByteArray("Beeline [02.01.2010 03:04] x");
-        QTest::newRow("characters outside the code page become ?")
-            << message("+79000000001", "ok \xE2\x9C\x93 \xE2\x82\xAC") << true
-            << QByteArray("+79000000001 ok ? \x88");
-        QTest::newRow("empty text keeps the blank")
-            << message("+79000000001", "") << true << QByteArray("+79000000001 ");
-        QTest::newRow("undecodable: where it is kept, no number first")
-            << unreadable(5) << false << W("Не удалось прочитать сообщение (память ME, ячейка 5)");
-        InboxMessage nowhere = unreadable(7);
-        nowhere.storage.clear();
-        QTest::newRow("undecodable, storage unknown")
-            << nowhere << true << W("Не удалось прочитать сообщение (ячейка 7)");
-    }
-    void line()
-    {
-        QFETCH(InboxMessage, message);
-        QFETCH(bool, noDateTime);
-        QFETCH(QByteArray, expected);
-        QCOMPARE(InboxLine(message, noDateTime), expected);
-    }
-
     void replyNumber_data()
     {
         QTest::addColumn<QByteArray>("line");
@@ -174,29 +135,6 @@ private slots:
         QCOMPARE(FindInInbox(inbox, unreadable(2)), 2);
         QCOMPARE(FindInInbox(inbox, stored("3:b")), 0);
         QCOMPARE(FindInInbox(inbox, unreadable(2, "0011")), 0);
-    }
-
-    void readStatus_data()
-    {
-        QTest::addColumn<int>("count");
-        QTest::addColumn<InboxStorage>("storage");
-        QTest::addColumn<QByteArray>("expected");
-
-        QTest::newRow("unknown use") << 3 << InboxStorage{} << W("Сообщений: 3");
-        QTest::newRow("room left") << 3 << InboxStorage{QStringLiteral("ME"), 99, 100} << W("Сообщений: 3");
-        QTest::newRow("full") << 30 << InboxStorage{QStringLiteral("SM"), 30, 30}
-                              << W("Сообщений: 30\rПамять SMS заполнена (SM: 30 из 30)");
-        QTest::newRow("full, no messages listed") << 0 << InboxStorage{QStringLiteral("SM"), 30, 30}
-                                                  << W("Нет сообщений\rПамять SMS заполнена (SM: 30 из 30)");
-        QTest::newRow("full, storage unnamed")
-            << 2 << InboxStorage{QString(), 2, 2} << W("Сообщений: 2\rПамять SMS заполнена (2 из 2)");
-        QTest::newRow("no size told") << 0 << InboxStorage{QStringLiteral("ME"), 0, 0} << W("Нет сообщений");
-    }
-    void readStatus()
-    {
-        QFETCH(int, count);
-        QFETCH(InboxStorage, storage);
-        QTEST(ReadStatus(count, storage), "expected");
     }
 
     void deleteFailure_data()

@@ -21,6 +21,12 @@ Q_DECLARE_METATYPE(EngineError)
 
 namespace {
 
+// What a failed call left, for the message of a failed check.
+QByteArray failure(const SmsEngine &engine)
+{
+    return "engine error " + QByteArray::number(engine.errorCode());
+}
+
 // The submitted PDUs the simulator logged, decoded.
 QList<pdu::Message> submitted(PhoneSim &sim)
 {
@@ -146,7 +152,7 @@ void TestModemEngine::connectsAndReadsIdentity()
     QCOMPARE(m_sim->command("operator MegaFon 25002"), "OK");
     QCOMPARE(m_sim->command("battery 77"), "OK");
 
-    QVERIFY2(m_engine->connectToPhone(), qPrintable(m_engine->errorText()));
+    QVERIFY2(m_engine->connectToPhone(), failure(*m_engine).constData());
     QVERIFY(m_engine->isConnected());
     QCOMPARE(m_engine->state(), ConnectionState::Connected);
     QCOMPARE(m_engine->errorCode(), 0);
@@ -198,8 +204,6 @@ void TestModemEngine::connectFailures()
     QVERIFY(!m_engine->connectToPhone());
     QVERIFY(!m_engine->isConnected());
     QTEST(m_engine->errorCode(), "error");
-    QCOMPARE(m_engine->errorText(), engine_error::text(m_engine->errorCode()));
-    QVERIFY(!m_engine->errorText().isEmpty());
     // Nothing was deleted by anything hidden in the init string.
     QCOMPARE(m_sim->command("submitted count"), "OK 0");
 }
@@ -216,7 +220,7 @@ void TestModemEngine::connectsThroughPortsLink()
 
     m_engine->setPortResolver(systemPortResolver(links));
     m_engine->setPort(QStringLiteral("COM217"));
-    QVERIFY2(m_engine->connectToPhone(), qPrintable(m_engine->errorText()));
+    QVERIFY2(m_engine->connectToPhone(), failure(*m_engine).constData());
 }
 
 void TestModemEngine::portHeldByAnotherEngine()
@@ -231,7 +235,7 @@ void TestModemEngine::portHeldByAnotherEngine()
     QCOMPARE(second.errorCode(), engine_error::code(EngineError::PortUnavailable));
     // The first one is undisturbed.
     QVERIFY2(m_engine->sendMessage(QStringLiteral("+79161234567"), QStringLiteral("Hello")),
-             qPrintable(m_engine->errorText()));
+             failure(*m_engine).constData());
 }
 
 void TestModemEngine::sends_data()
@@ -263,7 +267,7 @@ void TestModemEngine::sends()
     QVERIFY(connectEngine());
     m_engine->setCharacter(character);
     m_engine->setFlash(flash);
-    QVERIFY2(m_engine->sendMessage(QStringLiteral("+79161234567"), text), qPrintable(m_engine->errorText()));
+    QVERIFY2(m_engine->sendMessage(QStringLiteral("+79161234567"), text), failure(*m_engine).constData());
     QCOMPARE(m_engine->errorCode(), 0);
 
     const QList<pdu::Message> sent = submitted(*m_sim);
@@ -374,7 +378,6 @@ void TestModemEngine::phoneRefusalAndRetry()
         QCOMPARE(submitted(*m_sim).size() >= 1, true);
     } else {
         QCOMPARE(m_engine->errorCode(), 500);
-        QCOMPARE(m_engine->errorText(), QStringLiteral("Неизвестная ошибка"));
     }
     // The engine stays usable.
     QVERIFY(m_engine->isConnected());
@@ -392,7 +395,7 @@ void TestModemEngine::inboxLinksPartsAndDecodes()
     QVERIFY(m_sim->command("deliver ME Beeline ucs2 " + hexOf(longText)).startsWith("OK"));
     QVERIFY(m_sim->command("deliver ME 89161234567 ucs2 " + hexOf(QStringLiteral("Привет\r\nмир")))
                 .startsWith("OK"));
-    QVERIFY2(m_engine->connectToPhone(), qPrintable(m_engine->errorText()));
+    QVERIFY2(m_engine->connectToPhone(), failure(*m_engine).constData());
 
     SmsInbox &inbox = m_engine->inbox();
     QVERIFY(inbox.refresh(2));
@@ -453,7 +456,7 @@ void TestModemEngine::inboxDeleteRemovesEveryPart()
     QVERIFY(inbox.refresh(2));
     QCOMPARE(inbox.count(), 3);
 
-    QVERIFY2(inbox.deleteItem(2), qPrintable(m_engine->errorText()));
+    QVERIFY2(inbox.deleteItem(2), failure(*m_engine).constData());
     QCOMPARE(inbox.count(), 2);
     QCOMPARE(inbox.item(2)->text, u"last");
     QVERIFY(!inbox.deleteItem(3));
@@ -506,7 +509,7 @@ void TestModemEngine::pinAskedAndAnswered()
     QCOMPARE(m_engine->errorCode(), engine_error::fromCme(16));
     QCOMPARE(m_engine->state(), ConnectionState::PinRequired);
 
-    QVERIFY2(m_engine->enterPin(QStringLiteral("4321")), qPrintable(m_engine->errorText()));
+    QVERIFY2(m_engine->enterPin(QStringLiteral("4321")), failure(*m_engine).constData());
     QCOMPARE(m_engine->state(), ConnectionState::Connected);
     QVERIFY(!m_engine->imsi().isEmpty());
     QVERIFY(m_engine->sendMessage(QStringLiteral("+79161234567"), QStringLiteral("x")));
@@ -536,9 +539,8 @@ void TestModemEngine::silentPhoneTimesOut()
     QCOMPARE(m_sim->command("silence 1"), "OK");
     QVERIFY(!m_engine->inbox().refresh(2));
     QCOMPARE(m_engine->errorCode(), engine_error::code(EngineError::NoAnswer));
-    QCOMPARE(m_engine->errorText(), QStringLiteral("Телефон не отвечает"));
     // Once it speaks again, so does the engine.
-    QVERIFY2(m_engine->inbox().refresh(2), qPrintable(m_engine->errorText()));
+    QVERIFY2(m_engine->inbox().refresh(2), failure(*m_engine).constData());
 }
 
 void TestModemEngine::nestedCallIsBusy()
@@ -552,7 +554,7 @@ void TestModemEngine::nestedCallIsBusy()
         nestedError = m_engine->errorCode();
     });
     QVERIFY2(m_engine->sendMessage(QStringLiteral("+79161234567"), QStringLiteral("Hello")),
-             qPrintable(m_engine->errorText()));
+             failure(*m_engine).constData());
     QCOMPARE(nestedResult, std::optional<bool>(false));
     QCOMPARE(nestedError, engine_error::code(EngineError::Busy));
     QCOMPARE(m_engine->errorCode(), 0);
@@ -591,10 +593,10 @@ void TestModemEngine::noticesAndNoiseBetweenCommands()
     QCOMPARE(m_sim->command("unsolicited +CMTI: \"ME\",1"), "OK");
     QCOMPARE(m_sim->command("unsolicited ^RSSI: 17"), "OK");
     QCOMPARE(m_sim->command("garbage 00FF7E0D0A4E4F4953450D0A"), "OK");
-    QVERIFY2(m_engine->inbox().refresh(2), qPrintable(m_engine->errorText()));
+    QVERIFY2(m_engine->inbox().refresh(2), failure(*m_engine).constData());
     QCOMPARE(m_engine->inbox().count(), 1);
     QVERIFY2(m_engine->sendMessage(QStringLiteral("+79161234567"), QStringLiteral("Hi")),
-             qPrintable(m_engine->errorText()));
+             failure(*m_engine).constData());
 }
 
 void TestModemEngine::phoneLeftQuietOrNumeric_data()
@@ -621,9 +623,9 @@ void TestModemEngine::phoneLeftQuietOrNumeric()
     }
     // No init string to put things right: the engine must do it itself.
     m_engine->setModemInitString(QString());
-    QVERIFY2(m_engine->connectToPhone(), qPrintable(m_engine->errorText()));
+    QVERIFY2(m_engine->connectToPhone(), failure(*m_engine).constData());
     QVERIFY2(m_engine->sendMessage(QStringLiteral("+79161234567"), QStringLiteral("Hi")),
-             qPrintable(m_engine->errorText()));
+             failure(*m_engine).constData());
     QCOMPARE(submitted(*m_sim).size(), 1);
 }
 
@@ -632,7 +634,7 @@ void TestModemEngine::storageTakesOneParameter()
     QVERIFY(m_sim->start());
     QCOMPARE(m_sim->command("storage-params 1"), "OK");
     m_engine->setMessageMemory(QStringLiteral("SM"));
-    QVERIFY2(m_engine->connectToPhone(), qPrintable(m_engine->errorText()));
+    QVERIFY2(m_engine->connectToPhone(), failure(*m_engine).constData());
     QVERIFY(m_sim->command("deliver SM +79161234567 gsm7 " + hexOf(QStringLiteral("on the SIM")))
                 .startsWith("OK"));
     QVERIFY(m_engine->inbox().refresh(2));
@@ -653,7 +655,6 @@ void TestModemEngine::silentPortFailsWithoutAWholeTimeout()
     QVERIFY(!m_engine->connectToPhone());
     QVERIFY(!tooLate);
     QCOMPARE(m_engine->errorCode(), engine_error::code(EngineError::NoAnswer));
-    QCOMPARE(m_engine->errorText(), QStringLiteral("Телефон не отвечает"));
     QVERIFY(!m_engine->isConnected());
 }
 
@@ -676,16 +677,15 @@ void TestModemEngine::unknownFateIsNeverRetried()
     QCOMPARE(m_sim->command(fault), "OK");
     QVERIFY(!m_engine->sendMessage(QStringLiteral("+79161234567"), QStringLiteral("once")));
     QCOMPARE(m_engine->errorCode(), engine_error::code(EngineError::UnknownFate));
-    QCOMPARE(m_engine->errorText(), engine_error::text(engine_error::code(EngineError::UnknownFate)));
     QCOMPARE(m_sim->command("submitted count"), "OK 1");
     if (!usableAfter) return;
 
     // The late +CMGS/OK is not taken for the next message's answer; that one goes once, confirmed.
     m_engine->setTimeout(10000);
     QVERIFY2(m_engine->sendMessage(QStringLiteral("+79031112233"), QStringLiteral("next")),
-             qPrintable(m_engine->errorText()));
+             failure(*m_engine).constData());
     QVERIFY2(m_engine->sendMessage(QStringLiteral("+79031112244"), QStringLiteral("third")),
-             qPrintable(m_engine->errorText()));
+             failure(*m_engine).constData());
     const QList<pdu::Message> sent = submitted(*m_sim);
     QCOMPARE(sent.size(), 3);
     QCOMPARE(sent.at(0).text, u"once");
@@ -792,7 +792,7 @@ void TestModemEngine::cancelEndsWaitsBeforeThePdu()
     if (wait == u"pause") {
         m_engine->setSendDelay(0);
         QVERIFY2(m_engine->sendMessage(QStringLiteral("+79161234567"), QStringLiteral("third")),
-                 qPrintable(m_engine->errorText()));
+                 failure(*m_engine).constData());
     }
 }
 
@@ -803,7 +803,7 @@ void TestModemEngine::cancelLetsAWrittenPduFinish()
     // Pressed while the phone holds the PDU: its verdict is still awaited and counts.
     QTimer::singleShot(300, m_engine.get(), [this] { m_engine->cancel(); });
     QVERIFY2(m_engine->sendMessage(QStringLiteral("+79161234567"), QStringLiteral("in flight")),
-             qPrintable(m_engine->errorText()));
+             failure(*m_engine).constData());
     QCOMPARE(m_engine->errorCode(), 0);
     QCOMPARE(m_sim->command("submitted count"), "OK 1");
 }

@@ -2,6 +2,7 @@
 // deletes, refusals, an engine that loses the phone, busy flags, and a list that no longer matches the phone.
 #include "core/modem/engine_error.h"
 #include "core/text/cp1251.h"
+#include "gui/shell/engine_texts.h"
 #include "gui/shell/mainwindow.h"
 #include "support/fake_engine.h"
 #include "support/text.h"
@@ -72,7 +73,6 @@ public:
     int code = 0;
     SmsInbox &inbox() override { return sbox; }
     int errorCode() const override { return code; }
-    QString errorText() const override { return engine_error::text(code); }
 };
 
 } // namespace
@@ -254,9 +254,8 @@ private slots:
         poll.start(0);
         m_f->N1_1_ClearClick();
         QCOMPARE(m_box->deleted, (QList<int>{5}));
-        const QString expected =
-            QStringLiteral("Ошибка при удалении сообщений\r") +
-            engine_error::text(engine_error::code(engine_error::EngineError::NotConnected));
+        const QString expected = QStringLiteral("Ошибка при удалении сообщений\r") +
+                                 engineErrorText(engine_error::code(engine_error::EngineError::NotConnected));
         QCOMPARE(u(m_f->trace()), expected);
         QCOMPARE(watcher.texts(), QStringList{QString(expected).replace('\r', '\n')});
         QVERIFY(flagsClearedBeforeTheBox);
@@ -327,9 +326,8 @@ private slots:
         select(1);
         testui::ModalWatcher watcher;
         m_f->N1_1_DeleteClick();
-        const QString expected =
-            QStringLiteral("Ошибка при удалении сообщения\r") +
-            engine_error::text(engine_error::code(engine_error::EngineError::NotConnected));
+        const QString expected = QStringLiteral("Ошибка при удалении сообщения\r") +
+                                 engineErrorText(engine_error::code(engine_error::EngineError::NotConnected));
         QCOMPARE(u(m_f->trace()), expected);
         QCOMPARE(watcher.texts(), QStringList{QString(expected).replace('\r', '\n')});
         QCOMPARE(m_f->lbInputMessages->count(), 3);

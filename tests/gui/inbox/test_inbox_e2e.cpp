@@ -1,6 +1,7 @@
 // The incoming list end to end: the window, the real engine and the phone simulator on a pseudo-terminal.
 #include "core/modem/modem_engine.h"
 #include "core/text/cp1251.h"
+#include "gui/shell/engine_texts.h"
 #include "gui/shell/mainwindow.h"
 #include "support/phone_sim.h"
 #include "support/sim_window.h"
@@ -305,7 +306,7 @@ private slots:
         QCOMPARE(warnings.size(), 1);
         const QString shown = warnings.first();
         QVERIFY2(shown.startsWith(head) && shown.size() > head.size(), qPrintable(shown));
-        QCOMPARE(shown.mid(head.size()), m_f->SMS1->errorText());
+        QCOMPARE(shown.mid(head.size()), engineErrorText(m_f->SMS1->errorCode()));
         QVERIFY(!m_f->busy().isDeleting() && !m_f->busy().isClearingInbox() && !m_f->busy().isReading());
         QVERIFY(m_f->SMS1->inbox().isEnabled());
         QVERIFY(m_f->close());

@@ -7,6 +7,7 @@
 #include "core/modem/modem_engine.h"
 #include "core/modem/pdu.h"
 #include "core/text/cp1251.h"
+#include "gui/shell/engine_texts.h"
 #include "gui/shell/mainwindow.h"
 #include "support/phone_sim.h"
 #include "support/sim_window.h"
@@ -176,7 +177,7 @@ private slots:
             } else {
                 check();
             }
-            QCOMPARE(m_f->SMS1->errorText(), QStringLiteral("Связь с телефоном прервана"));
+            QCOMPARE(engineErrorText(m_f->SMS1->errorCode()), QStringLiteral("Связь с телефоном прервана"));
             QCOMPARE(u(m_f->trace()), QStringLiteral("Сообщения не прочитаны: Связь с телефоном прервана") +
                                           QString::fromUtf8(kListOfLastRead));
             QCOMPARE(m_f->MessageCount, before);
@@ -351,7 +352,7 @@ private slots:
             << QByteArray("+CMS ERROR: 321") << QStringLiteral("Нет сообщений");
         QTest::newRow("another error is a failed read")
             << QByteArray("+CMS ERROR: 500")
-            << QStringLiteral("Сообщения не прочитаны: ") + engine_error::text(engine_error::fromCms(500)) +
+            << QStringLiteral("Сообщения не прочитаны: ") + engineErrorText(engine_error::fromCms(500)) +
                    QString::fromUtf8(kListOfLastRead);
     }
     void listingAnswers()
@@ -367,7 +368,7 @@ private slots:
         engine->setPortResolver([path](const QString &) { return path; });
         m_f->ApplyModemSettings(7);
         engine->setTimeout(3000);
-        QVERIFY2(engine->connectToPhone(), qPrintable(engine->errorText()));
+        QVERIFY2(engine->connectToPhone(), qPrintable(engineErrorText(engine->errorCode())));
         m_f->MessageCount = 7; // as an earlier read left it
         check();
         QCOMPARE(u(m_f->trace()), status);

@@ -1,6 +1,7 @@
 // The send button, the composer's send and the send limit, against an engine whose verdicts the test chooses.
 #include "core/text/cp1251.h"
 #include "gui/sending/sound.h"
+#include "gui/shell/engine_texts.h"
 #include "gui/shell/mainwindow.h"
 #include "support/fake_engine.h"
 #include "support/ui.h"
@@ -148,7 +149,7 @@ private slots:
         m_f->btnSendClick();
         QCOMPARE(m_engine->sent.size(), 2); // the next line still goes
         QCOMPARE(m_f->SentCount, 1);        // only what the phone confirmed
-        const QString error = engine_error::text(engine_error::fromCms(500));
+        const QString error = engineErrorText(engine_error::fromCms(500));
         QVERIFY2(m_f->LB_Log->item(0)->text().endsWith(QStringLiteral("  one — не отправлено: ") + error),
                  qPrintable(m_f->LB_Log->item(0)->text()));
         QVERIFY(m_f->LB_Log->item(1)->text().endsWith(QStringLiteral("  two")));

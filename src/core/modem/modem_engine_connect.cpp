@@ -1,0 +1,241 @@
+// Opening the port, preparing the phone, its PIN and its identity.
+#include "core/modem/modem_engine_p.h"
+
+#include "core/modem/at_parsers.h"
+
+#include <QDeadlineTimer>
+#include <QRegularExpression>
+#include <algorithm>
+
+using engine_error::EngineError;
+
+namespace {
+
+// The first command after the port opens waits this long at most (or Timeout, when shorter), twice: a
+// silent port is told in seconds, not after a whole Timeout.
+constexpr int ProbeLimitMs = 2000;
+constexpr int ProbeTries = 2;
+
+// The replies after which the phone cannot be asked anything more in this call.
+bool stopped(const at::Reply &reply)
+{
+    return reply.status == at::Status::Timeout || reply.status == at::Status::Closed ||
+           reply.status == at::Status::Cancelled || reply.status == at::Status::Busy;
+}
+
+bool hasControlCharacters(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
+}
+
+} // namespace
+
+bool ModemEngine::Impl::connectToPhone()
+{
+    Call call(*this);
+    if (!call) return fail(EngineError::Busy);
+    closePort();
+    m_lostLine = false;
+    items.clear();
+    imei.clear();
+    imsi.clear();
+    model.clear();
+    manufacturer.clear();
+    network.clear();
+    battery = -1;
+    m_sinceLastSend.invalidate();
+
+    // The init string is the user's own AT command, but one command: a line break inside it would start
+    // another one.
+    if (hasControlCharacters(initString)) return fail(EngineError::InvalidInitString);
+    const QString device = resolver ? resolver(port) : QString();
+    if (device.isEmpty()) return fail(EngineError::NoSuchPort);
+    switch (m_transport.open(device, serial)) {
+    case SerialTransport::OpenResult::Opened:
+        break;
+    case SerialTransport::OpenResult::NoSuchDevice:
+        return fail(EngineError::NoSuchPort);
+    case SerialTransport::OpenResult::Unavailable:
+        return fail(EngineError::PortUnavailable);
+    case SerialTransport::OpenResult::BadSettings:
+        return fail(EngineError::InvalidPortSettings);
+    }
+    if (!probe() || !prepare()) return false;
+    return checkPin();
+}
+
+bool ModemEngine::Impl::probe()
+{
+    // Q0 and V1 in the very first command: a modem another program left in quiet mode (ATQ1) would
+    // answer nothing at all, one left in numeric mode (ATV0) answers "0", which the probe also takes.
+    const int limit = std::min(ProbeLimitMs, m_channel.timeout());
+    for (int attempt = 0; attempt < ProbeTries; ++attempt) {
+        const at::Reply reply = m_channel.probe("ATQ0V1", limit);
+        // Any final result tells that a phone listens; the commands that matter follow.
+        if (reply.status != at::Status::Timeout) {
+            if (stopped(reply)) return abandon(codeFor(reply));
+            return true;
+        }
+    }
+    return abandon(engine_error::code(EngineError::NoAnswer));
+}
+
+bool ModemEngine::Impl::prepare()
+{
+    // The init string may be one the phone does not know: its ERROR is no reason to give up, its silence
+    // is. A phone whose stored profile is numeric may answer it with "0".
+    if (!initString.trimmed().isEmpty()) {
+        const at::Reply reply = m_channel.probe(initString.trimmed().toLatin1(), timeout);
+        if (stopped(reply)) return abandon(codeFor(reply));
+    }
+    // The init string (AT&F, ATZ) may have brought back echo, numeric or quiet result codes.
+    at::Reply echoOff = m_channel.command("ATE0V1Q0");
+    if (!echoOff.ok() && !stopped(echoOff)) echoOff = m_channel.command("ATE0");
+    if (!echoOff.ok()) return abandon(codeFor(echoOff));
+    // Older phones lack numbered errors; they still work, with plain ERROR.
+    const at::Reply numbered = m_channel.command("AT+CMEE=1");
+    if (stopped(numbered)) return abandon(codeFor(numbered));
+    const at::Reply pduMode = m_channel.command("AT+CMGF=0");
+    if (!pduMode.ok()) return abandon(codeFor(pduMode));
+    return true;
+}
+
+bool ModemEngine::Impl::checkPin()
+{
+    const at::Reply reply = m_channel.command("AT+CPIN?");
+    if (stopped(reply)) return abandon(codeFor(reply));
+    // A plain ERROR: a phone without AT+CPIN. A numbered one: no SIM, a broken SIM.
+    if (reply.status == at::Status::CmeError || reply.status == at::Status::CmsError)
+        return abandon(codeFor(reply));
+    const std::optional<at::parse::PinStatus> pin = reply.ok() ? at::parse::cpin(reply.lines) : std::nullopt;
+    if (pin && pin->state == at::parse::PinStatus::State::SimPin) {
+        state = ConnectionState::PinRequired;
+        return fail(EngineError::SimPinRequired);
+    }
+    if (pin && pin->state == at::parse::PinStatus::State::Locked)
+        return abandon(engine_error::fromCme(pin->cmeCode));
+    return finishConnection();
+}
+
+bool ModemEngine::Impl::finishConnection()
+{
+    if (!selectStorage() || !keepNewMessages() || !readIdentity()) {
+        closePort();
+        return false;
+    }
+    state = ConnectionState::Connected;
+    return succeed();
+}
+
+bool ModemEngine::Impl::keepNewMessages()
+{
+    // The inbox reads the storage. A phone left routing new messages straight to the port (+CMT) would hand
+    // them to us in passing and keep no copy: have it store them and only announce them (+CMTI). A phone that
+    // refuses stores them already or cannot be told.
+    const at::Reply reply = m_channel.command("AT+CNMI=2,1,0,0,0");
+    if (stopped(reply)) return failWith(reply);
+    return true;
+}
+
+bool ModemEngine::Impl::selectStorage()
+{
+    const QString name = memory.trimmed().toUpper();
+    if (name.isEmpty()) return true;
+    static const QRegularExpression storageName(QStringLiteral("^[A-Z]{2}$"));
+    if (!storageName.match(name).hasMatch()) return fail(EngineError::StorageNotSupported);
+
+    // As many of the three storages (read/delete, write, receive) as accept the name, in order.
+    int storages = 1;
+    const at::Reply test = m_channel.command("AT+CPMS=?");
+    if (stopped(test)) return failWith(test);
+    if (const auto accepted = test.ok() ? at::parse::cpmsTest(test.lines) : std::nullopt) {
+        storages = 0;
+        while (storages < 3 && storages < accepted->size() && accepted->at(storages).contains(name))
+            ++storages;
+        if (storages == 0) return fail(EngineError::StorageNotSupported);
+    }
+    // Some phones take fewer parameters than their AT+CPMS=? lists: shorter forms before giving up.
+    at::Reply select;
+    for (int count = storages; count >= 1; --count) {
+        QByteArray command = "AT+CPMS=";
+        for (int i = 0; i < count; ++i)
+            command += (i ? ",\"" : "\"") + name.toLatin1() + '"';
+        select = m_channel.command(command);
+        if (select.ok() || stopped(select)) break;
+    }
+    if (!select.ok()) return failWith(select);
+
+    // Some phones say OK and keep their storage: trust what they report.
+    const at::Reply check = m_channel.command("AT+CPMS?");
+    if (stopped(check)) return failWith(check);
+    if (const auto current = check.ok() ? at::parse::cpmsRead(check.lines) : std::nullopt) {
+        if (!current->isEmpty() && !current->first().name.isEmpty() && current->first().name != name)
+            return fail(EngineError::StorageNotSupported);
+    }
+    return true;
+}
+
+bool ModemEngine::Impl::readIdentity()
+{
+    // A phone that cannot tell one of these still works; only silence or a lost line stop the connection.
+    auto ask = [this](const QByteArray &command, at::Reply &reply) {
+        reply = m_channel.command(command);
+        return !stopped(reply);
+    };
+    at::Reply reply;
+    if (!ask("AT+CGMI", reply)) return failWith(reply);
+    manufacturer = reply.ok() ? at::parse::cgmi(reply.lines).value_or(QString()) : QString();
+    if (!ask("AT+CGMM", reply)) return failWith(reply);
+    model = reply.ok() ? at::parse::cgmm(reply.lines).value_or(QString()) : QString();
+    if (!ask("AT+CGSN", reply)) return failWith(reply);
+    imei = reply.ok() ? at::parse::cgsn(reply.lines).value_or(QString()) : QString();
+    if (!ask("AT+CIMI", reply)) return failWith(reply);
+    imsi = reply.ok() ? at::parse::cimi(reply.lines).value_or(QString()) : QString();
+    // The operator as a long alphanumeric name rather than digits.
+    if (!ask("AT+COPS=3,0", reply) || !ask("AT+COPS?", reply)) return failWith(reply);
+    network = reply.ok() ? at::parse::copsRead(reply.lines).value_or(QString()) : QString();
+    if (!ask("AT+CBC", reply)) return failWith(reply);
+    battery = reply.ok() ? at::parse::cbc(reply.lines).value_or(-1) : -1;
+    return true;
+}
+
+void ModemEngine::Impl::disconnect()
+{
+    closePort();
+    items.clear();
+    error = 0;
+}
+
+bool ModemEngine::Impl::enterPin(const QString &pin)
+{
+    Call call(*this);
+    if (!call) return fail(EngineError::Busy);
+    if (state != ConnectionState::PinRequired || !m_transport.isOpen())
+        return fail(EngineError::PinNotExpected);
+    static const QRegularExpression pinForm(QStringLiteral("^[0-9]{4,8}$"));
+    if (!pinForm.match(pin).hasMatch()) return fail(EngineError::InvalidPin);
+
+    QByteArray command = "AT+CPIN=\"" + pin.toLatin1() + '"';
+    const at::Reply reply = m_channel.command(command, AtChannel::Logging::Secret);
+    command.fill('\0');
+    if (stopped(reply)) return abandon(codeFor(reply));
+
+    // The SIM may take a moment to become ready after its PIN, or may now want its PUK.
+    const QDeadlineTimer deadline(timeout);
+    int refusal = reply.ok() ? 0 : codeFor(reply);
+    for (;;) {
+        const at::Reply status = m_channel.command("AT+CPIN?");
+        if (stopped(status)) return abandon(codeFor(status));
+        const std::optional<at::parse::PinStatus> pinStatus =
+            status.ok() ? at::parse::cpin(status.lines) : std::nullopt;
+        if (pinStatus && pinStatus->state == at::parse::PinStatus::State::Locked)
+            return abandon(engine_error::fromCme(pinStatus->cmeCode));
+        if (pinStatus && pinStatus->state == at::parse::PinStatus::State::SimPin)
+            return fail(refusal ? refusal : engine_error::code(EngineError::SimPinRequired));
+        if (status.ok() && (!pinStatus || pinStatus->state == at::parse::PinStatus::State::Ready)) break;
+        if (deadline.hasExpired()) return abandon(refusal ? refusal : codeFor(status));
+        if (!pause(250)) return abandon(pauseFailure());
+    }
+    return finishConnection();
+}
