@@ -172,6 +172,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_f->frameGeometry().topLeft(), QPoint(available.x(), y), 5000);
     }
 
+    // Off from the file: no edge of the screen pulls the window. (The offscreen screen is barely larger than
+    // the smallest window, so only the top left corner can be tried alone.)
     void magnetOffFromTheSettingsFile()
     {
         start("Glue=0\r\n");
@@ -179,11 +181,11 @@ private slots:
         m_f->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_f.get()));
         const QRect available = m_f->screen()->availableGeometry();
-        const int y = available.y() + 40;
-        m_f->move(available.x() + 6, y);
-        QTRY_COMPARE_WITH_TIMEOUT(m_f->pos(), QPoint(available.x() + 6, y), 5000);
+        const QPoint near(available.x() + 6, available.y() + 6);
+        m_f->move(near);
+        QTRY_COMPARE_WITH_TIMEOUT(m_f->frameGeometry().topLeft(), near, 5000);
         QCoreApplication::processEvents(); // no late snap arrives
-        QCOMPARE(m_f->pos(), QPoint(available.x() + 6, y));
+        QCOMPARE(m_f->frameGeometry().topLeft(), near);
     }
 };
 
