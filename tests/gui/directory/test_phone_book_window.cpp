@@ -1,15 +1,13 @@
 // The phone book in the composer: names box, phone field and sort box, with _phones_.txt beside the program.
-#include "core/text/cp1251.h"
 #include "gui/shell/mainwindow.h"
+#include "support/text.h"
 #include "support/ui.h"
+#include "support/window_driver.h"
 
 #include <QAbstractItemView>
-#include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -22,11 +20,12 @@ class TestPhoneBookWindow : public QObject
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<Tf> m_f;
 
+    testui::WindowDriver user() const { return testui::WindowDriver(m_f.get()); }
+    QComboBox *namesBox() const { return user().widget<QComboBox>("cmbNames"); }
+
     void writeBook(const QByteArray &bytes)
     {
-        QFile file(m_dir->filePath(QStringLiteral("_phones_.txt")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
+        writeBytes(m_dir->filePath(QStringLiteral("_phones_.txt")), bytes);
     }
     void start(const QByteArray &book)
     {
@@ -36,22 +35,31 @@ class TestPhoneBookWindow : public QObject
     QStringList names() const
     {
         QStringList out;
-        for (int i = 0; i < m_f->cmbNames->count(); ++i)
-            out << m_f->cmbNames->itemText(i);
+        for (int i = 0; i < namesBox()->count(); ++i)
+            out << namesBox()->itemText(i);
         return out;
     }
     // The user opens the names list, moves to a row and presses Enter.
     void chooseFromList(int row)
     {
-        m_f->cmbNames->showPopup();
-        QAbstractItemView *view = m_f->cmbNames->view();
+        namesBox()->showPopup();
+        QAbstractItemView *view = namesBox()->view();
         view->setCurrentIndex(view->model()->index(row, 0));
         QTest::keyClick(view, Qt::Key_Return);
     }
     void typePhone(const QString &text)
     {
-        m_f->edtPhone->clear();
-        testui::typeText(m_f->edtPhone, text);
+        auto *phone = user().widget<QLineEdit>("edtPhone");
+        phone->clear();
+        testui::typeText(phone, text);
+    }
+    // No choice is left pending: a number typed now belongs to nobody and the names box goes back to its
+    // first entry.
+    void verifyNoChoiceKept()
+    {
+        typePhone(QStringLiteral("+79161234567"));
+        QCOMPARE(namesBox()->currentIndex(), 0);
+        QCOMPARE(user().text("edtPhone"), QStringLiteral("+79161234567"));
     }
 
 private slots:
@@ -66,11 +74,11 @@ private slots:
     {
         start("+7 900 111 22 33;Ivan\r\n+7 900 444 55 66;Anna\r\n");
         QCOMPARE(names(), (QStringList{"Ivan", "Anna"}));
-        QCOMPARE(m_f->lbPhoneStorage->count(), 2);
-        QCOMPARE(m_f->lbPhoneStorage->item(1)->text(), QStringLiteral("Anna;+7 900 444 55 66"));
-        QCOMPARE(m_f->cmbNames->currentIndex(), 0);
-        QCOMPARE(m_f->edtPhone->text(), QStringLiteral("+7 900 111 22 33"));
-        QVERIFY(!m_f->cbSortByName->isChecked());
+        QCOMPARE(user().list("lbPhoneStorage"),
+                 (QStringList{"Ivan;+7 900 111 22 33", "Anna;+7 900 444 55 66"}));
+        QCOMPARE(namesBox()->currentIndex(), 0);
+        QCOMPARE(user().text("edtPhone"), QStringLiteral("+7 900 111 22 33"));
+        QVERIFY(!user().isChecked("cbSortByName"));
         QVERIFY(m_f->failedStartupSteps().isEmpty());
     }
 
@@ -100,46 +108,47 @@ private slots:
         QFETCH(QString, firstPhone);
         start(book);
         QCOMPARE(this->names(), names);
-        QCOMPARE(m_f->edtPhone->text(), firstPhone);
+        QCOMPARE(user().text("edtPhone"), firstPhone);
     }
 
     void emptyLineKeepsLaterEntries()
     {
         start("1;A\r\n\r\n2;B\r\n");
         chooseFromList(2);
-        QCOMPARE(m_f->cmbNames->currentText(), QStringLiteral("B"));
-        QCOMPARE(m_f->edtPhone->text(), QStringLiteral("2"));
+        QCOMPARE(namesBox()->currentText(), QStringLiteral("B"));
+        QCOMPARE(user().text("edtPhone"), QStringLiteral("2"));
     }
 
     void sortingOrdersByNameAndRereadsTheFile()
     {
         start("+7 900 111 22 33;Ivan\r\n+7 900 444 55 66;Anna\r\n+7 900 777 88 99;anna\r\n");
-        m_f->cbSortByName->setChecked(true);
+        user().setChecked("cbSortByName", true);
         QCOMPARE(names(), (QStringList{"Anna", "anna", "Ivan"}));
-        QCOMPARE(m_f->edtPhone->text(), QStringLiteral("+7 900 444 55 66"));
+        QCOMPARE(user().text("edtPhone"), QStringLiteral("+7 900 444 55 66"));
         chooseFromList(2);
-        QCOMPARE(m_f->edtPhone->text(), QStringLiteral("+7 900 111 22 33"));
+        QCOMPARE(user().text("edtPhone"), QStringLiteral("+7 900 111 22 33"));
 
         // The file is read afresh on every click.
         writeBook("1;Борис\r\n2;Ёлкин\r\n3;Ежов\r\n4;Жанна\r\n");
-        m_f->cbSortByName->setChecked(false);
+        user().setChecked("cbSortByName", false);
         QCOMPARE(names(), (QStringList{"Борис", "Ёлкин", "Ежов", "Жанна"}));
-        QCOMPARE(m_f->edtPhone->text(), QStringLiteral("1"));
-        m_f->cbSortByName->setChecked(true);
+        QCOMPARE(user().text("edtPhone"), QStringLiteral("1"));
+        user().setChecked("cbSortByName", true);
         QCOMPARE(names(), (QStringList{"Борис", "Ежов", "Ёлкин", "Жанна"}));
-        QCOMPARE(m_f->edtPhone->text(), QStringLiteral("1"));
+        QCOMPARE(user().text("edtPhone"), QStringLiteral("1"));
     }
 
     void missingFileLeavesThePhoneAlone()
     {
         m_f = std::make_unique<Tf>(m_dir->path());
-        QCOMPARE(m_f->cmbNames->count(), 0);
-        QCOMPARE(m_f->lbPhoneStorage->count(), 0);
+        QCOMPARE(namesBox()->count(), 0);
+        QCOMPARE(user().list("lbPhoneStorage").size(), 0);
         QVERIFY(m_f->failedStartupSteps().isEmpty());
         typePhone(QStringLiteral("+79161234567"));
-        m_f->LoadPhoneBook();
-        QCOMPARE(m_f->edtPhone->text(), QStringLiteral("+79161234567"));
-        QCOMPARE(m_f->cmbNames->currentIndex(), -1);
+        // The sort box reads the file again: still none.
+        user().setChecked("cbSortByName", true);
+        QCOMPARE(user().text("edtPhone"), QStringLiteral("+79161234567"));
+        QCOMPARE(namesBox()->currentIndex(), -1);
     }
 
     void chosenNameStaysAndTypingReturnsToTheFirst()
@@ -148,22 +157,23 @@ private slots:
         m_f->show();
         QVERIFY(QTest::qWaitForWindowActive(m_f.get()));
         chooseFromList(1);
-        QCOMPARE(m_f->cmbNames->currentText(), QStringLiteral("Anna"));
-        QCOMPARE(m_f->edtPhone->text(), QStringLiteral("+7 900 444 55 66"));
-        QVERIFY(!m_f->KeepChosenName);
-        QTRY_VERIFY_WITH_TIMEOUT(m_f->memMessages->hasFocus(), 5000);
+        QCOMPARE(namesBox()->currentText(), QStringLiteral("Anna"));
+        QCOMPARE(user().text("edtPhone"), QStringLiteral("+7 900 444 55 66"));
+        QTRY_VERIFY_WITH_TIMEOUT(user().widget("memMessages")->hasFocus(), 5000);
 
         // A number typed by hand belongs to nobody in particular: the names box goes back to its first entry.
         typePhone(QStringLiteral("+79161234567"));
-        QCOMPARE(m_f->cmbNames->currentIndex(), 0);
-        QCOMPARE(m_f->cmbNames->currentText(), QStringLiteral("Ivan"));
-        QCOMPARE(m_f->edtPhone->text(), QStringLiteral("+79161234567"));
+        QCOMPARE(namesBox()->currentIndex(), 0);
+        QCOMPARE(namesBox()->currentText(), QStringLiteral("Ivan"));
+        QCOMPARE(user().text("edtPhone"), QStringLiteral("+79161234567"));
 
-        // The first entry is the neutral choice: it leaves no flag behind.
+        // The first entry is the neutral choice: it leaves no choice pending.
         chooseFromList(0);
-        QCOMPARE(m_f->edtPhone->text(), QStringLiteral("+7 900 111 22 33"));
-        QVERIFY(!m_f->KeepChosenName);
-        QTRY_VERIFY_WITH_TIMEOUT(m_f->cmbNames->hasFocus(), 5000);
+        QCOMPARE(user().text("edtPhone"), QStringLiteral("+7 900 111 22 33"));
+        QTRY_VERIFY_WITH_TIMEOUT(namesBox()->hasFocus(), 5000);
+        chooseFromList(2);
+        typePhone(QStringLiteral("+79161234567"));
+        QCOMPARE(namesBox()->currentText(), QStringLiteral("Ivan"));
     }
 
     void choosingTheShownEntryAgainLeavesNoFlag()
@@ -171,29 +181,28 @@ private slots:
         start("1;Ivan\r\n2;Anna\r\n");
         chooseFromList(1);
         chooseFromList(1);
-        QVERIFY(!m_f->KeepChosenName);
         typePhone(QStringLiteral("+79161234567"));
-        QCOMPARE(m_f->cmbNames->currentText(), QStringLiteral("Ivan"));
+        QCOMPARE(namesBox()->currentText(), QStringLiteral("Ivan"));
     }
 
     void listClosedWithoutAChoiceLeavesNoFlag()
     {
         start("1;Ivan\r\n2;Anna\r\n3;Boris\r\n");
         chooseFromList(1);
-        m_f->cmbNames->showPopup();
-        m_f->cmbNames->hidePopup();
-        QTRY_VERIFY_WITH_TIMEOUT(!m_f->KeepChosenName, 5000);
+        namesBox()->showPopup();
+        namesBox()->hidePopup();
+        QTRY_VERIFY_WITH_TIMEOUT(!namesBox()->view()->isVisible(), 5000);
         typePhone(QStringLiteral("+79161234567"));
-        QCOMPARE(m_f->cmbNames->currentText(), QStringLiteral("Ivan"));
+        QCOMPARE(namesBox()->currentText(), QStringLiteral("Ivan"));
     }
 
     void keyboardChoiceKeepsTheName()
     {
         start("1;Ivan\r\n2;Anna\r\n");
-        QTest::keyClick(m_f->cmbNames, Qt::Key_Down);
-        QCOMPARE(m_f->cmbNames->currentText(), QStringLiteral("Anna"));
-        QCOMPARE(m_f->edtPhone->text(), QStringLiteral("2"));
-        QVERIFY(!m_f->KeepChosenName);
+        QTest::keyClick(namesBox(), Qt::Key_Down);
+        QCOMPARE(namesBox()->currentText(), QStringLiteral("Anna"));
+        QCOMPARE(user().text("edtPhone"), QStringLiteral("2"));
+        verifyNoChoiceKept();
     }
 
     // The field takes 20 characters and would cut the rest: a number is never shown, or sent, cut.
@@ -216,21 +225,21 @@ private slots:
         QFETCH(QString, field);
         QFETCH(bool, told);
         start("+7 916 000-00-09;Anna\r\n" + number + ";Ivan\r\n");
-        m_f->setTrace("x");
+        const QString before = user().status();
         chooseFromList(1);
-        QCOMPARE(m_f->cmbNames->currentText(), QStringLiteral("Ivan"));
-        QCOMPARE(m_f->edtPhone->text(), field);
-        QVERIFY(!m_f->KeepChosenName);
-        const QByteArray status = told ? cp1251::fromUnicode(QStringLiteral(
-                                             "Номер не помещается в поле номера (больше 20 знаков):\r")) +
-                                             number
-                                       : QByteArray("x");
-        QCOMPARE(m_f->trace(), status);
+        QCOMPARE(namesBox()->currentText(), QStringLiteral("Ivan"));
+        QCOMPARE(user().text("edtPhone"), field);
+        const QString status =
+            told ? QStringLiteral("Номер не помещается в поле номера (больше 20 знаков):\n") +
+                       QString::fromLatin1(number)
+                 : before;
+        QCOMPARE(user().status(), status);
+        verifyNoChoiceKept();
 
         // The same number as the first entry, filled in at start.
         m_f.reset();
         start(number + ";Ivan\r\n");
-        QCOMPARE(m_f->edtPhone->text(), field);
+        QCOMPARE(user().text("edtPhone"), field);
     }
 };
 

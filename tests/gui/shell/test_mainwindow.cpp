@@ -1,26 +1,60 @@
-// The main window frame and the composer's figures, offscreen.
-#include "core/modem/sms_engine.h"
-#include "core/text/cp1251.h"
+// The main window frame and the composer's figures, offscreen, driven the way the user does.
 #include "gui/shell/mainwindow.h"
+#include "support/fake_engine.h"
+#include "support/text.h"
 #include "support/ui.h"
+#include "support/window_driver.h"
 
 #include <QAction>
-#include <QCheckBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMenu>
 #include <QPlainTextEdit>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextBlock>
+#include <QTimeZone>
 
+#include <functional>
 #include <memory>
-#include <optional>
+#include <utility>
+
+namespace {
+
+// An inbox that lets the test act while the phone is still at work on a read or a delete: the step given runs
+// once, inside the next refresh (or delete), before the phone answers.
+class HoldingInbox : public FakeInbox
+{
+public:
+    std::function<void()> duringRefresh;
+    std::function<void()> duringDelete;
+
+    bool refresh(int kind) override
+    {
+        if (auto step = std::exchange(duringRefresh, nullptr)) step();
+        return FakeInbox::refresh(kind);
+    }
+    bool deleteItem(int position) override
+    {
+        if (auto step = std::exchange(duringDelete, nullptr)) step();
+        return FakeInbox::deleteItem(position);
+    }
+};
+
+class HoldingEngine : public FakeEngine
+{
+public:
+    HoldingInbox held;
+    SmsInbox &inbox() override { return held; }
+};
+
+const QColor kGrey(128, 128, 128);
+const QColor kReadingBlue(0, 0, 255);
+const QColor kDeletingYellow(255, 255, 0);
+const QColor kSendingRed(255, 0, 0);
+
+} // namespace
 
 class TestMainWindow : public QObject
 {
@@ -28,28 +62,123 @@ class TestMainWindow : public QObject
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<Tf> m_f;
+    HoldingEngine *m_engine = nullptr;  // owned by the window
+    std::function<void()> m_duringSend; // runs once, inside the next send, before the phone answers
 
-    void setComposer(const QStringList &lines, int caretLine)
+    testui::WindowDriver user() const { return testui::WindowDriver(m_f.get()); }
+
+    void writeIni(const QByteArray &bytes)
     {
-        m_f->memMessages->setPlainText(lines.join(QLatin1Char('\n')));
-        QTextCursor c(m_f->memMessages->document()->findBlockByNumber(caretLine));
-        m_f->memMessages->setTextCursor(c);
-        m_f->UpdateComposerStats();
+        writeBytes(m_dir->filePath(QStringLiteral("_config_.ini")), bytes);
+    }
+    QByteArray ini() const { return readBytes(m_dir->filePath(QStringLiteral("_config_.ini"))); }
+    void startWindow()
+    {
+        m_f = std::make_unique<Tf>(m_dir->path());
+        m_engine = new HoldingEngine;
+        m_engine->onSend = [this] {
+            if (auto step = std::exchange(m_duringSend, nullptr)) step();
+        };
+        m_f->setEngine(m_engine);
+    }
+
+    // Types the lines into the composer and puts the caret at the start of the given line with the keyboard.
+    void compose(const QStringList &lines, int caretLine)
+    {
+        user().typeMessage(lines.join(QLatin1Char('\n')));
+        auto *memo = user().widget<QPlainTextEdit>("memMessages");
+        QTest::keyClick(memo, Qt::Key_Home, Qt::ControlModifier);
+        for (int i = 0; i < caretLine; ++i)
+            QTest::keyClick(memo, Qt::Key_Down);
+        QTest::keyClick(memo, Qt::Key_Home);
     }
     QList<int> figures() const
     {
-        return {m_f->edtLen->text().toInt(), m_f->edtKol_mes->text().toInt(), m_f->lblAllSMS->text().toInt()};
+        return {user().text("edtLen").toInt(), user().text("edtKol_mes").toInt(),
+                user().widget<QLabel>("lblAllSMS")->text().toInt()};
+    }
+    QColor colour(const char *indicator) const
+    {
+        return user().widget<QLabel>(indicator)->palette().color(QPalette::WindowText);
+    }
+    void composerCommand(const QString &caption) const { user().pressMenuCommand("memMessages", caption); }
+
+    // A message from +79160000001 read into the incoming list and its line chosen, ready to be deleted.
+    void readOneMessage()
+    {
+        InboxMessage message;
+        message.sender = QStringLiteral("+79160000001");
+        message.text = QStringLiteral("text 1");
+        message.timestamp = QDateTime(QDate(2009, 3, 5), QTime(14, 7), QTimeZone(3 * 3600));
+        message.storage = QStringLiteral("ME");
+        m_engine->held.messages = {message};
+        user().pressMenuCommand("lbInputMessages", QStringLiteral("Получить входящие сообщения"));
+        QCOMPARE(user().incoming().size(), 1);
+        user().clickLine("lbInputMessages", 0);
+    }
+    // Starts the work of the first kind and, while the phone is at it, the next one, and so on; the step runs
+    // while all of them are at the phone.
+    void startWork(QStringList kinds, const std::function<void()> &step)
+    {
+        if (kinds.isEmpty()) {
+            step();
+            return;
+        }
+        const QString kind = kinds.takeFirst();
+        // The work is really at the phone when the next step comes.
+        auto next = [this, kinds, step, kind] {
+            const BusyState &busy = m_f->busy();
+            const bool atWork = kind == QLatin1String("sending")    ? busy.isSending()
+                                : kind == QLatin1String("reading")  ? busy.isReading()
+                                : kind == QLatin1String("deleting") ? busy.isDeleting()
+                                : kind == QLatin1String("clearing") ? busy.isClearingInbox()
+                                                                    : busy.isTyping();
+            QVERIFY2(atWork, qPrintable(kind));
+            startWork(kinds, step);
+        };
+        if (kind == QLatin1String("sending")) {
+            m_duringSend = next;
+            user().pressSend();
+        } else if (kind == QLatin1String("reading")) {
+            m_engine->held.duringRefresh = next;
+            user().pressMenuCommand("lbInputMessages", QStringLiteral("Получить входящие сообщения"));
+        } else if (kind == QLatin1String("deleting")) {
+            m_engine->held.duringDelete = next;
+            user().pressMenuCommand("lbInputMessages", QStringLiteral("Удалить выбранное сообщение"));
+        } else if (kind == QLatin1String("clearing")) {
+            m_engine->held.duringRefresh = next;
+            user().pressMenuCommand("lbInputMessages", QStringLiteral("Удалить все сообщения"));
+        } else if (kind == QLatin1String("typing")) {
+            user().typeMessage(QStringLiteral("abc"));
+            QVERIFY(m_f->busy().isTyping());
+            next();
+        } else {
+            QFAIL(qPrintable(kind));
+        }
+    }
+    // What each kind of work needs before it can start: a message shown to delete, a number and a text.
+    void prepareWork(const QStringList &kinds)
+    {
+        if (kinds.contains(QLatin1String("deleting")) || kinds.contains(QLatin1String("clearing")))
+            readOneMessage();
+        if (kinds.contains(QLatin1String("sending"))) {
+            user().typePhone(QStringLiteral("+79161234567"));
+            user().typeMessage(QStringLiteral("hi"));
+            user().tick("tmrKeyboard"); // the typing pause is over
+            QVERIFY(!m_f->busy().isTyping());
+        }
     }
 
 private slots:
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
-        m_f = std::make_unique<Tf>(m_dir->path());
+        startWindow();
     }
     void cleanup()
     {
         m_f.reset();
+        m_engine = nullptr;
         m_dir.reset();
     }
 
@@ -58,25 +187,28 @@ private slots:
         const QStringList names{"TS1", "TS2", "TS3", "TS6", "TS5"};
         const QStringList captions{"SMS-клиент", "Рассылка (режим 1)", "Рассылка (режим 2)", "Статистика",
                                    "Настройки"};
-        QCOMPARE(m_f->PC->count(), 5);
+        auto *pages = user().widget<QTabWidget>("PC");
+        QCOMPARE(pages->count(), 5);
         for (int i = 0; i < 5; ++i) {
-            QCOMPARE(m_f->PC->widget(i)->objectName(), names[i]);
-            QCOMPARE(m_f->PC->tabText(i), captions[i]);
+            QCOMPARE(pages->widget(i)->objectName(), names[i]);
+            QCOMPARE(pages->tabText(i), captions[i]);
         }
-        QCOMPARE(m_f->PC->currentWidget(), m_f->TS1);
+        QCOMPARE(pages->currentWidget(), user().widget("TS1"));
     }
 
     void startUpState()
     {
-        QVERIFY(!m_f->btnStop->isEnabled());
-        QVERIFY(m_f->AppFolder.endsWith(QLatin1Char('/')));
+        QVERIFY(!user().isEnabled("btnStop"));
         // Loading the interval into its field reports it, as a change by the user would.
-        QCOMPARE(m_f->edtInterval->text(), QStringLiteral("120"));
+        QCOMPARE(user().text("edtInterval"), QStringLiteral("120"));
         QVERIFY(m_f->failedStartupSteps().isEmpty());
         QCOMPARE(m_f->minimumSize(), QSize(800, 595));
         QCOMPARE(m_f->maximumSize(), QSize(1600, 1200));
-        QVERIFY(m_f->lbPhoneStorage->isHidden());
-        QVERIFY(m_f->memMessagesBuf->isHidden());
+        QVERIFY(user().widget("lbPhoneStorage")->isHidden());
+        QVERIFY(user().widget("memMessagesBuf")->isHidden());
+        // The files are looked for in the program's folder itself, not beside it.
+        user().press("btnSaveIni");
+        QVERIFY(QFile::exists(m_dir->filePath(QStringLiteral("_config_.ini"))));
     }
 
     void everyControlFoundByName()
@@ -132,67 +264,94 @@ private slots:
             QVERIFY2(m_f->findChild<QAction *>(QLatin1String(name)), name);
     }
 
+    // The window is closed while work runs at the phone; each later kind of work started while the earlier
+    // ones were still waiting for the phone.
     void closeRefusal_data()
     {
-        QTest::addColumn<bool>("sending");
-        QTest::addColumn<bool>("reading");
-        QTest::addColumn<bool>("deleting");
+        QTest::addColumn<QStringList>("work");
         QTest::addColumn<QString>("trace");
         const QString s = "Невозможно закрыть программу\n(выполняется отправка SMS, дождитесь завершения)";
         const QString r = "Невозможно закрыть программу\n(выполняется чтение SMS, дождитесь завершения)";
         const QString d = "Невозможно закрыть программу\n(операция удаления SMS, дождитесь завершения)";
-        QTest::newRow("idle closes") << false << false << false << QString();
-        QTest::newRow("sending") << true << false << false << s;
-        QTest::newRow("reading") << false << true << false << r;
-        QTest::newRow("deleting") << false << false << true << d;
-        QTest::newRow("reading and deleting: deleting wins") << false << true << true << d;
-        QTest::newRow("all three: deleting wins") << true << true << true << d;
-        QTest::newRow("sending and reading: reading wins") << true << true << false << r;
+        QTest::newRow("idle closes") << QStringList{} << QString();
+        QTest::newRow("typing never guards closing") << QStringList{"typing"} << QString();
+        QTest::newRow("clearing the inbox never guards closing") << QStringList{"clearing"} << QString();
+        QTest::newRow("sending") << QStringList{"sending"} << s;
+        QTest::newRow("reading") << QStringList{"reading"} << r;
+        QTest::newRow("deleting") << QStringList{"deleting"} << d;
+        QTest::newRow("reading and deleting: deleting wins") << QStringList{"deleting", "reading"} << d;
+        QTest::newRow("sending and deleting: deleting wins") << QStringList{"deleting", "sending"} << d;
+        QTest::newRow("typing beside sending") << QStringList{"sending", "typing"} << s;
     }
     void closeRefusal()
     {
-        QFETCH(bool, sending);
-        QFETCH(bool, reading);
-        QFETCH(bool, deleting);
+        QFETCH(QStringList, work);
         QFETCH(QString, trace);
         m_f->show();
-        std::optional<BusyState::Guard> sendingGuard, readingGuard, deletingGuard;
-        if (sending) sendingGuard.emplace(m_f->busy(), BusyState::Kind::Sending);
-        if (reading) readingGuard.emplace(m_f->busy(), BusyState::Kind::Reading);
-        if (deleting) deletingGuard.emplace(m_f->busy(), BusyState::Kind::Deleting);
-        const BusyState::Guard clearing(m_f->busy(), BusyState::Kind::ClearingInbox); // never guards closing
-        const BusyState::Guard typing(m_f->busy(), BusyState::Kind::Typing);
-        const bool closed = m_f->close();
+        prepareWork(work);
+        bool closed = false;
+        bool ran = false;
+        startWork(work, [&] {
+            ran = true;
+            closed = m_f->close();
+            if (!trace.isEmpty()) {
+                QCOMPARE(user().status(), trace);
+                QVERIFY(m_f->isVisible());
+            }
+        });
+        QVERIFY(ran);
         QCOMPARE(closed, trace.isEmpty());
-        if (!trace.isEmpty()) {
-            QCOMPARE(m_f->lblTrace->text(), trace);
-            QVERIFY(m_f->isVisible());
-        }
+        // Once the work is done the window closes.
+        if (!closed) QVERIFY(m_f->close());
     }
 
     void closeRefusedInTrayShowsTheNotice()
     {
-        const BusyState::Guard sending(m_f->busy(), BusyState::Kind::Sending);
-        m_f->InTray = true;
-        QVERIFY(!m_f->close());
-        QVERIFY(!m_f->lblNotice->isHidden());
-        QVERIFY(m_f->lblNotice->text().contains(QStringLiteral("выполняется отправка SMS")));
+        m_f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_f.get()));
+        prepareWork({"sending"});
+        m_f->showMinimized();
+        QTRY_VERIFY_WITH_TIMEOUT(m_f->isMinimized(), 5000);
+        startWork({"sending"}, [&] {
+            QVERIFY(!m_f->close());
+            QVERIFY(!user().widget("lblNotice")->isHidden());
+            QVERIFY(user().notice().contains(QStringLiteral("выполняется отправка SMS")));
+        });
     }
 
-    void indicatorsFollowFlags()
+    // The indicators change with the work itself, at once: no poll comes between.
+    void indicatorsFollowTheWork_data()
     {
-        const QColor grey(128, 128, 128);
-        auto colour = [](QLabel *l) { return l->palette().color(QPalette::WindowText); };
-        std::optional<BusyState::Guard> reading(std::in_place, m_f->busy(), BusyState::Kind::Reading);
-        std::optional<BusyState::Guard> deleting(std::in_place, m_f->busy(), BusyState::Kind::Deleting);
-        std::optional<BusyState::Guard> sending(std::in_place, m_f->busy(), BusyState::Kind::Sending);
-        QTRY_COMPARE(colour(m_f->lblR), QColor(0, 0, 255));
-        QTRY_COMPARE(colour(m_f->lblD), QColor(255, 255, 0));
-        QTRY_COMPARE(colour(m_f->lblS), QColor(255, 0, 0));
-        reading.reset(), deleting.reset(), sending.reset();
-        QTRY_COMPARE(colour(m_f->lblR), grey);
-        QTRY_COMPARE(colour(m_f->lblD), grey);
-        QTRY_COMPARE(colour(m_f->lblS), grey);
+        QTest::addColumn<QStringList>("work");
+        QTest::addColumn<QColor>("r");
+        QTest::addColumn<QColor>("d");
+        QTest::addColumn<QColor>("s");
+        QTest::newRow("sending") << QStringList{"sending"} << kGrey << kGrey << kSendingRed;
+        QTest::newRow("reading") << QStringList{"reading"} << kReadingBlue << kGrey << kGrey;
+        QTest::newRow("deleting") << QStringList{"deleting"} << kGrey << kDeletingYellow << kGrey;
+        QTest::newRow("deleting and reading")
+            << QStringList{"deleting", "reading"} << kReadingBlue << kDeletingYellow << kGrey;
+        QTest::newRow("deleting and sending")
+            << QStringList{"deleting", "sending"} << kGrey << kDeletingYellow << kSendingRed;
+    }
+    void indicatorsFollowTheWork()
+    {
+        QFETCH(QStringList, work);
+        QFETCH(QColor, r);
+        QFETCH(QColor, d);
+        QFETCH(QColor, s);
+        prepareWork(work);
+        bool ran = false;
+        startWork(work, [&] {
+            ran = true;
+            QCOMPARE(colour("lblR"), r);
+            QCOMPARE(colour("lblD"), d);
+            QCOMPARE(colour("lblS"), s);
+        });
+        QVERIFY(ran);
+        QCOMPARE(colour("lblR"), kGrey);
+        QCOMPARE(colour("lblD"), kGrey);
+        QCOMPARE(colour("lblS"), kGrey);
     }
 
     void composerFigures_data()
@@ -222,36 +381,24 @@ private slots:
         QFETCH(int, caret);
         QFETCH(bool, oneMessage);
         QFETCH(QList<int>, expected);
-        if (oneMessage) m_f->rgTextAsSMSOne->click();
-        setComposer(lines, caret);
+        if (oneMessage) user().press("rgTextAsSMS_1");
+        compose(lines, caret);
         QCOMPARE(figures(), expected);
     }
 
     void signatureCountsInFigures()
     {
-        m_f->edtSign->setText(QStringLiteral("abcde"));
-        m_f->cbSign->click();
-        setComposer({QString()}, 0);
+        user().type("edtSign", QStringLiteral("abcde"));
+        user().setChecked("cbSign", true);
+        compose({QString()}, 0);
         QCOMPARE(figures(), (QList<int>{155, 1, 0}));
-    }
-
-    // The indicators change with the state itself: no poll comes between.
-    void indicatorsChangeAtOnce()
-    {
-        auto colour = [](QLabel *l) { return l->palette().color(QPalette::WindowText); };
-        {
-            const BusyState::Guard sending(m_f->busy(), BusyState::Kind::Sending);
-            QCOMPARE(colour(m_f->lblS), QColor(255, 0, 0));
-            QCOMPARE(colour(m_f->lblR), QColor(128, 128, 128));
-        }
-        QCOMPARE(colour(m_f->lblS), QColor(128, 128, 128));
     }
 
     void typingRecountsAndMarksTyping()
     {
         m_f->show();
-        m_f->memMessages->setFocus();
-        testui::typeText(m_f->memMessages, QStringLiteral("Привет"));
+        user().widget("memMessages")->setFocus();
+        testui::typeText(user().widget("memMessages"), QStringLiteral("Привет"));
         QVERIFY(m_f->busy().isTyping());
         QCOMPARE(figures(), (QList<int>{64, 1, 1}));
         QTRY_VERIFY_WITH_TIMEOUT(!m_f->busy().isTyping(), 5000);
@@ -259,75 +406,81 @@ private slots:
 
     void textToLineAndBack()
     {
-        setComposer({"Привет", "до встречи  "}, 0);
-        m_f->findChild<QAction *>("N1_2_Txt2Str")->trigger();
-        QCOMPARE(m_f->memMessages->toPlainText(), QStringLiteral("Привет~до встречи"));
-        QCOMPARE(m_f->lblAllSMS->text(), QStringLiteral("1"));
-        m_f->memMessages->setPlainText(QStringLiteral("a~b~"));
-        m_f->findChild<QAction *>("N1_2_Str2Txt")->trigger();
-        QCOMPARE(m_f->memMessages->toPlainText(), QStringLiteral("a\nb\n"));
+        compose({"Привет", "до встречи  "}, 0);
+        composerCommand(QStringLiteral("Текст -> Строка"));
+        QCOMPARE(user().text("memMessages"), QStringLiteral("Привет~до встречи"));
+        QCOMPARE(user().widget<QLabel>("lblAllSMS")->text(), QStringLiteral("1"));
+        user().typeMessage(QStringLiteral("a~b~"));
+        composerCommand(QStringLiteral("Строка -> Текст"));
+        QCOMPARE(user().text("memMessages"), QStringLiteral("a\nb\n"));
     }
 
     void textCommands_data()
     {
-        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("after");
-        QTest::newRow("compress") << "N1_2_Compress"
+        QTest::newRow("compress") << "Сжать текст"
                                   << "Hello , world !"
                                   << "Hello,world!";
-        QTest::newRow("decompress") << "N1_2_DeCompress"
+        QTest::newRow("decompress") << "Разжать текст"
                                     << "a,b,c"
                                     << "a, b, c";
-        QTest::newRow("to translit") << "N1_2_RusTr"
+        QTest::newRow("to translit") << "Русский -> Translit"
                                      << "Щука"
                                      << "Schuka";
-        QTest::newRow("from translit") << "N1_2_Tr2Rus"
+        QTest::newRow("from translit") << "Translit -> Русский"
                                        << "Schuka"
                                        << "Щука";
-        QTest::newRow("clear") << "N1_2_Clear"
+        QTest::newRow("clear") << "Очистить"
                                << "text"
                                << "";
     }
     void textCommands()
     {
-        QFETCH(QString, action);
+        QFETCH(QString, caption);
         QFETCH(QString, before);
         QFETCH(QString, after);
-        setComposer({before}, 0);
-        m_f->findChild<QAction *>(action)->trigger();
-        QCOMPARE(m_f->memMessages->toPlainText(), after);
+        compose({before}, 0);
+        composerCommand(caption);
+        QCOMPARE(user().text("memMessages"), after);
     }
 
     void doubleClickClearsTheComposer()
     {
         m_f->show();
-        setComposer({"one", "two"}, 0);
-        QTest::mouseDClick(m_f->memMessages->viewport(), Qt::LeftButton);
-        QCOMPARE(m_f->memMessages->toPlainText(), QString());
-        QCOMPARE(m_f->lblAllSMS->text(), QStringLiteral("0"));
+        compose({"one", "two"}, 0);
+        QTest::mouseDClick(user().widget<QPlainTextEdit>("memMessages")->viewport(), Qt::LeftButton);
+        QCOMPARE(user().text("memMessages"), QString());
+        QCOMPARE(user().widget<QLabel>("lblAllSMS")->text(), QStringLiteral("0"));
     }
 
     void settingsSurviveARestart()
     {
-        m_f->edLimitPhone1->setText(QString());
-        m_f->SentCount = 7;
-        m_f->edtSign->setText(QStringLiteral("-- Иван"));
-        m_f->cbShowSMS->setChecked(false);
-        m_f->cbAlarmLimit->setChecked(true);
-        m_f->edtInterval->setText(QString()); // an emptied field saves the interval in force
-        m_f->SMS1->setPort(QStringLiteral("COM12"));
-        m_f->btnSaveIni->click();
+        m_f.reset();
+        writeIni("[Sended]\r\nPhone1=7\r\n");
+        startWindow();
+        m_engine->setPort(QStringLiteral("COM12"));
+        m_f->show();
+        QCOMPARE(user().text("edtSMS_Sended1"), QStringLiteral("7"));
+        user().type("edLimitPhone1", QString());
+        user().type("edtSign", QStringLiteral("-- Иван"));
+        user().setChecked("cbShowSMS", false);
+        user().setChecked("cbAlarmLimit", true);
+        user().type("edtInterval", QString()); // an emptied field saves the interval in force
+        user().press("btnSaveIni");
+        const QByteArray saved = ini();
+        QVERIFY2(saved.contains("[Limit]\r\nPhone1=-1\r\n"), saved.constData()); // no limit
+        QVERIFY2(saved.contains("COMPort=12\r\n"), saved.constData());
 
-        Tf again(m_dir->path());
-        QCOMPARE(again.edLimitPhone1->text(), QString());
-        QCOMPARE(again.SendLimit, -1);
-        QCOMPARE(again.SentCount, 7);
-        QCOMPARE(again.edtSign->text(), QStringLiteral("-- Иван"));
-        QVERIFY(!again.cbShowSMS->isChecked());
-        QVERIFY(again.cbAlarmLimit->isChecked());
-        QCOMPARE(again.edtInterval->text(), QStringLiteral("120"));
-        QCOMPARE(again.Modem.COMPort, 12);
+        m_f.reset();
+        startWindow();
+        QCOMPARE(user().text("edLimitPhone1"), QString());
+        QCOMPARE(user().text("edtSMS_Sended1"), QStringLiteral("7"));
+        QCOMPARE(user().text("edtSign"), QStringLiteral("-- Иван"));
+        QVERIFY(!user().isChecked("cbShowSMS"));
+        QVERIFY(user().isChecked("cbAlarmLimit"));
+        QCOMPARE(user().text("edtInterval"), QStringLiteral("120"));
     }
 
     // Every box of the settings page writes its option as it changes, and a load puts the file's value into
@@ -350,23 +503,25 @@ private slots:
             &Options::AutoReceive,  &Options::InfoAboutReceivedSMS, &Options::ShowSMS,    &Options::SMSClient,
             &Options::SendSMSMode1, &Options::SendSMSMode2,         &Options::Statistics, &Options::Glue,
             &Options::AlarmLimit,   &Options::AlarmFinish};
-        m_f->cbAutoReceive->setChecked(true); // the notice stays ticked only beside the automatic check
-        auto *b = m_f->findChild<QCheckBox *>(box);
-        QVERIFY(b);
-        QCOMPARE(m_f->options().*fields[option], b->isChecked());
-        const bool want = !b->isChecked();
-        b->click();
-        QCOMPARE(b->isChecked(), want);
+        const QByteArray name = box.toLatin1();
+        user().choosePage("TS5");
+        user().setChecked("cbAutoReceive", true); // the notice stays ticked only beside the automatic check
+        const bool was = user().isChecked(name.constData());
+        QCOMPARE(m_f->options().*fields[option], was);
+        const bool want = !was;
+        user().setChecked(name.constData(), want);
+        QCOMPARE(user().isChecked(name.constData()), want);
         QCOMPARE(m_f->options().*fields[option], want);
-        m_f->btnSaveIni->click();
+        user().press("btnSaveIni");
 
         Tf again(m_dir->path());
-        QCOMPARE(again.findChild<QCheckBox *>(box)->isChecked(), want);
+        QCOMPARE(testui::WindowDriver(&again).isChecked(name.constData()), want);
         QCOMPARE(again.options().*fields[option], want);
     }
 
     // Numbers the program writes into its fields itself are shown whole, and a touch of the field by the
-    // user keeps them: a field that cut them would make the cut value real.
+    // user keeps them: a field that cut them would make the cut value real (the saved file shows the value
+    // the program holds).
     void storedNumbersShownWhole_data()
     {
         QTest::addColumn<QByteArray>("ini");
@@ -391,17 +546,13 @@ private slots:
         QFETCH(QString, field);
         QFETCH(QString, shown);
         m_f.reset();
-        QFile file(m_dir->filePath(QStringLiteral("_config_.ini")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(ini);
-        file.close();
-        m_f = std::make_unique<Tf>(m_dir->path());
+        writeIni(ini);
+        startWindow();
         m_f->show();
-        const auto value = [&] { return field == "edtInterval" ? m_f->CheckInterval : m_f->SendLimit; };
 
-        auto *edit = m_f->findChild<QLineEdit *>(field);
+        const QByteArray name = field.toLatin1();
+        auto *edit = user().widget<QLineEdit>(name.constData());
         QCOMPARE(edit->text(), shown);
-        QCOMPARE(value(), shown.toInt());
 
         // A touch: the last digit taken back and typed again.
         edit->setFocus();
@@ -409,15 +560,13 @@ private slots:
         QTest::keyClick(edit, Qt::Key_Backspace);
         testui::typeText(edit, shown.right(1));
         QCOMPARE(edit->text(), shown);
-        QCOMPARE(value(), shown.toInt());
 
         // Saving keeps the limit; an interval below the shortest is raised to it, in the field as well.
-        m_f->btnSaveIni->click();
+        user().press("btnSaveIni");
         const bool interval = field == "edtInterval";
         const QString saved = interval ? QStringLiteral("5") : shown;
         QCOMPARE(edit->text(), saved);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray bytes = file.readAll();
+        const QByteArray bytes = this->ini();
         const QByteArray line = (interval ? "Interval=" : "Phone1=") + saved.toLatin1() + "\r\n";
         QVERIFY2(bytes.contains(line), bytes.constData());
     }
@@ -426,23 +575,26 @@ private slots:
     {
         // What the field shows is what the program holds: a limit it could not hold is not typed at all.
         m_f->show();
-        m_f->edLimitPhone1->setFocus();
-        m_f->edLimitPhone1->selectAll();
-        testui::typeText(m_f->edLimitPhone1, QStringLiteral("99999999999"));
-        QCOMPARE(m_f->edLimitPhone1->text(), QStringLiteral("999999999"));
-        QCOMPARE(m_f->SendLimit, 999999999);
+        user().type("edLimitPhone1", QStringLiteral("99999999999"));
+        QCOMPARE(user().text("edLimitPhone1"), QStringLiteral("999999999"));
+        user().press("btnSaveIni");
+        QVERIFY2(ini().contains("[Limit]\r\nPhone1=999999999\r\n"), ini().constData());
     }
 
     void restoreWritesTheRestoredValues()
     {
-        m_f->edLimitPhone1->setText(QStringLiteral("10"));
-        m_f->SentCount = 9;
-        m_f->btnRestoreIni->click();
-        QCOMPARE(m_f->edLimitPhone1->text(), QStringLiteral("50"));
-        QCOMPARE(m_f->edtSMS_Sended1->text(), QStringLiteral("0"));
-        QFile ini(m_dir->filePath(QStringLiteral("_config_.ini")));
-        QVERIFY(ini.open(QIODevice::ReadOnly));
-        const QByteArray bytes = ini.readAll();
+        // Nine messages sent count nine.
+        user().typePhone(QStringLiteral("+79161234567"));
+        user().typeMessage(QStringLiteral("1\n2\n3\n4\n5\n6\n7\n8\n9"));
+        user().tick("tmrKeyboard");
+        user().pressSend();
+        QCOMPARE(m_engine->sent.size(), 9);
+        QCOMPARE(user().text("edtSMS_Sended1"), QStringLiteral("9"));
+        user().type("edLimitPhone1", QStringLiteral("10"));
+        user().press("btnRestoreIni");
+        QCOMPARE(user().text("edLimitPhone1"), QStringLiteral("50"));
+        QCOMPARE(user().text("edtSMS_Sended1"), QStringLiteral("0"));
+        const QByteArray bytes = ini();
         QVERIFY(bytes.contains("BaudRate=115200\r\n"));
         QVERIFY(bytes.contains("Timeout=120000\r\n"));
         QVERIFY(bytes.indexOf("[Limit]") < bytes.indexOf("[Sended]"));
@@ -452,9 +604,10 @@ private slots:
     void settingsPanelCentredOnResize()
     {
         m_f->show();
-        m_f->PC->setCurrentWidget(m_f->TS5);
+        user().choosePage("TS5");
         m_f->resize(1200, 800);
-        QTRY_COMPARE(m_f->pnlOptions->x(), (m_f->pnlLogo->width() - m_f->imgLogo->width()) / 2);
+        QTRY_COMPARE(user().widget("pnlOptions")->x(),
+                     (user().widget("pnlLogo")->width() - user().widget("imgLogo")->width()) / 2);
     }
 };
 

@@ -7,6 +7,7 @@
 #include "gui/shell/mainwindow.h"
 #include "support/sim_window.h"
 #include "support/ui.h"
+#include "support/window_driver.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -34,12 +35,14 @@ QByteArray linesOf(qint64 size, int lineLength)
     return out;
 }
 
-QStringList texts(const QListWidget *list)
+// The list or memo whose pop-up menu holds the command of the given object name.
+const char *ownerOf(const QByteArray &action)
 {
-    QStringList out;
-    for (int i = 0; i < list->count(); ++i)
-        out << list->item(i)->text();
-    return out;
+    return action.startsWith("N2_1")   ? "LB"
+           : action.startsWith("N3_1") ? "LB2"
+           : action.startsWith("N1_2") ? "memMessages"
+           : action.startsWith("N3_2") ? "mem1_IsName"
+                                       : "mem2_NoName";
 }
 
 } // namespace
@@ -63,23 +66,15 @@ class TestBigFiles : public QObject, testui::SimWindow
         assemble();
         m_f->OpenDialog1 = [this] { return m_answer; };
     }
+    // Chooses the command from the pop-up menu of its list or memo, by its caption.
     void trigger(const QByteArray &action)
     {
         QAction *a = m_f->findChild<QAction *>(QLatin1String(action));
         QVERIFY2(a, action.constData());
-        a->trigger();
+        user().pressMenuCommand(ownerOf(action), a->text().remove(QLatin1Char('&')));
     }
-    QString memoText(const QByteArray &action) const
-    {
-        QPlainTextEdit *memo = action.startsWith("N1_2")   ? m_f->memMessages
-                               : action.startsWith("N3_2") ? m_f->mem1_IsName
-                                                           : m_f->mem2_NoName;
-        return memo->toPlainText();
-    }
-    QListWidget *list(const QByteArray &action) const
-    {
-        return action.startsWith("N2_1") ? m_f->LB : m_f->LB2;
-    }
+    QString memoText(const QByteArray &action) const { return user().text(ownerOf(action)); }
+    QStringList listLines(const QByteArray &action) const { return user().list(ownerOf(action)); }
 
 private slots:
     void init()
@@ -121,9 +116,9 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(qint64, hugeSize);
         QFETCH(QString, warning);
-        m_f->memMessages->setPlainText(QStringLiteral("старый текст"));
-        m_f->mem1_IsName->setPlainText(QStringLiteral("Hi #"));
-        m_f->mem2_NoName->setPlainText(QStringLiteral("Hello"));
+        user().typeMessage(QStringLiteral("старый текст"));
+        user().type("mem1_IsName", QStringLiteral("Hi #"));
+        user().type("mem2_NoName", QStringLiteral("Hello"));
         const QString before = memoText(action);
         if (hugeSize > 0)
             makeHugeFile(QStringLiteral("big.txt"), hugeSize);
@@ -174,9 +169,12 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(qint64, hugeSize);
         QFETCH(QString, warning);
-        QListWidget *target = list(action);
-        target->addItems({QStringLiteral("79000000009;старая строка")});
-        const QStringList before = texts(target);
+        writeFile(QStringLiteral("old.txt"),
+                  cp1251::fromUnicode(QStringLiteral("79000000009;старая строка\r\n")));
+        m_answer = path(QStringLiteral("old.txt"));
+        trigger(ownerOf(action) == QByteArray("LB") ? "N2_1_Load" : "N3_1_Load");
+        const QStringList before = listLines(action);
+        QCOMPARE(before, QStringList{QStringLiteral("79000000009;старая строка")});
         if (hugeSize > 0)
             makeHugeFile(QStringLiteral("big.txt"), hugeSize);
         else
@@ -188,12 +186,12 @@ private slots:
 
         if (warning.isEmpty()) {
             QVERIFY(watcher.texts().isEmpty());
-            QCOMPARE(texts(target),
+            QCOMPARE(listLines(action),
                      (QStringList{QStringLiteral("79000000001;Hi"),
                                   QStringLiteral("79000000002;") + QString(65536 - 12, u'x')}));
         } else {
             QCOMPARE(watcher.texts(), QStringList{warning});
-            QCOMPARE(texts(target), before);
+            QCOMPARE(listLines(action), before);
         }
     }
 
@@ -233,12 +231,12 @@ private slots:
         testui::ModalWatcher watcher;
         makeWindow();
 
-        QCOMPARE(m_f->lbPhoneStorage->count(), entries);
-        QCOMPARE(m_f->cmbNames->count(), entries);
+        auto *names = user().widget<QComboBox>("cmbNames");
+        QCOMPARE(user().widget<QListWidget>("lbPhoneStorage")->count(), entries);
+        QCOMPARE(names->count(), entries);
         QCOMPARE(watcher.texts(), warning.isEmpty() ? QStringList() : QStringList{warning});
         // Every entry, the last one too, with its name beside its number.
-        if (entries > 0)
-            QCOMPARE(m_f->cmbNames->itemText(entries - 1), QStringLiteral("Name %1").arg(entries - 1));
+        if (entries > 0) QCOMPARE(names->itemText(entries - 1), QStringLiteral("Name %1").arg(entries - 1));
     }
 
     void settingsSavedIntoBigFile()
@@ -250,12 +248,13 @@ private slots:
         while (notes.size() < (10 << 20))
             notes += "note" + QByteArray::number(count++) + "=" + QByteArray(80, 'n') + "\r\n";
         const QByteArray head = "; kept\r\n[Options]\r\nSign=old\r\nUnknown=1\r\n";
-        writeFile(QStringLiteral("_config_.ini"), head + notes + "[SMSMode]\r\nModemInitString=ATZ\r\n");
+        writeFile(QStringLiteral("_config_.ini"),
+                  head + notes + "[SMSMode]\r\nModemInitString=ATZ\r\n[Sended]\r\nPhone1=17\r\n");
         makeWindow();
-        m_f->SentCount = 17;
-        m_f->edtSign->setText(QStringLiteral("Подпись"));
+        QCOMPARE(user().text("edtSMS_Sended1"), QStringLiteral("17"));
+        user().type("edtSign", QStringLiteral("Подпись"));
 
-        m_f->btnSaveIni->click(); // on the settings page, which is not in front
+        user().press("btnSaveIni"); // on the settings page, which is not in front
 
         QFile file(path(QStringLiteral("_config_.ini")));
         QVERIFY(file.open(QIODevice::ReadOnly));

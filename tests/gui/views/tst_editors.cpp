@@ -1,13 +1,14 @@
 // The pop-up commands of the mailing lists, the message memos and the log, offscreen, with the shared file
 // dialogs answered by the test.
-#include "core/text/cp1251.h"
 #include "gui/shell/mainwindow.h"
+#include "support/fake_engine.h"
+#include "support/text.h"
 #include "support/ui.h"
+#include "support/window_driver.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
-#include <QLabel>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -17,68 +18,62 @@
 
 #include <memory>
 
-namespace {
-
-QStringList items(const QListWidget *list)
-{
-    QStringList out;
-    for (int i = 0; i < list->count(); ++i)
-        out << list->item(i)->text();
-    return out;
-}
-
-QByteArray cp(const QString &text)
-{
-    return cp1251::fromUnicode(text);
-}
-
-} // namespace
-
 class TestEditors : public QObject
 {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<Tf> m_f;
-    QStringList m_dialogAnswers; // what the next dialogs return, in order; empty: cancelled
+    FakeEngine *m_engine = nullptr; // owned by the window
+    QStringList m_dialogAnswers;    // what the next dialogs return, in order; empty: cancelled
 
+    testui::WindowDriver user() const { return testui::WindowDriver(m_f.get()); }
+
+    // Chooses the menu command of the given object name from the pop-up menu of the list or memo it belongs
+    // to, by its caption, as the user does.
     void trigger(const char *action)
     {
+        const QByteArray name(action);
         QAction *a = m_f->findChild<QAction *>(QLatin1String(action));
         QVERIFY2(a, action);
-        a->trigger();
+        const char *owner = name.startsWith("N2_1_")   ? "LB"
+                            : name.startsWith("N3_1_") ? "LB2"
+                            : name.startsWith("N1_2_") ? "memMessages"
+                            : name.startsWith("N3_2_") ? "mem1_IsName"
+                            : name.startsWith("N3_3_") ? "mem2_NoName"
+                                                       : "LB_Log";
+        user().pressMenuCommand(owner, a->text().remove(QLatin1Char('&')));
     }
     QString path(const QString &name) const { return m_dir->filePath(name); }
-    void writeFile(const QString &name, const QByteArray &bytes)
-    {
-        QFile f(path(name));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
+    void writeFile(const QString &name, const QByteArray &bytes) { writeBytes(path(name), bytes); }
     QByteArray readFile(const QString &name) const
     {
         QFile f(path(name));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
-    void fill(QListWidget *list, const QStringList &lines)
+    // Fills the list of LB or LB2 with the lines, loaded from a file through its menu.
+    void fill(const QString &listName, const QStringList &lines)
     {
-        QList<QByteArray> entries;
+        QByteArray bytes;
         for (const QString &line : lines)
-            entries << cp(line);
-        m_f->setListLines(list, entries);
-        if (list == m_f->LB)
-            m_f->ShowListFigures();
-        else
-            m_f->ShowPersonalFigures();
+            bytes += cp1251::fromUnicode(line) + "\r\n";
+        writeFile(QStringLiteral("fill.txt"), bytes);
+        m_dialogAnswers << path(QStringLiteral("fill.txt"));
+        trigger(item(listName, "Load"));
+        QCOMPARE(items(listName), lines);
     }
-    QListWidget *list(const QString &name) const { return name == QLatin1String("LB") ? m_f->LB : m_f->LB2; }
-    QLineEdit *countField(const QString &name) const
+    QStringList items(const QString &listName) const { return user().list(listName.toLatin1().constData()); }
+    QListWidget *list(const QString &name) const
     {
-        return name == QLatin1String("LB") ? m_f->edtKolMes_Mode2 : m_f->edtKolMes_Mode3;
+        return user().widget<QListWidget>(name.toLatin1().constData());
     }
-    QLineEdit *totalField(const QString &name) const
+    QString countField(const QString &name) const
     {
-        return name == QLatin1String("LB") ? m_f->edtKol_mes_mode2 : m_f->edtKol_mes_mode3;
+        return user().text(name == QLatin1String("LB") ? "edtKolMes_Mode2" : "edtKolMes_Mode3");
+    }
+    QString totalField(const QString &name) const
+    {
+        return user().text(name == QLatin1String("LB") ? "edtKol_mes_mode2" : "edtKol_mes_mode3");
     }
     // The menu item of the list's pop-up menu for a command: Load, Save, Sort, Delete, Clear, Rus2Tr.
     QByteArray item(const QString &listName, const char *command) const
@@ -88,23 +83,39 @@ class TestEditors : public QObject
         if (c == "Sort" && prefix == "N2_1_") c = "Sorted";
         return prefix + c;
     }
+    // The send button is found resting, as after a send, so that a command that frees it shows.
+    void restTheSendButton() { user().widget<QPushButton>("btnSend")->setEnabled(false); }
+    // What the personalised mailing sends to each entry of the list, with the templates as they stand.
+    QStringList personalMailing(const QStringList &entries)
+    {
+        fill(QStringLiteral("LB2"), entries);
+        m_engine->sent.clear();
+        user().pressSend();
+        QStringList texts;
+        for (const FakeEngine::Sent &s : m_engine->sent)
+            texts << s.text;
+        return texts;
+    }
 
 private slots:
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
         m_f = std::make_unique<Tf>(m_dir->path());
+        m_engine = new FakeEngine;
+        m_f->setEngine(m_engine);
         m_dialogAnswers.clear();
         auto answer = [this] { return m_dialogAnswers.isEmpty() ? QString() : m_dialogAnswers.takeFirst(); };
         m_f->OpenDialog1 = answer;
         m_f->SaveDialog1 = answer;
         // A personal template whose text is all Latin and short, so totals are easy to follow.
-        m_f->mem1_IsName->setPlainText(QStringLiteral("Hi #"));
-        m_f->mem2_NoName->setPlainText(QStringLiteral("Hello"));
+        user().type("mem1_IsName", QStringLiteral("Hi #"));
+        user().type("mem2_NoName", QStringLiteral("Hello"));
     }
     void cleanup()
     {
         m_f.reset();
+        m_engine = nullptr;
         m_dir.reset();
     }
 
@@ -139,13 +150,13 @@ private slots:
         QFETCH(QStringList, lines);
         QFETCH(QString, total);
         writeFile(QStringLiteral("in.txt"), bytes);
-        m_f->btnSend->setEnabled(false);
+        restTheSendButton();
         m_dialogAnswers << path(QStringLiteral("in.txt"));
         trigger(item(listName, "Load"));
-        QCOMPARE(items(list(listName)), lines);
-        QCOMPARE(countField(listName)->text(), QString::number(lines.size()));
-        QCOMPARE(totalField(listName)->text(), total);
-        QVERIFY(m_f->btnSend->isEnabled());
+        QCOMPARE(items(listName), lines);
+        QCOMPARE(countField(listName), QString::number(lines.size()));
+        QCOMPARE(totalField(listName), total);
+        QVERIFY(user().isEnabled("btnSend"));
     }
 
     void loadTellsOfReplacedCharacters()
@@ -153,8 +164,8 @@ private slots:
         writeFile(QStringLiteral("in.txt"), QByteArray("79000000001;李 😀\n"));
         m_dialogAnswers << path(QStringLiteral("in.txt"));
         trigger("N2_1_Load");
-        QCOMPARE(items(m_f->LB), QStringList{"79000000001;? ?"});
-        QVERIFY2(displayText(m_f->trace()).contains(QStringLiteral("(2)")), m_f->trace().constData());
+        QCOMPARE(items("LB"), QStringList{"79000000001;? ?"});
+        QVERIFY2(user().status().contains(QStringLiteral("(2)")), qPrintable(user().status()));
     }
 
     void loadCancelledShowsFiguresAnew_data()
@@ -166,35 +177,35 @@ private slots:
     void loadCancelledShowsFiguresAnew()
     {
         QFETCH(QString, listName);
-        list(listName)->addItems({"79000000001;a", "79000000002;b"}); // figures not yet shown
-        m_f->btnSend->setEnabled(false);
+        fill(listName, {"79000000001;a", "79000000002;b"});
+        restTheSendButton();
         trigger(item(listName, "Load"));
-        QCOMPARE(list(listName)->count(), 2);
-        QCOMPARE(countField(listName)->text(), QStringLiteral("2"));
-        QCOMPARE(totalField(listName)->text(), QStringLiteral("2"));
-        QVERIFY(m_f->btnSend->isEnabled());
+        QCOMPARE(items(listName).size(), 2);
+        QCOMPARE(countField(listName), QStringLiteral("2"));
+        QCOMPARE(totalField(listName), QStringLiteral("2"));
+        QVERIFY(user().isEnabled("btnSend"));
     }
 
     void loadUnreadableFileChangesNothing()
     {
-        fill(m_f->LB, {"79000000001;a"});
-        m_f->btnSend->setEnabled(false);
+        fill("LB", {"79000000001;a"});
+        restTheSendButton();
         m_dialogAnswers << path(QStringLiteral("no such file.txt"));
         trigger("N2_1_Load");
-        QCOMPARE(items(m_f->LB), QStringList{"79000000001;a"});
-        QCOMPARE(m_f->edtKolMes_Mode2->text(), QStringLiteral("1"));
-        QVERIFY(!m_f->btnSend->isEnabled());
+        QCOMPARE(items("LB"), QStringList{"79000000001;a"});
+        QCOMPARE(user().text("edtKolMes_Mode2"), QStringLiteral("1"));
+        QVERIFY(!user().isEnabled("btnSend"));
     }
 
     void clearLeavesSendButton()
     {
-        fill(m_f->LB, {"79000000001;a"});
-        m_f->btnSend->setEnabled(false);
+        fill("LB", {"79000000001;a"});
+        restTheSendButton();
         trigger("N2_1_Clear");
-        QCOMPARE(m_f->LB->count(), 0);
-        QCOMPARE(m_f->edtKolMes_Mode2->text(), QStringLiteral("0"));
-        QCOMPARE(m_f->edtKol_mes_mode2->text(), QStringLiteral("0"));
-        QVERIFY(!m_f->btnSend->isEnabled());
+        QCOMPARE(items("LB").size(), 0);
+        QCOMPARE(user().text("edtKolMes_Mode2"), QStringLiteral("0"));
+        QCOMPARE(user().text("edtKol_mes_mode2"), QStringLiteral("0"));
+        QVERIFY(!user().isEnabled("btnSend"));
     }
 
     void savedFiles_data()
@@ -207,20 +218,34 @@ private slots:
         QTest::newRow("composer, no final break") << QByteArray("N1_2_Save") << QByteArray("a\r\nb");
         QTest::newRow("personal template") << QByteArray("N3_2_Save") << cp("Привет, #\r\nпока");
         QTest::newRow("general template") << QByteArray("N3_3_Save") << QByteArray("Hello");
-        QTest::newRow("log keeps its empty lines") << QByteArray("N6_Save") << QByteArray("x\r\n\r\ny\r\n");
     }
     void savedFiles()
     {
         QFETCH(QByteArray, action);
         QFETCH(QByteArray, bytes);
-        fill(m_f->LB, {"79000000001;ж", "", "b"});
-        fill(m_f->LB2, {"1;x"});
-        m_f->memMessages->setPlainText(QStringLiteral("a\nb"));
-        m_f->mem1_IsName->setPlainText(QStringLiteral("Привет, #\nпока"));
-        for (const char *line : {"x", "", "y"})
-            m_f->AddLogLine(line);
+        fill("LB", {"79000000001;ж", "", "b"});
+        fill("LB2", {"1;x"});
+        user().typeMessage(QStringLiteral("a\nb"));
+        user().type("mem1_IsName", QStringLiteral("Привет, #\nпока"));
         m_dialogAnswers << path(QStringLiteral("out"));
         trigger(action);
+        QCOMPARE(readFile(QStringLiteral("out.txt")), bytes);
+    }
+
+    // The log of a mailing, with the empty line that closes each message's block, is saved line by line.
+    void savedLogKeepsItsEmptyLines()
+    {
+        fill("LB", {"79000000001;x"});
+        user().choosePage("TS2");
+        user().pressSend();
+        QCOMPARE(m_engine->sent.size(), 1);
+        const QStringList log = user().log();
+        QVERIFY(log.contains(QString()));
+        QByteArray bytes;
+        for (const QString &line : log)
+            bytes += cp1251::fromUnicode(line) + "\r\n";
+        m_dialogAnswers << path(QStringLiteral("out"));
+        trigger("N6_Save");
         QCOMPARE(readFile(QStringLiteral("out.txt")), bytes);
     }
 
@@ -262,7 +287,8 @@ private slots:
 
     void saveCancelledWritesNothing()
     {
-        fill(m_f->LB, {"a"});
+        fill("LB", {"a"});
+        QFile::remove(path(QStringLiteral("fill.txt")));
         trigger("N2_1_Save");
         QCOMPARE(QDir(m_dir->path()).entryList({"*.txt"}), QStringList());
     }
@@ -284,14 +310,14 @@ private slots:
         QFETCH(QString, listName);
         QFETCH(QStringList, lines);
         QFETCH(QStringList, sorted);
-        fill(list(listName), lines);
+        fill(listName, lines);
         trigger(item(listName, "Sort"));
-        QCOMPARE(items(list(listName)), sorted);
+        QCOMPARE(items(listName), sorted);
         // Sorted once: a later load keeps the file's order.
         writeFile(QStringLiteral("in.txt"), "b\na\n");
         m_dialogAnswers << path(QStringLiteral("in.txt"));
         trigger(item(listName, "Load"));
-        QCOMPARE(items(list(listName)), (QStringList{"b", "a"}));
+        QCOMPARE(items(listName), (QStringList{"b", "a"}));
     }
 
     void deleteLine_data()
@@ -303,38 +329,38 @@ private slots:
     void deleteLine()
     {
         QFETCH(QString, listName);
-        QListWidget *lb = list(listName);
-        fill(lb, {"79000000001;a", "79000000002;b", "79000000003;c"});
-        lb->clearSelection();
+        const QByteArray name = listName.toLatin1();
+        fill(listName, {"79000000001;a", "79000000002;b", "79000000003;c"});
+        QVERIFY(list(listName)->selectedItems().isEmpty());
         trigger(item(listName, "Delete"));
-        QCOMPARE(lb->count(), 3);
+        QCOMPARE(items(listName).size(), 3);
 
-        lb->setCurrentRow(1);
+        user().choosePage(listName == QLatin1String("LB") ? "TS2" : "TS3");
+        user().clickLine(name.constData(), 1);
+        QVERIFY(QTest::qWaitForWindowExposed(m_f.get()));
         trigger(item(listName, "Delete"));
-        QCOMPARE(items(lb), (QStringList{"79000000001;a", "79000000003;c"}));
-        QCOMPARE(countField(listName)->text(), QStringLiteral("2"));
-        QCOMPARE(totalField(listName)->text(), QStringLiteral("2"));
+        QCOMPARE(items(listName), (QStringList{"79000000001;a", "79000000003;c"}));
+        QCOMPARE(countField(listName), QStringLiteral("2"));
+        QCOMPARE(totalField(listName), QStringLiteral("2"));
 
         // A double click does the same.
-        m_f->show();
-        m_f->PC->setCurrentWidget(listName == QLatin1String("LB") ? m_f->TS2 : m_f->TS3);
-        QVERIFY(QTest::qWaitForWindowExposed(m_f.get()));
+        QListWidget *lb = list(listName);
         const QRect r = lb->visualItemRect(lb->item(0));
         QTest::mouseClick(lb->viewport(), Qt::LeftButton, {}, r.center());
         QTest::mouseDClick(lb->viewport(), Qt::LeftButton, {}, r.center());
-        QCOMPARE(items(lb), QStringList{"79000000003;c"});
-        QCOMPARE(countField(listName)->text(), QStringLiteral("1"));
-        QCOMPARE(totalField(listName)->text(), QStringLiteral("1"));
+        QCOMPARE(items(listName), QStringList{"79000000003;c"});
+        QCOMPARE(countField(listName), QStringLiteral("1"));
+        QCOMPARE(totalField(listName), QStringLiteral("1"));
     }
 
     void compressList()
     {
-        fill(m_f->LB, {"79000000001 ; Привет , мир !", "", "79000000002;a , b"});
-        QCOMPARE(m_f->edtKol_mes_mode2->text(), QStringLiteral("1"));
+        fill("LB", {"79000000001 ; Привет , мир !", "", "79000000002;a , b"});
+        QCOMPARE(user().text("edtKol_mes_mode2"), QStringLiteral("1"));
         trigger("N2_1_Compress");
-        QCOMPARE(items(m_f->LB), (QStringList{"79000000001;Привет,мир!", "", "79000000002;a,b"}));
-        QCOMPARE(m_f->edtKol_mes_mode2->text(), QStringLiteral("2"));
-        QCOMPARE(m_f->edtKolMes_Mode2->text(), QStringLiteral("3"));
+        QCOMPARE(items("LB"), (QStringList{"79000000001;Привет,мир!", "", "79000000002;a,b"}));
+        QCOMPARE(user().text("edtKol_mes_mode2"), QStringLiteral("2"));
+        QCOMPARE(user().text("edtKolMes_Mode2"), QStringLiteral("3"));
     }
 
     void transliterateList_data()
@@ -362,11 +388,11 @@ private slots:
         QFETCH(QStringList, latin);
         QFETCH(QString, totalBefore);
         QFETCH(QString, totalAfter);
-        fill(list(listName), lines);
-        QCOMPARE(totalField(listName)->text(), totalBefore);
+        fill(listName, lines);
+        QCOMPARE(totalField(listName), totalBefore);
         trigger(item(listName, "Rus2Tr"));
-        QCOMPARE(items(list(listName)), latin);
-        QCOMPARE(totalField(listName)->text(), totalAfter);
+        QCOMPARE(items(listName), latin);
+        QCOMPARE(totalField(listName), totalAfter);
     }
 
     void composerLoad()
@@ -374,27 +400,29 @@ private slots:
         writeFile(QStringLiteral("m.txt"), QByteArray("первая\nвторая"));
         m_dialogAnswers << path(QStringLiteral("m.txt"));
         trigger("N1_2_Load");
-        QCOMPARE(m_f->memMessages->toPlainText(), QStringLiteral("первая\nвторая"));
-        QCOMPARE(m_f->lblAllSMS->text(), QStringLiteral("2"));
+        QCOMPARE(user().text("memMessages"), QStringLiteral("первая\nвторая"));
+        QCOMPARE(user().widget<QLabel>("lblAllSMS")->text(), QStringLiteral("2"));
 
         // Cancelled: the text stays and is counted anew.
-        m_f->memMessages->setPlainText(QStringLiteral("a\nb\nc"));
+        user().typeMessage(QStringLiteral("a\nb\nc"));
         trigger("N1_2_Load");
-        QCOMPARE(m_f->memMessages->toPlainText(), QStringLiteral("a\nb\nc"));
-        QCOMPARE(m_f->lblAllSMS->text(), QStringLiteral("3"));
+        QCOMPARE(user().text("memMessages"), QStringLiteral("a\nb\nc"));
+        QCOMPARE(user().widget<QLabel>("lblAllSMS")->text(), QStringLiteral("3"));
     }
 
     void composerSaveThenLoad()
     {
-        m_f->memMessages->setPlainText(QStringLiteral("a\nb"));
+        user().typeMessage(QStringLiteral("a\nb"));
         m_dialogAnswers << path(QStringLiteral("c")) << path(QStringLiteral("c.txt"));
         trigger("N1_2_Save");
         QCOMPARE(readFile(QStringLiteral("c.txt")), QByteArray("a\r\nb"));
-        m_f->memMessages->clear();
+        user().typeMessage(QString());
         trigger("N1_2_Load");
-        QCOMPARE(m_f->memMessages->toPlainText(), QStringLiteral("a\nb"));
+        QCOMPARE(user().text("memMessages"), QStringLiteral("a\nb"));
     }
 
+    // Each command of the personal template memo rebuilds the template the mailing sends at once: the
+    // mailing's page is in front all along, so no page change rebuilds it instead.
     void templateCommands_data()
     {
         QTest::addColumn<QByteArray>("action");
@@ -422,45 +450,55 @@ private slots:
         QFETCH(QByteArray, file);
         QFETCH(QString, after);
         QFETCH(int, changes);
-        m_f->mem1_IsName->setPlainText(before);
+        user().choosePage("TS3");
+        fill("LB2", {"79000000001;Bob"});
+        user().type("mem1_IsName", before);
         if (!file.isEmpty()) {
             writeFile(QStringLiteral("t.txt"), file);
             m_dialogAnswers << path(QStringLiteral("t.txt"));
         }
-        QSignalSpy spy(m_f->mem1_IsName, &QPlainTextEdit::textChanged);
+        QSignalSpy spy(user().widget<QPlainTextEdit>("mem1_IsName"), &QPlainTextEdit::textChanged);
         trigger(action);
-        QCOMPARE(m_f->mem1_IsName->toPlainText(), after);
+        QCOMPARE(user().text("mem1_IsName"), after);
         QCOMPARE(spy.count(), changes);
-        QString joined = after;
-        QCOMPARE(m_f->PersonalTemplate, cp(joined.replace(QLatin1Char('\n'), QLatin1Char('~'))));
+        if (after.isEmpty()) {
+            QCOMPARE(user().text("edtKol_mes_mode3"), QStringLiteral("0"));
+        } else {
+            QString expected = after;
+            expected.replace(QLatin1Char('#'), QLatin1String("Bob"))
+                .replace(QLatin1Char('\n'), QLatin1Char('\r'));
+            QCOMPARE(personalMailing({"79000000001;Bob"}), QStringList{expected});
+        }
     }
 
     void generalTemplateCommands()
     {
-        m_f->mem2_NoName->setPlainText(QStringLiteral("Добрый , день"));
+        user().choosePage("TS3");
+        user().type("mem2_NoName", QStringLiteral("Добрый , день"));
         trigger("N3_3_Compress");
-        QCOMPARE(m_f->GeneralTemplate, cp(QStringLiteral("Добрый,день")));
+        QCOMPARE(personalMailing({"79000000002"}), QStringList{"Добрый,день"});
         trigger("N3_3_Rus2Tr");
-        QCOMPARE(m_f->GeneralTemplate, QByteArray("Dobryj,den'"));
+        QCOMPARE(personalMailing({"79000000002"}), QStringList{"Dobryj,den'"});
         trigger("N3_3_Clear");
-        QCOMPARE(m_f->GeneralTemplate, QByteArray());
+        QCOMPARE(user().text("edtKol_mes_mode3"), QStringLiteral("0"));
     }
 
     void clearingTheTemplateRecountsAtOnce()
     {
-        fill(m_f->LB2, {"79000000001;Bob", "79000000002;Ann"});
-        QCOMPARE(m_f->edtKol_mes_mode3->text(), QStringLiteral("2"));
+        fill("LB2", {"79000000001;Bob", "79000000002;Ann"});
+        QCOMPARE(user().text("edtKol_mes_mode3"), QStringLiteral("2"));
         trigger("N3_2_Clear");
-        QCOMPARE(m_f->PersonalTemplate, QByteArray());
-        QCOMPARE(m_f->edtKol_mes_mode3->text(), QStringLiteral("0"));
+        QCOMPARE(user().text("edtKol_mes_mode3"), QStringLiteral("0"));
     }
 
     void clearLog()
     {
-        m_f->AddLogLine("x");
-        m_f->AddLogLine("");
+        fill("LB", {"79000000001;x"});
+        user().choosePage("TS2");
+        user().pressSend();
+        QVERIFY(user().log().size() > 1);
         trigger("N6_Clear");
-        QCOMPARE(m_f->LB_Log->count(), 0);
+        QCOMPARE(user().log().size(), 0);
     }
 };
 

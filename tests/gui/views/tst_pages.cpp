@@ -1,14 +1,10 @@
 // Page visibility from the settings page and the settings file, the page change, and the window magnet.
-#include "core/text/cp1251.h"
 #include "gui/shell/mainwindow.h"
-#include "gui/views/form_magnet.h"
+#include "support/fake_engine.h"
+#include "support/text.h"
+#include "support/window_driver.h"
 
-#include <QCheckBox>
 #include <QFile>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QPlainTextEdit>
-#include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -16,36 +12,50 @@
 
 #include <memory>
 
-namespace {
-
-QStringList shownPages(const Tf &f)
-{
-    QStringList out;
-    for (int i = 0; i < f.PC->count(); ++i)
-        if (f.PC->isTabVisible(i)) out << f.PC->widget(i)->objectName();
-    return out;
-}
-
-} // namespace
-
 class TestPages : public QObject
 {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<Tf> m_f;
+    FakeEngine *m_engine = nullptr; // owned by the window
 
-    std::unique_ptr<Tf> startWith(const QByteArray &options)
+    testui::WindowDriver user() const { return testui::WindowDriver(m_f.get()); }
+
+    void start(const QByteArray &options = {})
     {
-        QFile ini(m_dir->filePath(QStringLiteral("_config_.ini")));
-        if (!ini.open(QIODevice::WriteOnly)) return nullptr;
-        ini.write("[Options]\r\n" + options);
-        ini.close();
-        return std::make_unique<Tf>(m_dir->path());
+        if (!options.isEmpty())
+            writeBytes(m_dir->filePath(QStringLiteral("_config_.ini")), "[Options]\r\n" + options);
+        m_f = std::make_unique<Tf>(m_dir->path());
+        m_engine = new FakeEngine;
+        m_f->setEngine(m_engine);
+    }
+    QStringList shownPages() const
+    {
+        auto *pages = user().widget<QTabWidget>("PC");
+        QStringList out;
+        for (int i = 0; i < pages->count(); ++i)
+            if (pages->isTabVisible(i)) out << pages->widget(i)->objectName();
+        return out;
+    }
+    QString front() const { return user().widget<QTabWidget>("PC")->currentWidget()->objectName(); }
+    // Loads the lines into the personalised mailing's list through its pop-up menu.
+    void loadPersonalList(const QByteArray &bytes)
+    {
+        const QString file = m_dir->filePath(QStringLiteral("list.txt"));
+        writeBytes(file, bytes);
+        m_f->OpenDialog1 = [file] { return file; };
+        user().pressMenuCommand("LB2", QStringLiteral("Загрузить"));
     }
 
 private slots:
     void init() { m_dir = std::make_unique<QTemporaryDir>(); }
-    void cleanup() { m_dir.reset(); }
+    void cleanup()
+    {
+        m_f.reset();
+        m_engine = nullptr;
+        m_dir.reset();
+    }
 
     void startUpPages_data()
     {
@@ -68,91 +78,114 @@ private slots:
         QFETCH(QByteArray, options);
         QFETCH(QStringList, shown);
         QFETCH(QString, front);
-        const std::unique_ptr<Tf> f = startWith(options);
-        QVERIFY(f);
-        QCOMPARE(shownPages(*f), shown);
-        QCOMPARE(f->PC->currentWidget()->objectName(), front);
-        QCOMPARE(f->cb_enable_TS1->isChecked(), shown.contains(QLatin1String("TS1")));
-        QVERIFY(f->failedStartupSteps().isEmpty());
+        start(options);
+        QCOMPARE(shownPages(), shown);
+        QCOMPARE(this->front(), front);
+        QCOMPARE(user().isChecked("cb_enable_TS1"), shown.contains(QLatin1String("TS1")));
+        QVERIFY(m_f->failedStartupSteps().isEmpty());
     }
 
     void boxesHideAndShowTabs()
     {
-        Tf f(m_dir->path());
-        f.PC->setCurrentWidget(f.TS5);
-        for (QCheckBox *box : {f.cb_enable_TS1, f.cb_enable_TS2, f.cb_enable_TS3, f.cb_enable_TS6})
-            box->click();
-        QCOMPARE(shownPages(f), QStringList{"TS5"});
-        QCOMPARE(f.PC->currentWidget(), f.TS5);
+        start();
+        user().choosePage("TS5");
+        for (const char *box : {"cb_enable_TS1", "cb_enable_TS2", "cb_enable_TS3", "cb_enable_TS6"})
+            user().setChecked(box, false);
+        QCOMPARE(shownPages(), QStringList{"TS5"});
+        QCOMPARE(front(), QStringLiteral("TS5"));
 
-        // A hidden page keeps working: the log still takes lines.
-        f.AddLogLine("line");
-        QCOMPARE(f.LB_Log->count(), 1);
+        // A hidden page keeps working: the log still takes the line of a message sent.
+        user().setChecked("cb_enable_TS1", true);
+        QCOMPARE(shownPages(), (QStringList{"TS1", "TS5"}));
+        user().choosePage("TS1");
+        user().typePhone(QStringLiteral("+79161234567"));
+        user().typeMessage(QStringLiteral("hi"));
+        user().pressSend();
+        QCOMPARE(m_engine->sent.size(), 1);
+        QCOMPARE(user().log().size(), 1);
+        user().choosePage("TS5");
+        user().setChecked("cb_enable_TS1", false);
 
-        f.cb_enable_TS6->click();
-        QCOMPARE(shownPages(f), (QStringList{"TS6", "TS5"}));
-        f.btnRestoreIniClick();
-        QCOMPARE(shownPages(f), (QStringList{"TS1", "TS2", "TS3", "TS6", "TS5"}));
-        QCOMPARE(f.PC->currentWidget(), f.TS5);
+        user().setChecked("cb_enable_TS6", true);
+        QCOMPARE(shownPages(), (QStringList{"TS6", "TS5"}));
+        user().press("btnRestoreIni");
+        QCOMPARE(shownPages(), (QStringList{"TS1", "TS2", "TS3", "TS6", "TS5"}));
+        QCOMPARE(front(), QStringLiteral("TS5"));
     }
 
+    // The templates a personalised mailing sends are the memos as they stand when the page is entered; the
+    // total shown stays as it was.
     void enteringThePersonalPageRebuildsTemplates()
     {
-        Tf f(m_dir->path());
-        f.setListLines(f.LB2, {"79000000001;Bob"});
-        f.ShowPersonalFigures();
-        const QString total = f.edtKol_mes_mode3->text();
-        // Changed without a change event: the templates lag until the page is entered.
-        f.mem1_IsName->blockSignals(true);
-        f.mem1_IsName->setPlainText(QStringLiteral("Hi #\n") + QString(200, QLatin1Char('x')));
-        f.mem1_IsName->blockSignals(false);
-        QVERIFY(!f.PersonalTemplate.startsWith("Hi #"));
+        start();
+        user().choosePage("TS3");
+        loadPersonalList("79000000001;Bob\r\n");
+        user().choosePage("TS1");
+        user().type("mem1_IsName", QStringLiteral("Hi #\n") + QString(200, QLatin1Char('x')));
+        const QString total = user().text("edtKol_mes_mode3");
 
-        f.PC->setCurrentWidget(f.TS3);
-        QCOMPARE(f.PersonalTemplate, "Hi #~" + QByteArray(200, 'x'));
-        QCOMPARE(f.edtKol_mes_mode3->text(), total);
+        user().choosePage("TS3");
+        QCOMPARE(user().text("edtKol_mes_mode3"), total);
+        user().pressSend();
+        QCOMPARE(m_engine->sent.size(), 1);
+        QCOMPARE(m_engine->sent.at(0).number, QStringLiteral("79000000001"));
+        QVERIFY2(m_engine->sent.at(0).text.startsWith(QStringLiteral("Hi Bob")),
+                 qPrintable(m_engine->sent.at(0).text));
+        QVERIFY(m_engine->sent.at(0).text.endsWith(QString(200, QLatin1Char('x'))));
     }
 
     void defaultTemplatesAreReadyAtStart()
     {
         // The personalised page may be in front without the user entering it (the composer page hidden).
-        const std::unique_ptr<Tf> f = startWith("SMSClient=0\r\nSendSMSMode1=0\r\n");
-        QVERIFY(f);
-        QCOMPARE(f->PC->currentWidget(), f->TS3);
-        QVERIFY(f->PersonalTemplate.startsWith(cp1251::fromUnicode(QStringLiteral("Уваж. ####"))));
-        QVERIFY(f->GeneralTemplate.startsWith(cp1251::fromUnicode(QStringLiteral("Добрый день!~"))));
+        start("SMSClient=0\r\nSendSMSMode1=0\r\n");
+        QCOMPARE(front(), QStringLiteral("TS3"));
+        loadPersonalList("79000000001;Bob\r\n79000000002\r\n");
+        user().pressSend();
+        QCOMPARE(m_engine->sent.size(), 2);
+        QVERIFY2(m_engine->sent.at(0).text.startsWith(QStringLiteral("Уваж. Bob")),
+                 qPrintable(m_engine->sent.at(0).text));
+        QVERIFY2(m_engine->sent.at(1).text.startsWith(QStringLiteral("Добрый день!")),
+                 qPrintable(m_engine->sent.at(1).text));
     }
 
     void magnet()
     {
-        Tf f(m_dir->path());
-        f.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&f));
-        const QRect available = f.screen()->availableGeometry();
+        start();
+        m_f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_f.get()));
+        const QRect available = m_f->screen()->availableGeometry();
         const int y = available.y() + 40;
 
-        f.move(available.x() + 5, y);
-        QTRY_COMPARE_WITH_TIMEOUT(f.frameGeometry().topLeft(), QPoint(available.x(), y), 5000);
+        m_f->move(available.x() + 5, y);
+        QTRY_COMPARE_WITH_TIMEOUT(m_f->frameGeometry().topLeft(), QPoint(available.x(), y), 5000);
 
-        f.cbGlue->click();
-        QVERIFY(!f.cbGlue->isChecked());
-        f.move(available.x() + 6, y);
-        QTRY_COMPARE_WITH_TIMEOUT(f.pos(), QPoint(available.x() + 6, y), 5000);
+        user().choosePage("TS5");
+        user().setChecked("cbGlue", false);
+        QVERIFY(!user().isChecked("cbGlue"));
+        m_f->move(available.x() + 6, y);
+        QTRY_COMPARE_WITH_TIMEOUT(m_f->pos(), QPoint(available.x() + 6, y), 5000);
         QCoreApplication::processEvents(); // no late snap arrives
-        QCOMPARE(f.pos(), QPoint(available.x() + 6, y));
+        QCOMPARE(m_f->pos(), QPoint(available.x() + 6, y));
 
-        f.cbGlue->click();
-        f.move(available.x() + 7, y);
-        QTRY_COMPARE_WITH_TIMEOUT(f.frameGeometry().topLeft(), QPoint(available.x(), y), 5000);
+        user().setChecked("cbGlue", true);
+        m_f->move(available.x() + 7, y);
+        QTRY_COMPARE_WITH_TIMEOUT(m_f->frameGeometry().topLeft(), QPoint(available.x(), y), 5000);
     }
 
+    // Off from the file: no edge of the screen pulls the window. (The offscreen screen is barely larger than
+    // the smallest window, so only the top left corner can be tried alone.)
     void magnetOffFromTheSettingsFile()
     {
-        const std::unique_ptr<Tf> f = startWith("Glue=0\r\n");
-        QVERIFY(f);
-        QVERIFY(!f->cbGlue->isChecked());
-        const SnapEdges e = f->FormMagnet1->screenEdges();
-        QVERIFY(!e.left && !e.top && !e.right && !e.bottom);
+        start("Glue=0\r\n");
+        QVERIFY(!user().isChecked("cbGlue"));
+        m_f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_f.get()));
+        const QRect available = m_f->screen()->availableGeometry();
+        const QPoint near(available.x() + 6, available.y() + 6);
+        m_f->move(near);
+        QTRY_COMPARE_WITH_TIMEOUT(m_f->frameGeometry().topLeft(), near, 5000);
+        QCoreApplication::processEvents(); // no late snap arrives
+        QCOMPARE(m_f->frameGeometry().topLeft(), near);
     }
 };
 
