@@ -252,9 +252,13 @@ private slots:
         QFETCH(bool, sending);
         QFETCH(QString, shown);
         readShown(3);
-        // To the tray and back: the three messages shown count as seen.
+        // To the tray and back: the three messages shown count as seen. The platform repeats each change of
+        // the window's state when events next run; that is let happen here, not in the middle of the steps.
+        m_f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_f));
         m_f->showMinimized();
         m_f->showNormal();
+        QCoreApplication::processEvents();
         int refreshes = -1;
         QString status;
         const auto press = [&] {
