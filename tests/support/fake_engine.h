@@ -20,7 +20,7 @@ public:
     bool enabled = true;
     int refreshes = 0;
     InboxStorage usage; // what storage() tells
-    // Runs at each refresh, while the window is reading: a test takes its steps there that must meet a read
+    // Runs at each refresh, while the window is reading: the place for a test's steps that must meet a read
     // in progress.
     std::function<void()> onRefresh;
 

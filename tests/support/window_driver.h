@@ -168,8 +168,13 @@ public:
     // Each group of suites adds its own steps below, in its own block.
 
     // ---- T1: sending and the incoming list ----
-    // What the sent counter beside the send button shows.
-    int sentCount() const { return widget<QLineEdit>("edtSMS_Sended1")->text().toInt(); }
+    // What the sent counter beside the send button shows; -1 when it shows no number.
+    int sentCount() const
+    {
+        bool ok = false;
+        const int n = widget<QLineEdit>("edtSMS_Sended1")->text().toInt(&ok);
+        return ok ? n : -1;
+    }
     // "Получить входящие сообщения" from the incoming list's menu.
     void checkInbox() const
     {
