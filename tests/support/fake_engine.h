@@ -20,12 +20,16 @@ public:
     bool enabled = true;
     int refreshes = 0;
     InboxStorage usage; // what storage() tells
+    // Runs at each refresh, while the window is reading: the place for a test's steps that must meet a read
+    // in progress.
+    std::function<void()> onRefresh;
 
     void setEnabled(bool e) override { enabled = e; }
     bool isEnabled() const override { return enabled; }
     bool refresh(int) override
     {
         ++refreshes;
+        if (onRefresh) onRefresh();
         return true;
     }
     InboxStorage storage() const override { return usage; }

@@ -167,6 +167,22 @@ public:
 
     // Each group of suites adds its own steps below, in its own block.
 
+    // ---- T1: sending and the incoming list ----
+    // What the sent counter beside the send button shows; -1 when it shows no number.
+    int sentCount() const
+    {
+        bool ok = false;
+        const int n = widget<QLineEdit>("edtSMS_Sended1")->text().toInt(&ok);
+        return ok ? n : -1;
+    }
+    // "Получить входящие сообщения" from the incoming list's menu.
+    void checkInbox() const
+    {
+        pressMenuCommand("lbInputMessages", QStringLiteral("Получить входящие сообщения"));
+    }
+    // The composer's rest after the last key has passed: typing no longer holds the inbox check back.
+    void endTyping() const { tick("tmrKeyboard"); }
+
 private:
     QWidget *m_window;
 };

@@ -3,31 +3,18 @@
 // to the send counter, whether the long texts go linked or as separate messages.
 #include "core/modem/pdu.h"
 #include "core/modem/sms_engine.h"
-#include "gui/shell/mainwindow.h"
 #include "support/sim_window.h"
 
-#include <QCheckBox>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QTemporaryDir>
 #include <QTest>
 
 Q_DECLARE_METATYPE(pdu::Coding)
-
-#include <memory>
 
 class TestCountedSent : public QObject, testui::SimWindow
 {
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        start();
-        m_f->cbSign->setChecked(false);
-        m_f->edLimitPhone1->setText(QStringLiteral("1000000"));
-    }
     void cleanup() { finish(); }
 
     void partsShownAreThePartsSent_data()
@@ -67,15 +54,17 @@ private slots:
         QFETCH(pdu::Coding, coding);
         QFETCH(int, parts);
 
-        m_f->SMS1->setLongMessage(longMessage);
+        // How long texts go is the settings file's; the limit leaves room for every row.
+        start("[SMSMode]\r\nLongMessage=" + QByteArray::number(longMessage) +
+              "\r\n[Limit]\r\nPhone1=1000000\r\n");
         const testui::WindowDriver user = this->user();
+        user.setChecked("cbSign", false);
         user.typePhone(QStringLiteral("+79161234567"));
         user.typeMessage(text);
-        m_f->UpdateComposerStats();
         QCOMPARE(user.text("edtKol_mes"), QString::number(parts));
         QCOMPARE(user.widget<QLabel>("lblAllSMS")->text(), QString::number(parts));
 
-        const int before = m_f->SentCount;
+        const int before = user.sentCount();
         user.pressSend();
         const QList<pdu::Message> got = submitted();
         QCOMPARE(int(got.size()), parts);
@@ -86,7 +75,7 @@ private slots:
             joined += message.text;
         }
         QCOMPARE(joined, text);
-        QCOMPARE(m_f->SentCount - before, parts);
+        QCOMPARE(user.sentCount() - before, parts);
     }
 };
 

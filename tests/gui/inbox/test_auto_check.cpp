@@ -1,27 +1,19 @@
 // The automatic inbox check, its three settings controls, and the window going to the tray and back, against
 // an engine whose inbox the test fills. Ticks are given by hand where their count matters.
-#include "core/text/cp1251.h"
 #include "gui/shell/mainwindow.h"
 #include "support/fake_engine.h"
+#include "support/fake_window.h"
 #include "support/text.h"
-#include "support/ui.h"
 
-#include <QCheckBox>
-#include <QFile>
+#include <QAction>
 #include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QPointer>
-#include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
 #include <QTimer>
 
-#include <memory>
-#include <optional>
+#include <functional>
 
 namespace {
 
@@ -34,65 +26,124 @@ InboxMessage message(int n)
 // What holds an automatic check back.
 enum Hold { Typing, OtherPage, Sending, Reading, ClearingInbox };
 
+const QString kCheck = QStringLiteral("Получить входящие сообщения");
+
 } // namespace
 
-class TestAutoCheck : public QObject
+class TestAutoCheck : public QObject, testui::FakeWindow
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<Tf> m_f;
-    FakeEngine *m_engine = nullptr;
-
+    // How often the phone was read.
     int reads() const { return m_engine->box.refreshes; }
     void deliver(int n)
     {
         for (int i = m_engine->box.count() + 1; i <= n; ++i)
             m_engine->box.messages << message(i);
     }
-    // Automatic checking on with the interval, the timer left to the test's own ticks.
+    QTimer *checkTimer() const { return user().widget<QTimer>("tmrCheckInputSMS"); }
+    // Automatic checking on with the interval typed, the timer left to the test's own ticks.
     void checkEvery(int seconds)
     {
-        m_f->edtInterval->setText(QString::number(seconds));
-        m_f->cbAutoReceive->setChecked(true);
-        QVERIFY(m_f->tmrCheckInputSMS->isActive());
-        m_f->tmrCheckInputSMS->stop();
+        user().type("edtInterval", QString::number(seconds));
+        user().setChecked("cbAutoReceive", true);
+        QVERIFY(checkTimer()->isActive());
+        checkTimer()->stop();
     }
     void tick(int times = 1)
     {
         for (int i = 0; i < times; ++i)
-            m_f->tmrCheckInputSMSTimer();
+            user().tick("tmrCheckInputSMS");
     }
-    void start(const QByteArray &ini = {})
+    // The seconds from now to the next check; -1 when none comes within the longest interval.
+    int secondsToTheNextCheck()
     {
-        if (!ini.isEmpty()) {
-            QFile file(m_dir->filePath(QStringLiteral("_config_.ini")));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(ini);
+        const int before = reads();
+        for (int n = 1; n <= 400; ++n) {
+            tick();
+            if (reads() > before) return n;
         }
-        m_f = std::make_unique<Tf>(m_dir->path());
-        m_engine = new FakeEngine;
-        m_f->setEngine(m_engine);
+        return -1;
+    }
+    // A command of the tray's menu, by its caption.
+    void trayCommand(const QString &caption)
+    {
+        QAction *chosen = nullptr;
+        for (QAction *a : user().widget<QMenu>("pmTray")->actions())
+            if (a->text() == caption) chosen = a;
+        QVERIFY2(chosen, qPrintable(caption));
+        chosen->trigger();
+    }
+    QStringList balloons() const
+    {
+        QStringList shown;
+        for (const QByteArray &text : m_f->BalloonTexts)
+            shown << u(text);
+        return shown;
+    }
+    bool noticeShown() const { return user().widget<QLabel>("lblNotice")->isVisibleTo(m_f); }
+
+    // Runs the steps while the hold keeps the automatic check back, and ends the hold after them.
+    void whileHeld(Hold hold, const std::function<void()> &steps)
+    {
+        bool ran = false;
+        const auto once = [&] {
+            if (ran) return;
+            ran = true;
+            steps();
+        };
+        const testui::WindowDriver user = this->user();
+        switch (hold) {
+        case Typing:
+            user.type("memMessages", QStringLiteral("Привет"));
+            QVERIFY(m_f->busy().isTyping());
+            once();
+            user.endTyping();
+            QVERIFY(!m_f->busy().isTyping());
+            break;
+        case OtherPage:
+            user.choosePage("TS5");
+            once();
+            user.choosePage("TS1");
+            break;
+        case Sending:
+            user.setChecked("cbSign", false);
+            user.typePhone(QStringLiteral("+79161234567"));
+            user.typeMessage(QStringLiteral("one"));
+            user.endTyping();
+            m_engine->onSend = once;
+            user.pressSend();
+            QCOMPARE(m_engine->sent.size(), 1);
+            // The send starts the timer again; the ticks stay the test's.
+            checkTimer()->stop();
+            break;
+        case Reading:
+            // The automatic check's own read.
+            m_engine->box.onRefresh = once;
+            tick();
+            break;
+        case ClearingInbox:
+            // Delete-all looks at the phone's list before anything else, the list shown being empty.
+            m_engine->box.onRefresh = once;
+            user.pressMenuCommand("lbInputMessages", QStringLiteral("Удалить все сообщения"));
+            break;
+        }
+        m_engine->onSend = nullptr;
+        m_engine->box.onRefresh = nullptr;
+        QVERIFY(ran);
     }
 
 private slots:
-    void init() { m_dir = std::make_unique<QTemporaryDir>(); }
-    void cleanup()
-    {
-        m_f.reset();
-        m_dir.reset();
-    }
+    void cleanup() { finish(); }
 
     void firstCheckAtTheFirstTickThenEveryInterval()
     {
         start();
         deliver(1);
         checkEvery(10);
-        QCOMPARE(m_f->SecondsSinceCheck, 10);
         tick();
         QCOMPARE(reads(), 1);
-        QCOMPARE(m_f->SecondsSinceCheck, 0);
-        QCOMPARE(m_f->lbInputMessages->count(), 1);
+        QCOMPARE(user().incoming().size(), 1);
         tick(9);
         QCOMPARE(reads(), 1);
         tick();
@@ -104,10 +155,10 @@ private slots:
     {
         start();
         deliver(2);
-        m_f->edtInterval->setText(QStringLiteral("5"));
-        m_f->cbAutoReceive->setChecked(true);
-        QTRY_COMPARE_WITH_TIMEOUT(m_f->lbInputMessages->count(), 2, 10000);
-        QCOMPARE(u(m_f->trace()), QStringLiteral("Сообщений: 2"));
+        user().type("edtInterval", QStringLiteral("5"));
+        user().setChecked("cbAutoReceive", true);
+        QTRY_COMPARE_WITH_TIMEOUT(user().incoming().size(), 2, 10000);
+        QCOMPARE(user().status(), QStringLiteral("Сообщений: 2"));
     }
 
     void manualCheckRestartsTheCount()
@@ -117,11 +168,12 @@ private slots:
         checkEvery(10);
         tick(6);
         QCOMPARE(reads(), 1);
-        m_f->N1_1_CheckClick();
+        user().checkInbox();
         QCOMPARE(reads(), 2);
-        QCOMPARE(m_f->SecondsSinceCheck, 0);
         tick(9);
         QCOMPARE(reads(), 2);
+        tick();
+        QCOMPARE(reads(), 3);
     }
 
     void heldBack_data()
@@ -139,67 +191,44 @@ private slots:
         start();
         deliver(1);
         checkEvery(5);
-        std::optional<BusyState::Guard> held;
-        switch (hold) {
-        case Typing:
-            m_f->memMessages->setFocus();
-            testui::typeText(m_f->memMessages, QStringLiteral("Привет"));
-            QVERIFY(m_f->busy().isTyping());
-            break;
-        case OtherPage:
-            m_f->PC->setCurrentWidget(m_f->TS5);
-            break;
-        case Sending:
-            held.emplace(m_f->busy(), BusyState::Kind::Sending);
-            break;
-        case Reading:
-            held.emplace(m_f->busy(), BusyState::Kind::Reading);
-            break;
-        case ClearingInbox:
-            held.emplace(m_f->busy(), BusyState::Kind::ClearingInbox);
-            break;
-        }
-        tick(12);
-        QCOMPARE(reads(), 0);
-        QCOMPARE(m_f->SecondsSinceCheck, 17); // the count goes on while held back
-
-        switch (hold) {
-        case Typing:
-            // Two seconds after the last key the composer lets checks through again.
-            QTRY_VERIFY_WITH_TIMEOUT(!m_f->busy().isTyping(), 10000);
-            break;
-        case OtherPage:
-            m_f->PC->setCurrentWidget(m_f->TS1);
-            break;
-        case Sending:
-        case Reading:
-        case ClearingInbox:
-            held.reset();
-            break;
-        }
+        int before = -1, after = -1;
+        whileHeld(Hold(hold), [&] {
+            before = reads();
+            tick(12);
+            after = reads();
+        });
+        QCOMPARE(after, before);
+        // The count went on while held back: the first free tick checks.
+        const int released = reads();
         tick();
-        QCOMPARE(reads(), 1);
-        QCOMPARE(m_f->SecondsSinceCheck, 0);
+        QCOMPARE(reads(), released + 1);
+        // ... and starts the count again.
+        tick(4);
+        QCOMPARE(reads(), released + 1);
+        tick();
+        QCOMPARE(reads(), released + 2);
     }
 
     void aSendStopsTheTimerAndNoCheckRunsInside()
     {
         start();
         deliver(1);
-        m_f->cbSign->setChecked(false);
-        m_f->edtPhone->setText(QStringLiteral("+79161234567"));
-        m_f->memMessages->setPlainText(QStringLiteral("one"));
-        m_f->cbAutoReceive->setChecked(true);
+        const testui::WindowDriver user = this->user();
+        user.setChecked("cbSign", false);
+        user.typePhone(QStringLiteral("+79161234567"));
+        user.typeMessage(QStringLiteral("one"));
+        user.endTyping();
+        user.setChecked("cbAutoReceive", true);
         bool timerOnDuringSend = true;
         m_engine->onSend = [&] {
-            timerOnDuringSend = m_f->tmrCheckInputSMS->isActive();
-            m_f->tmrCheckInputSMSTimer(); // a tick that was already queued
+            timerOnDuringSend = checkTimer()->isActive();
+            tick(); // a tick that was already queued
         };
-        m_f->btnSendClick();
+        user.pressSend();
         QCOMPARE(m_engine->sent.size(), 1);
         QVERIFY(!timerOnDuringSend);
         QCOMPARE(reads(), 0);
-        QVERIFY(m_f->tmrCheckInputSMS->isActive());
+        QVERIFY(checkTimer()->isActive());
         tick();
         QCOMPARE(reads(), 1);
     }
@@ -221,21 +250,23 @@ private slots:
         QFETCH(int, interval);
         QFETCH(QString, field);
         start();
-        m_f->edtInterval->clear();
-        testui::typeText(m_f->edtInterval, typed);
-        QCOMPARE(m_f->CheckInterval, interval);
-        QCOMPARE(m_f->edtInterval->text(), field);
-        QCOMPARE(u(m_f->trace()), QStringLiteral("Изменен интервал: %1 сек.").arg(interval));
+        checkEvery(120);
+        user().checkInbox(); // the count starts from here
+        user().type("edtInterval", typed);
+        QCOMPARE(user().text("edtInterval"), field);
+        QCOMPARE(user().status(), QStringLiteral("Изменен интервал: %1 сек.").arg(interval));
+        QCOMPARE(secondsToTheNextCheck(), interval);
     }
 
     void emptyIntervalChangesNothing()
     {
         start();
-        m_f->edtInterval->setText(QStringLiteral("45"));
-        m_f->setTrace("x");
-        m_f->edtInterval->clear();
-        QCOMPARE(m_f->CheckInterval, 45);
-        QCOMPARE(m_f->trace(), QByteArray("x"));
+        checkEvery(45);
+        user().checkInbox();
+        const QString shown = user().status();
+        user().type("edtInterval", QString());
+        QCOMPARE(user().status(), shown);
+        QCOMPARE(secondsToTheNextCheck(), 45);
     }
 
     void shortIntervalBecomesFiveAtTheNextCheck()
@@ -245,8 +276,7 @@ private slots:
         checkEvery(2);
         tick();
         QCOMPARE(reads(), 1);
-        QCOMPARE(m_f->CheckInterval, 5);
-        QCOMPARE(m_f->edtInterval->text(), QStringLiteral("5"));
+        QCOMPARE(user().text("edtInterval"), QStringLiteral("5"));
         tick(4);
         QCOMPARE(reads(), 1);
         tick();
@@ -256,15 +286,16 @@ private slots:
     void balloonOptionNeedsAutomaticChecking()
     {
         start();
-        QVERIFY(!m_f->cbAutoReceive->isChecked());
-        m_f->cbReceivedSMS->setChecked(true);
-        QVERIFY(!m_f->cbReceivedSMS->isChecked());
-        m_f->cbAutoReceive->setChecked(true);
-        m_f->cbReceivedSMS->setChecked(true);
-        QVERIFY(m_f->cbReceivedSMS->isChecked());
-        m_f->cbAutoReceive->setChecked(false);
-        QVERIFY(!m_f->cbReceivedSMS->isChecked());
-        QVERIFY(!m_f->tmrCheckInputSMS->isActive());
+        const testui::WindowDriver user = this->user();
+        QVERIFY(!user.isChecked("cbAutoReceive"));
+        user.setChecked("cbReceivedSMS", true);
+        QVERIFY(!user.isChecked("cbReceivedSMS"));
+        user.setChecked("cbAutoReceive", true);
+        user.setChecked("cbReceivedSMS", true);
+        QVERIFY(user.isChecked("cbReceivedSMS"));
+        user.setChecked("cbAutoReceive", false);
+        QVERIFY(!user.isChecked("cbReceivedSMS"));
+        QVERIFY(!checkTimer()->isActive());
     }
 
     void settingsLoadActsAsTheUser_data()
@@ -291,32 +322,47 @@ private slots:
         QFETCH(bool, balloon);
         QFETCH(int, interval);
         start(ini);
-        QCOMPARE(m_f->cbAutoReceive->isChecked(), autoReceive);
-        QCOMPARE(m_f->tmrCheckInputSMS->isActive(), autoReceive);
-        QCOMPARE(m_f->cbReceivedSMS->isChecked(), balloon);
-        QCOMPARE(m_f->CheckInterval, interval);
-        QCOMPARE(m_f->edtInterval->text(), QString::number(interval));
-        QCOMPARE(u(m_f->trace()), QStringLiteral("Изменен интервал: %1 сек.").arg(interval));
+        const testui::WindowDriver user = this->user();
+        QCOMPARE(user.isChecked("cbAutoReceive"), autoReceive);
+        QCOMPARE(checkTimer()->isActive(), autoReceive);
+        QCOMPARE(user.isChecked("cbReceivedSMS"), balloon);
+        QCOMPARE(user.text("edtInterval"), QString::number(interval));
+        QCOMPARE(user.status(), QStringLiteral("Изменен интервал: %1 сек.").arg(interval));
+        // The interval loaded is the one the checks keep.
+        user.setChecked("cbAutoReceive", true);
+        checkTimer()->stop();
+        user.checkInbox();
+        QCOMPARE(secondsToTheNextCheck(), interval);
     }
 
     void trayTakesTheCountsAlong()
     {
         start();
         deliver(4);
-        m_f->N1_1_CheckClick();
+        checkEvery(5);
+        user().setChecked("cbReceivedSMS", true);
+        user().checkInbox();
+        QCOMPARE(user().incoming().size(), 4);
         m_f->showMinimized();
-        QVERIFY(m_f->InTray);
-        QCOMPARE(m_f->SeenCount, 4);
         deliver(5);
-        m_f->N15Click();
-        QVERIFY(!m_f->InTray);
+        trayCommand(QStringLiteral("Развернуть"));
         QVERIFY(!m_f->isMinimized());
-        QCOMPARE(m_f->SeenCount, 4); // MessageCount of the last read, not what the phone holds now
-        m_f->N1_1_CheckClick();
+        // What the last read counted is seen, not what the phone holds now: a check shows the fifth, and
+        // tells of it by no balloon, the window being back.
+        user().checkInbox();
+        QCOMPARE(user().incoming().size(), 5);
+        QCOMPARE(balloons(), QStringList{});
+        // To the tray again: what the phone holds is seen from there.
         m_f->showMinimized();
-        QCOMPARE(m_f->SeenCount, 5);
+        deliver(6);
+        tick(5);
+        QCOMPARE(balloons(), QStringList{"Входящее SMS... (1)"});
+        // Back from the tray, reads tell of nothing.
         m_f->showNormal();
-        QVERIFY(!m_f->InTray);
+        deliver(7);
+        tick(5);
+        QCOMPARE(user().incoming().size(), 7);
+        QCOMPARE(balloons().size(), 1);
     }
 
     void closingTheWindowEndsTheTrayWatchFirst()
@@ -327,14 +373,13 @@ private slots:
         start();
         m_f->show();
         m_f->showMinimized();
-        QVERIFY(m_f->InTray);
         m_f->showNormal();
         const QPointer<QObject> watcher = m_f->findChild<QObject *>(QStringLiteral("trayWatcher"));
         QVERIFY(watcher);
         bool watcherOutlivedTheNotice = false;
-        QObject::connect(m_f->lblNotice, &QObject::destroyed,
+        QObject::connect(user().widget<QLabel>("lblNotice"), &QObject::destroyed,
                          [&] { watcherOutlivedTheNotice = !watcher.isNull(); });
-        m_f.reset();
+        finish();
         QVERIFY(watcher.isNull());
         QVERIFY(!watcherOutlivedTheNotice);
     }
@@ -342,9 +387,8 @@ private slots:
     void trayMenu()
     {
         start();
-        QCOMPARE(m_f->pmTray->objectName(), QStringLiteral("pmTray"));
         QStringList items;
-        for (QAction *a : m_f->pmTray->actions())
+        for (QAction *a : user().widget<QMenu>("pmTray")->actions())
             items << a->objectName() + QLatin1Char('=') +
                          (a->isSeparator() ? QStringLiteral("-") : a->text());
         QCOMPARE(items, (QStringList{"N15=Развернуть", "N16=-", "N17=Закрыть"}));
@@ -353,16 +397,24 @@ private slots:
     void closeFromTheTrayMenuFollowsTheCloseRules()
     {
         start();
+        checkEvery(5);
         m_f->show();
         m_f->showMinimized();
-        std::optional<BusyState::Guard> reading(std::in_place, m_f->busy(), BusyState::Kind::Reading);
-        m_f->findChild<QAction *>(QStringLiteral("N17"))->trigger();
+        QString shownWhileReading;
+        bool visibleWhileReading = false;
+        m_engine->box.onRefresh = [&] {
+            trayCommand(QStringLiteral("Закрыть"));
+            shownWhileReading = user().status();
+            visibleWhileReading = m_f->isVisible();
+        };
+        tick();
+        m_engine->box.onRefresh = nullptr;
         QCOMPARE(
-            u(m_f->trace()),
-            QStringLiteral("Невозможно закрыть программу\r(выполняется чтение SMS, дождитесь завершения)"));
+            shownWhileReading,
+            QStringLiteral("Невозможно закрыть программу\n(выполняется чтение SMS, дождитесь завершения)"));
+        QVERIFY(visibleWhileReading);
         QVERIFY(m_f->isVisible());
-        reading.reset();
-        m_f->findChild<QAction *>(QStringLiteral("N17"))->trigger();
+        trayCommand(QStringLiteral("Закрыть"));
         QVERIFY(!m_f->isVisible());
     }
 
@@ -385,20 +437,15 @@ private slots:
         start();
         deliver(4);
         checkEvery(5);
-        m_f->cbReceivedSMS->setChecked(option);
+        user().setChecked("cbReceivedSMS", option);
         tick();
         m_f->showMinimized();
-        QCOMPARE(m_f->SeenCount, 4);
         deliver(onPhone);
         tick(5);
-        QStringList shown;
-        for (const QByteArray &text : m_f->BalloonTexts)
-            shown << u(text);
-        QCOMPARE(shown, balloons);
-        QCOMPARE(m_f->lbInputMessages->count(), onPhone);
-        QCOMPARE(m_f->lblNotice->isVisibleTo(m_f.get()), !balloons.isEmpty());
-        if (!balloons.isEmpty())
-            QCOMPARE(m_f->lblNotice->text(), QStringLiteral("Palomir\n") + balloons.first());
+        QCOMPARE(this->balloons(), balloons);
+        QCOMPARE(user().incoming().size(), onPhone);
+        QCOMPARE(noticeShown(), !balloons.isEmpty());
+        if (!balloons.isEmpty()) QCOMPARE(user().notice(), QStringLiteral("Palomir\n") + balloons.first());
     }
 
     void balloonRepeatsUntilItClosesThenCountsFromThere()
@@ -406,29 +453,26 @@ private slots:
         start();
         deliver(4);
         checkEvery(5);
-        m_f->cbReceivedSMS->setChecked(true);
+        user().setChecked("cbReceivedSMS", true);
         tick();
         m_f->showMinimized();
         deliver(5);
         tick(5);
         deliver(6);
         tick(5);
-        QCOMPARE(m_f->BalloonTexts,
-                 (QList<QByteArray>{cp1251::fromUnicode(QStringLiteral("Входящее SMS... (1)")),
-                                    cp1251::fromUnicode(QStringLiteral("Входящие SMS... (2)"))}));
+        QCOMPARE(balloons(), (QStringList{"Входящее SMS... (1)", "Входящие SMS... (2)"}));
         // A click on the balloon: what it told is seen.
-        QTest::mouseClick(m_f->lblNotice, Qt::LeftButton);
-        QCOMPARE(m_f->SeenCount, 6);
-        QVERIFY(!m_f->lblNotice->isVisibleTo(m_f.get()));
+        QTest::mouseClick(user().widget<QLabel>("lblNotice"), Qt::LeftButton);
+        QVERIFY(!noticeShown());
         deliver(7);
         m_f->BalloonTimeoutMs = 50;
         tick(5);
-        QCOMPARE(m_f->BalloonTexts.last(), cp1251::fromUnicode(QStringLiteral("Входящее SMS... (1)")));
+        QCOMPARE(balloons().size(), 3);
+        QCOMPARE(balloons().last(), QStringLiteral("Входящее SMS... (1)"));
         // Its time-out does the same.
-        QTRY_COMPARE_WITH_TIMEOUT(m_f->SeenCount, 7, 5000);
-        QVERIFY(!m_f->lblNotice->isVisibleTo(m_f.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(!noticeShown(), 5000);
         tick(5);
-        QCOMPARE(m_f->BalloonTexts.size(), 3);
+        QCOMPARE(balloons().size(), 3);
     }
 
     void restoringEndsTheBalloons()
@@ -436,17 +480,16 @@ private slots:
         start();
         deliver(4);
         checkEvery(5);
-        m_f->cbReceivedSMS->setChecked(true);
+        user().setChecked("cbReceivedSMS", true);
         tick();
         m_f->showMinimized();
         deliver(5);
         tick(5);
-        QCOMPARE(m_f->BalloonTexts.size(), 1);
+        QCOMPARE(balloons().size(), 1);
         m_f->showNormal();
-        QCOMPARE(m_f->SeenCount, 5);
         m_f->showMinimized();
         tick(5);
-        QCOMPARE(m_f->BalloonTexts.size(), 1);
+        QCOMPARE(balloons().size(), 1);
     }
 };
 

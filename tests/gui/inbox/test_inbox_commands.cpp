@@ -1,22 +1,20 @@
 // The incoming list's delete commands against an engine whose inbox the test scripts: the order of the
-// deletes, refusals, an engine that loses the phone, busy flags, and a list that no longer matches the phone.
+// deletes, refusals, an engine that loses the phone, work in progress, and a list that no longer matches the
+// phone.
 #include "core/modem/engine_error.h"
 #include "core/text/cp1251.h"
 #include "gui/shell/engine_texts.h"
 #include "gui/shell/mainwindow.h"
 #include "support/fake_engine.h"
-#include "support/text.h"
-#include "support/ui.h"
-#include "support/window_sim.h"
+#include "support/fake_window.h"
 
+#include <QApplication>
 #include <QListWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
 #include <QTimer>
 
-#include <memory>
-#include <optional>
+#include <functional>
 
 namespace {
 
@@ -41,14 +39,8 @@ public:
     QSet<int> refused;                     // the phone says no to these positions
     int failAt = -1;                       // the engine loses the phone at this position
     std::function<void(int)> beforeDelete; // runs at each delete, before anything happens
-    std::function<void()> onRefresh;       // runs at each refresh
     int *errorCode = nullptr;              // where the engine's error goes
 
-    bool refresh(int kind) override
-    {
-        if (onRefresh) onRefresh();
-        return FakeInbox::refresh(kind);
-    }
     bool deleteItem(int position) override
     {
         if (beforeDelete) beforeDelete(position);
@@ -75,24 +67,87 @@ public:
     int errorCode() const override { return code; }
 };
 
+// Every status text the window could have painted, in order: each is taken when pending events are handled.
+class StatusRecorder
+{
+public:
+    explicit StatusRecorder(const testui::WindowDriver &user)
+    {
+        m_timer.setInterval(0);
+        QObject::connect(&m_timer, &QTimer::timeout, [this, user] {
+            const QString now = user.status();
+            if (m_seen.isEmpty() || m_seen.last() != now) m_seen << now;
+        });
+        m_timer.start();
+    }
+    QStringList seen() const { return m_seen; }
+
+private:
+    QTimer m_timer;
+    QStringList m_seen;
+};
+
+const QString kDeleteAll = QStringLiteral("Удалить все сообщения");
+const QString kDeleteOne = QStringLiteral("Удалить выбранное сообщение");
+
+// What a delete of one line meets.
+enum Situation { Sending, Reading, ClearingInbox, NoLineSelected, NothingCounted };
+
 } // namespace
 
-class TestInboxCommands : public QObject
+class TestInboxCommands : public QObject, testui::FakeWindow
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<Tf> m_f;
-    ScriptedEngine *m_engine = nullptr;
+    ScriptedEngine *m_scripted = nullptr;
     ScriptedInbox *m_box = nullptr;
 
     void readShown(int count)
     {
         m_box->messages = messages(count);
-        m_f->N1_1_CheckClick();
-        QCOMPARE(m_f->lbInputMessages->count(), count);
+        user().checkInbox();
+        QCOMPARE(user().incoming().size(), count);
     }
-    void select(int row) { m_f->lbInputMessages->setCurrentRow(row); }
+    void select(int row) { user().clickLine("lbInputMessages", row); }
+    void deleteAll() { user().pressMenuCommand("lbInputMessages", kDeleteAll); }
+    void deleteSelected() { user().pressMenuCommand("lbInputMessages", kDeleteOne); }
+    // A message composed and sent, the steps given running while the phone takes it.
+    void sendWhile(const std::function<void()> &steps)
+    {
+        const testui::WindowDriver user = this->user();
+        user.typePhone(QStringLiteral("+79161234567"));
+        user.typeMessage(QStringLiteral("one"));
+        user.endTyping();
+        m_scripted->onSend = steps;
+        user.pressSend();
+        m_scripted->onSend = nullptr;
+        QCOMPARE(m_scripted->sent.size(), 1);
+    }
+    // A check of the incoming list, the steps given running while the phone is read.
+    void readWhile(const std::function<void()> &steps)
+    {
+        bool ran = false;
+        m_box->onRefresh = [&] {
+            if (ran) return;
+            ran = true;
+            steps();
+        };
+        user().checkInbox();
+        m_box->onRefresh = nullptr;
+        QVERIFY(ran);
+    }
+    // The window counts none of the phone's messages as seen when a check rebuilds a list that shows as many
+    // messages as the phone holds: the first message is changed on the phone to tell the two apart.
+    void verifyNothingSeen()
+    {
+        const int shown = int(user().incoming().size());
+        QVERIFY(shown > 0);
+        QCOMPARE(m_box->count(), shown);
+        m_box->messages[0].text = QStringLiteral("changed");
+        user().checkInbox();
+        QVERIFY2(user().incoming().first().contains(QStringLiteral("changed")),
+                 qPrintable(user().incoming().first()));
+    }
     void verifyIdle()
     {
         QVERIFY(!m_f->busy().isDeleting());
@@ -104,16 +159,16 @@ class TestInboxCommands : public QObject
 private slots:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_f = std::make_unique<Tf>(m_dir->path());
-        m_engine = new ScriptedEngine;
-        m_box = &m_engine->sbox;
-        m_f->setEngine(m_engine);
+        m_scripted = new ScriptedEngine;
+        m_box = &m_scripted->sbox;
+        start({}, {}, m_scripted);
+        user().setChecked("cbSign", false);
     }
     void cleanup()
     {
-        m_f.reset();
-        m_dir.reset();
+        m_scripted = nullptr;
+        m_box = nullptr;
+        finish();
     }
 
     void deleteAllGoesFromTheLastAndRereads()
@@ -123,23 +178,30 @@ private slots:
         QString atReread;
         bool enabledWhileDeleting = true;
         m_box->beforeDelete = [&](int) {
-            atDeletes << u(m_f->trace());
+            atDeletes << user().status();
             enabledWhileDeleting = m_box->isEnabled();
         };
-        m_box->onRefresh = [&] { atReread = u(m_f->trace()); };
-        testui::TraceRecorder recorder(m_f.get());
-        m_f->N1_1_ClearClick();
+        const int refreshesBefore = m_box->refreshes;
+        m_box->onRefresh = [&] {
+            // the first is the look at the phone's list before the deletes
+            if (m_box->refreshes > refreshesBefore + 1) atReread = user().status();
+        };
+        StatusRecorder recorder(user());
+        deleteAll();
+        m_box->onRefresh = nullptr;
 
         QCOMPARE(m_box->deleted, (QList<int>{5, 4, 3, 2, 1}));
         QVERIFY(!enabledWhileDeleting);
         QCOMPARE(atDeletes, (QStringList{"Удаляем все сообщения...", "......", ".....", "....", "..."}));
         QVERIFY2(recorder.seen().contains(QStringLiteral("..")), qPrintable(recorder.seen().join('|')));
         QCOMPARE(atReread, QStringLiteral("Читаем входящие сообщения..."));
-        QCOMPARE(u(m_f->trace()), QStringLiteral("Нет сообщений"));
-        QCOMPARE(m_f->lbInputMessages->count(), 0);
-        QCOMPARE(m_f->SeenCount, 0);
-        QCOMPARE(m_f->MessageCount, 0);
+        QCOMPARE(user().status(), QStringLiteral("Нет сообщений"));
+        QCOMPARE(user().incoming().size(), 0);
         verifyIdle();
+        // Nothing is counted as seen any more: the next message to come is shown.
+        m_box->messages = messages(1);
+        user().checkInbox();
+        QCOMPARE(user().incoming().size(), 1);
     }
 
     void deleteAllGoesOnPastARefusal()
@@ -147,80 +209,85 @@ private slots:
         readShown(5);
         m_box->refused = {3};
         QStringList atDeletes;
-        m_box->beforeDelete = [&](int) { atDeletes << u(m_f->trace()); };
-        m_f->N1_1_ClearClick();
+        m_box->beforeDelete = [&](int) { atDeletes << user().status(); };
+        deleteAll();
         QCOMPARE(m_box->deleted, (QList<int>{5, 4, 2, 1}));
         QCOMPARE(atDeletes.at(3), QStringLiteral("Ошибка при удалении сообщения 3"));
         // The re-read shows the message left; the status still tells that not all went.
-        QCOMPARE(m_f->lbInputMessages->count(), 1);
-        QCOMPARE(u(m_f->trace()), QStringLiteral("Ошибка при удалении сообщений"));
+        QCOMPARE(user().incoming().size(), 1);
+        QCOMPARE(user().status(), QStringLiteral("Ошибка при удалении сообщений"));
         verifyIdle();
     }
 
-    void deleteAllSkipsTheRereadWhenSomethingElseStarted()
+    void aSendPressedBetweenTheDeletesGoesOnceAndTheCommandEnds()
     {
         readShown(3);
-        std::optional<BusyState::Guard> sending;
+        bool busyWithTheDeletes = false;
         m_box->beforeDelete = [&](int position) {
-            // a send began while the deletes let events through
-            if (position == 1) sending.emplace(m_f->busy(), BusyState::Kind::Sending);
+            // The deletes let events through: the user sends meanwhile.
+            if (position == 1) sendWhile([&] { busyWithTheDeletes = m_f->busy().isClearingInbox(); });
         };
-        const int refreshes = m_box->refreshes;
-        m_f->N1_1_ClearClick();
-        QCOMPARE(m_box->refreshes, refreshes + 1); // only the one before the deletes
-        QCOMPARE(u(m_f->trace()), QStringLiteral("Сообщения удалены"));
-        QCOMPARE(m_f->lbInputMessages->count(), 3);
-        QCOMPARE(m_f->SeenCount, 0);
-        QCOMPARE(m_f->MessageCount, 0);
-        sending.reset();
+        deleteAll();
+        QVERIFY(busyWithTheDeletes);
+        QCOMPARE(m_scripted->sent.size(), 1);
+        QCOMPARE(m_box->deleted, (QList<int>{3, 2, 1}));
+        QCOMPARE(user().incoming().size(), 0);
+        QCOMPARE(user().status(), QStringLiteral("Нет сообщений"));
         verifyIdle();
     }
 
     void deleteAllWhileBusy_data()
     {
         QTest::addColumn<bool>("sending");
-        QTest::addColumn<bool>("reading");
         QTest::addColumn<QString>("shown");
 
         QTest::newRow("sending")
-            << true << false
-            << QStringLiteral("Сообщения не удалены\r(выполняется отправка SMS, дождитесь завершения)");
+            << true
+            << QStringLiteral("Сообщения не удалены\n(выполняется отправка SMS, дождитесь завершения)");
         QTest::newRow("reading")
-            << false << true
-            << QStringLiteral("Сообщения не удалены\r(выполняется чтение SMS, дождитесь завершения)");
-        QTest::newRow("both: reading is told")
-            << true << true
-            << QStringLiteral("Сообщения не удалены\r(выполняется чтение SMS, дождитесь завершения)");
+            << false
+            << QStringLiteral("Сообщения не удалены\n(выполняется чтение SMS, дождитесь завершения)");
     }
     void deleteAllWhileBusy()
     {
         QFETCH(bool, sending);
-        QFETCH(bool, reading);
         QFETCH(QString, shown);
         readShown(3);
-        m_f->SeenCount = 3;
-        std::optional<BusyState::Guard> sendingGuard, readingGuard;
-        if (sending) sendingGuard.emplace(m_f->busy(), BusyState::Kind::Sending);
-        if (reading) readingGuard.emplace(m_f->busy(), BusyState::Kind::Reading);
-        const int refreshes = m_box->refreshes;
-        m_f->N1_1_ClearClick();
-        QCOMPARE(m_box->refreshes, refreshes + 1);
+        // To the tray and back: the three messages shown count as seen. The platform repeats each change of
+        // the window's state when events next run; that is let happen here, not in the middle of the steps.
+        m_f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_f));
+        m_f->showMinimized();
+        m_f->showNormal();
+        QCoreApplication::processEvents();
+        int refreshes = -1;
+        QString status;
+        const auto press = [&] {
+            refreshes = m_box->refreshes;
+            deleteAll();
+            refreshes = m_box->refreshes - refreshes;
+            status = user().status();
+        };
+        if (sending)
+            sendWhile(press);
+        else
+            readWhile(press);
+        QCOMPARE(refreshes, 1); // only the look at the phone's list
         QVERIFY(m_box->deleted.isEmpty());
-        QCOMPARE(u(m_f->trace()), shown);
-        QCOMPARE(m_f->SeenCount, 0);
-        QCOMPARE(m_f->MessageCount, 0);
+        QCOMPARE(status, shown);
+        QCOMPARE(user().incoming().size(), 3);
         QVERIFY(m_box->isEnabled());
         QVERIFY(!m_f->busy().isClearingInbox());
+        verifyNothingSeen();
     }
 
     void deleteAllWithAnEmptyListSaysNothing()
     {
         m_box->messages = messages(2); // on the phone, but never shown
-        m_f->setTrace("x");
-        m_f->N1_1_ClearClick();
+        const QString before = user().status();
+        deleteAll();
         QVERIFY(m_box->deleted.isEmpty());
-        QCOMPARE(m_f->trace(), QByteArray("x"));
-        QCOMPARE(m_f->MessageCount, 0);
+        QCOMPARE(user().status(), before);
         verifyIdle();
     }
 
@@ -228,14 +295,13 @@ private slots:
     {
         readShown(3);
         m_box->messages[1] = message(7); // the phone changed under the list
-        testui::ModalWatcher watcher;
-        m_f->N1_1_ClearClick();
+        const QStringList warnings = user().answerWarnings([this] { deleteAll(); });
         QVERIFY(m_box->deleted.isEmpty());
-        QCOMPARE(u(m_f->trace()),
-                 QStringLiteral("Сообщения не удалены\r(список сообщений устарел и прочитан заново)"));
-        QCOMPARE(m_f->lbInputMessages->count(), 3);
-        QVERIFY(m_f->lbInputMessages->item(1)->text().contains(QStringLiteral("Сообщение 7")));
-        QVERIFY(watcher.texts().isEmpty());
+        QCOMPARE(user().status(),
+                 QStringLiteral("Сообщения не удалены\n(список сообщений устарел и прочитан заново)"));
+        QCOMPARE(user().incoming().size(), 3);
+        QVERIFY(user().incoming().at(1).contains(QStringLiteral("Сообщение 7")));
+        QVERIFY(warnings.isEmpty());
         verifyIdle();
     }
 
@@ -243,7 +309,6 @@ private slots:
     {
         readShown(5);
         m_box->failAt = 4;
-        testui::ModalWatcher watcher;
         bool flagsClearedBeforeTheBox = false;
         // The box comes when the command has closed: nothing stays flagged while it waits for the user.
         QTimer poll;
@@ -252,32 +317,28 @@ private slots:
                 flagsClearedBeforeTheBox = !m_f->busy().isDeleting() && !m_f->busy().isClearingInbox();
         });
         poll.start(0);
-        m_f->N1_1_ClearClick();
+        const QStringList warnings = user().answerWarnings([this] { deleteAll(); });
         QCOMPARE(m_box->deleted, (QList<int>{5}));
-        const QString expected = QStringLiteral("Ошибка при удалении сообщений\r") +
-                                 engineErrorText(engine_error::code(engine_error::EngineError::NotConnected));
-        QCOMPARE(u(m_f->trace()), expected);
-        QCOMPARE(watcher.texts(), QStringList{QString(expected).replace('\r', '\n')});
+        const QString expected =
+            QStringLiteral("Ошибка при удалении сообщений\n") +
+            engineErrorText(engine_error::code(engine_error::EngineError::NotConnected));
+        QCOMPARE(user().status(), expected);
+        QCOMPARE(warnings, QStringList{expected});
         QVERIFY(flagsClearedBeforeTheBox);
-        QCOMPARE(m_f->SeenCount, 0);
-        QCOMPARE(m_f->MessageCount, 0);
         verifyIdle();
     }
 
     void deleteOneByDoubleClick()
     {
         readShown(3);
-        m_f->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_f.get()));
-        QListWidget *list = m_f->lbInputMessages;
-        const QRect first = list->visualItemRect(list->item(0));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first.center());
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, first.center());
+        select(0);
+        auto *list = user().widget<QListWidget>("lbInputMessages");
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {},
+                           list->visualItemRect(list->item(0)).center());
         QCOMPARE(m_box->deleted, QList<int>{1});
-        QCOMPARE(list->count(), 2);
-        QVERIFY(list->item(0)->text().startsWith(QStringLiteral("+79000000002 ")));
-        QCOMPARE(u(m_f->trace()), QStringLiteral("Сообщений: 2"));
-        QCOMPARE(m_f->MessageCount, 2);
+        QCOMPARE(user().incoming().size(), 2);
+        QVERIFY(user().incoming().first().startsWith(QStringLiteral("+79000000002 ")));
+        QCOMPARE(user().status(), QStringLiteral("Сообщений: 2"));
         QVERIFY(!m_f->busy().isDeleting());
     }
 
@@ -286,11 +347,11 @@ private slots:
         readShown(3);
         select(2);
         QString before;
-        m_box->beforeDelete = [&](int) { before = u(m_f->trace()); };
-        m_f->findChild<QAction *>(QStringLiteral("N1_1_Delete"))->trigger();
+        m_box->beforeDelete = [&](int) { before = user().status(); };
+        deleteSelected();
         QCOMPARE(before, QStringLiteral("Удаляем сообщение..."));
         QCOMPARE(m_box->deleted, QList<int>{3});
-        QCOMPARE(m_f->lbInputMessages->count(), 2);
+        QCOMPARE(user().incoming().size(), 2);
     }
 
     void deleteOneRefusedKeepsTheLine()
@@ -298,10 +359,10 @@ private slots:
         readShown(3);
         m_box->refused = {2};
         select(1);
-        m_f->N1_1_DeleteClick();
+        deleteSelected();
         QVERIFY(m_box->deleted.isEmpty());
-        QCOMPARE(m_f->lbInputMessages->count(), 3);
-        QCOMPARE(u(m_f->trace()), QStringLiteral("Ошибка при удалении сообщения"));
+        QCOMPARE(user().incoming().size(), 3);
+        QCOMPARE(user().status(), QStringLiteral("Ошибка при удалении сообщения"));
         QVERIFY(!m_f->busy().isDeleting());
     }
 
@@ -310,12 +371,12 @@ private slots:
         readShown(3);
         m_box->messages[0] = message(9);
         select(0);
-        m_f->N1_1_DeleteClick();
+        deleteSelected();
         QVERIFY(m_box->deleted.isEmpty());
         QCOMPARE(m_box->count(), 3);
-        QCOMPARE(u(m_f->trace()),
-                 QStringLiteral("Сообщение не удалено\r(список сообщений устарел и прочитан заново)"));
-        QVERIFY(m_f->lbInputMessages->item(0)->text().contains(QStringLiteral("Сообщение 9")));
+        QCOMPARE(user().status(),
+                 QStringLiteral("Сообщение не удалено\n(список сообщений устарел и прочитан заново)"));
+        QVERIFY(user().incoming().first().contains(QStringLiteral("Сообщение 9")));
         QVERIFY(!m_f->busy().isDeleting());
     }
 
@@ -324,50 +385,99 @@ private slots:
         readShown(3);
         m_box->failAt = 2;
         select(1);
-        testui::ModalWatcher watcher;
-        m_f->N1_1_DeleteClick();
-        const QString expected = QStringLiteral("Ошибка при удалении сообщения\r") +
-                                 engineErrorText(engine_error::code(engine_error::EngineError::NotConnected));
-        QCOMPARE(u(m_f->trace()), expected);
-        QCOMPARE(watcher.texts(), QStringList{QString(expected).replace('\r', '\n')});
-        QCOMPARE(m_f->lbInputMessages->count(), 3);
-        QCOMPARE(m_f->MessageCount, 3);
+        const QStringList warnings = user().answerWarnings([this] { deleteSelected(); });
+        const QString expected =
+            QStringLiteral("Ошибка при удалении сообщения\n") +
+            engineErrorText(engine_error::code(engine_error::EngineError::NotConnected));
+        QCOMPARE(user().status(), expected);
+        QCOMPARE(warnings, QStringList{expected});
+        QCOMPARE(user().incoming().size(), 3);
         QVERIFY(!m_f->busy().isDeleting());
         QVERIFY(!m_f->busy().isReading());
+        // The phone back, the same line goes.
+        m_box->failAt = -1;
+        deleteSelected();
+        QCOMPARE(m_box->deleted, QList<int>{2});
+        QCOMPARE(user().incoming().size(), 2);
     }
 
     void deleteOneRefusedToStart_data()
     {
         QTest::addColumn<int>("situation");
-        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("shown"); // empty: the status stays as it was
 
         QTest::newRow("sending")
-            << 0 << QStringLiteral("Сообщение не удалено\r(выполняется отправка SMS, дождитесь завершения)");
+            << int(Sending)
+            << QStringLiteral("Сообщение не удалено\n(выполняется отправка SMS, дождитесь завершения)");
         QTest::newRow("reading")
-            << 1 << QStringLiteral("Сообщение не удалено\r(выполняется чтение SMS, дождитесь завершения)");
-        QTest::newRow("clearing the inbox: nothing shown") << 2 << QStringLiteral("x");
-        QTest::newRow("no line selected: nothing shown") << 3 << QStringLiteral("x");
-        QTest::newRow("no messages counted: nothing shown") << 4 << QStringLiteral("x");
+            << int(Reading)
+            << QStringLiteral("Сообщение не удалено\n(выполняется чтение SMS, дождитесь завершения)");
+        QTest::newRow("clearing the inbox: nothing shown") << int(ClearingInbox) << QString();
+        QTest::newRow("no line selected: nothing shown") << int(NoLineSelected) << QString();
+        QTest::newRow("no messages counted: nothing shown") << int(NothingCounted) << QString();
     }
     void deleteOneRefusedToStart()
     {
         QFETCH(int, situation);
         QFETCH(QString, shown);
         readShown(3);
-        select(0);
-        std::optional<BusyState::Guard> busy;
-        if (situation == 0) busy.emplace(m_f->busy(), BusyState::Kind::Sending);
-        if (situation == 1) busy.emplace(m_f->busy(), BusyState::Kind::Reading);
-        if (situation == 2) busy.emplace(m_f->busy(), BusyState::Kind::ClearingInbox);
-        if (situation == 3) m_f->lbInputMessages->setCurrentRow(-1);
-        if (situation == 4) m_f->MessageCount = 0;
-        m_f->setTrace("x");
-        m_f->N1_1_DeleteClick();
-        QVERIFY(m_box->deleted.isEmpty());
-        QCOMPARE(u(m_f->trace()), shown);
-        QCOMPARE(m_f->lbInputMessages->count(), 3);
+        if (situation == NothingCounted) {
+            // A delete-all that could not delete one message shows it again, but counts nothing.
+            m_box->refused = {2};
+            deleteAll();
+            m_box->refused.clear();
+            QCOMPARE(user().incoming().size(), 1);
+            m_box->deleted.clear();
+        }
+        if (situation != NoLineSelected) select(0);
+
+        QString before, after;
+        int linesBefore = -1, linesAfter = -1;
+        qsizetype deletedBefore = -1, deletedAfter = -1;
+        const auto press = [&] {
+            before = user().status();
+            linesBefore = int(user().incoming().size());
+            deletedBefore = m_box->deleted.size();
+            deleteSelected();
+            after = user().status();
+            linesAfter = int(user().incoming().size());
+            deletedAfter = m_box->deleted.size();
+        };
+        bool pressed = false;
+        switch (Situation(situation)) {
+        case Sending:
+            sendWhile(press);
+            break;
+        case Reading:
+            readWhile(press);
+            break;
+        case ClearingInbox:
+            m_box->beforeDelete = [&](int) {
+                if (pressed) return;
+                pressed = true;
+                press();
+            };
+            deleteAll();
+            m_box->beforeDelete = nullptr;
+            break;
+        case NoLineSelected:
+        case NothingCounted:
+            press();
+            break;
+        }
+        QCOMPARE(deletedAfter, deletedBefore);
+        QCOMPARE(linesAfter, linesBefore);
+        QCOMPARE(after, shown.isEmpty() ? before : shown);
         QVERIFY(!m_f->busy().isDeleting());
-        QCOMPARE(m_f->MessageCount, 3);
+        if (situation == ClearingInbox) return;
+
+        // Nothing in the way any more, the selected line goes (a read may have rebuilt the list: it is chosen
+        // again); the refused press counted the phone's messages.
+        select(0);
+        const QString first = user().incoming().first();
+        deleteSelected();
+        QCOMPARE(m_box->deleted.size(), 1);
+        QVERIFY(!user().incoming().contains(first));
     }
 };
 

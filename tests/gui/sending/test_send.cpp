@@ -1,73 +1,74 @@
 // The send button, the composer's send and the send limit, against an engine whose verdicts the test chooses.
-#include "core/text/cp1251.h"
+#include "core/modem/engine_error.h"
 #include "gui/sending/sound.h"
 #include "gui/shell/engine_texts.h"
 #include "gui/shell/mainwindow.h"
 #include "support/fake_engine.h"
-#include "support/ui.h"
+#include "support/fake_window.h"
+#include "support/text.h"
 
-#include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
+#include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QTabWidget>
-#include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
-#include <memory>
-#include <optional>
+#include <functional>
 
 namespace {
 const QString kLimitWarning = QStringLiteral(
     "Внимание!\nИсчерпан лимит отправки SMS.\n\nК сожалению, отправка сообщений невозможна...");
-}
 
-class TestSend : public QObject
+// The settings file with the send limit and the counter (-1: an empty limit field).
+QByteArray counters(int limit, int sent)
+{
+    return QByteArray("[Limit]\r\nPhone1=") + QByteArray::number(limit) +
+           "\r\n[Sended]\r\nPhone1=" + QByteArray::number(sent) + "\r\n";
+}
+} // namespace
+
+class TestSend : public QObject, testui::FakeWindow
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<Tf> m_f;
-    FakeEngine *m_engine = nullptr;
-
+    void open(const QByteArray &ini = {})
+    {
+        start(ini);
+        user().setChecked("cbSign", false);
+    }
     void compose(const QString &phone, const QStringList &lines)
     {
-        m_f->edtPhone->setText(phone);
-        m_f->memMessages->setPlainText(lines.join(QLatin1Char('\n')));
+        user().typePhone(phone);
+        user().typeMessage(lines.join(QLatin1Char('\n')));
+        user().endTyping();
     }
-    void setCounters(int limit, int sent)
+    QTimer *retryTimer() const { return user().widget<QTimer>("tmrSendWithDelay"); }
+    // A check of the incoming list, the steps given running while the phone is read.
+    void readWhile(const std::function<void()> &steps)
     {
-        m_f->edLimitPhone1->setText(limit == -1 ? QString() : QString::number(limit));
-        m_f->SentCount = sent;
-        m_f->ShowSentCount();
+        bool ran = false;
+        m_engine->box.onRefresh = [&] {
+            if (ran) return;
+            ran = true;
+            steps();
+        };
+        user().checkInbox();
+        m_engine->box.onRefresh = nullptr;
+        QVERIFY(ran);
     }
+    QStringList soundsAsked() const { return m_f->findChild<SoundPlayer *>()->requested(); }
 
 private slots:
-    void init()
-    {
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_f = std::make_unique<Tf>(m_dir->path());
-        m_engine = new FakeEngine;
-        m_f->setEngine(m_engine);
-        m_f->cbSign->setChecked(false);
-    }
-    void cleanup()
-    {
-        m_f.reset();
-        m_dir.reset();
-    }
+    void cleanup() { finish(); }
 
     void linesAreSeparateMessages()
     {
-        m_f->edtSign->setText(QStringLiteral("~--Ivan"));
-        m_f->cbSign->setChecked(true);
+        open();
+        user().type("edtSign", QStringLiteral("~--Ivan"));
+        user().setChecked("cbSign", true);
         compose(QStringLiteral("+7 (916) 123-45-67"), {"Привет", "", "line three"});
-        m_f->btnSendClick();
+        user().pressSend();
         QCOMPARE(m_engine->sent.size(), 3);
         QCOMPARE(m_engine->sent[0].number, QStringLiteral("+79161234567"));
         QCOMPARE(m_engine->sent[0].text, QStringLiteral("Привет\r--Ivan"));
@@ -75,46 +76,49 @@ private slots:
         QCOMPARE(m_engine->sent[0].character, 2);
         QCOMPARE(m_engine->sent[2].character, 0);
         // Each message is counted once, with the signature it carries.
-        QCOMPARE(m_f->SentCount, 3);
-        QCOMPARE(m_f->edtSMS_Sended1->text(), QStringLiteral("3"));
-        QCOMPARE(m_f->trace(), cp1251::fromUnicode(QStringLiteral("Отправлено успешно")));
+        QCOMPARE(user().text("edtSMS_Sended1"), QStringLiteral("3"));
+        QCOMPARE(user().status(), QStringLiteral("Отправлено успешно"));
         QVERIFY(!m_f->busy().isSending());
-        QCOMPARE(m_f->LB_Log->count(), 3);
+        QCOMPARE(user().log().size(), 3);
     }
 
     void emptyLineWithoutSignatureSendsNothing()
     {
+        open();
         compose(QStringLiteral("+79161234567"), {"one", "", "three"});
-        m_f->btnSendClick();
+        user().pressSend();
         QCOMPARE(m_engine->sent.size(), 2);
         QCOMPARE(m_engine->sent[1].text, QStringLiteral("three"));
-        QCOMPARE(m_f->SentCount, 2);
-        QCOMPARE(m_f->LB_Log->count(), 2);
+        QCOMPARE(user().sentCount(), 2);
+        QCOMPARE(user().log().size(), 2);
     }
 
     void linesAsOneMessage()
     {
-        m_f->rgTextAsSMSOne->click();
+        open();
+        user().press("rgTextAsSMS_1");
         compose(QStringLiteral("89161234567"), {"first", "second", "third  "});
-        m_f->btnSendClick();
+        user().pressSend();
         QCOMPARE(m_engine->sent.size(), 1);
         QCOMPARE(m_engine->sent[0].text, QStringLiteral("first\rsecond\rthird"));
-        QCOMPARE(m_f->memMessages->toPlainText(), QStringLiteral("first\nsecond\nthird  ")); // the memo stays
+        QCOMPARE(user().text("memMessages"), QStringLiteral("first\nsecond\nthird  ")); // the memo stays
     }
 
     void shortNumberSendsNothing()
     {
+        open();
         compose(QStringLiteral("123-456"), {"text"});
-        m_f->btnSendClick();
+        user().pressSend();
         QCOMPARE(m_engine->sent.size(), 0);
-        QCOMPARE(m_f->SentCount, 0);
+        QCOMPARE(user().sentCount(), 0);
     }
 
     void yoAloneGoesAsUcs2AndFlashReachesTheEngine()
     {
-        m_f->rgSendModeFlash->click();
+        open();
+        user().press("rgSendMode_1");
         compose(QStringLiteral("+79161234567"), {"ёж? no: ё only"});
-        m_f->btnSendClick();
+        user().pressSend();
         QCOMPARE(m_engine->sent.size(), 1);
         QCOMPARE(m_engine->sent[0].character, 2);
         QVERIFY(m_engine->sent[0].flash);
@@ -122,43 +126,47 @@ private slots:
 
     void statusAndLogLine()
     {
-        m_f->cmbNames->setEditText(QStringLiteral("Иван"));
+        open();
+        QLineEdit *name = user().widget<QComboBox>("cmbNames")->lineEdit();
+        QVERIFY(name);
+        testui::typeText(name, QStringLiteral("Иван"));
         compose(QStringLiteral("+79161234567"), {"a~b"});
-        QByteArray shown;
-        m_engine->onSend = [&] { shown = m_f->trace(); };
-        m_f->btnSendClick();
-        QCOMPARE(cp1251::toUnicode(shown),
-                 QStringLiteral("Отправляем SMS...\r\r+79161234567   Иван\r\ra\rb"));
-        const QString log = m_f->LB_Log->item(0)->text();
+        QString shown;
+        m_engine->onSend = [&] { shown = user().status(); };
+        user().pressSend();
+        QCOMPARE(shown, QStringLiteral("Отправляем SMS...\n\n+79161234567   Иван\n\na\nb"));
+        const QString log = user().log().first();
         QVERIFY2(QRegularExpression(
                      QStringLiteral("^\\+79161234567 \\[\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d\\]  a~b$"))
                      .match(log)
                      .hasMatch(),
                  qPrintable(log));
 
-        m_f->cbShowSMS->setChecked(false);
-        m_f->btnSendClick();
-        QCOMPARE(cp1251::toUnicode(shown), QStringLiteral("Отправляем SMS..."));
-        QCOMPARE(m_f->LB_Log->count(), 2);
+        user().setChecked("cbShowSMS", false);
+        user().pressSend();
+        QCOMPARE(shown, QStringLiteral("Отправляем SMS..."));
+        QCOMPARE(user().log().size(), 2);
     }
 
     void failureShowsTheEngineTextAndIsNotCounted()
     {
+        open();
         m_engine->failingCalls = {0};
         compose(QStringLiteral("+79161234567"), {"one", "two"});
-        m_f->btnSendClick();
+        user().pressSend();
         QCOMPARE(m_engine->sent.size(), 2); // the next line still goes
-        QCOMPARE(m_f->SentCount, 1);        // only what the phone confirmed
+        QCOMPARE(user().sentCount(), 1);    // only what the phone confirmed
         const QString error = engineErrorText(engine_error::fromCms(500));
-        QVERIFY2(m_f->LB_Log->item(0)->text().endsWith(QStringLiteral("  one — не отправлено: ") + error),
-                 qPrintable(m_f->LB_Log->item(0)->text()));
-        QVERIFY(m_f->LB_Log->item(1)->text().endsWith(QStringLiteral("  two")));
+        const QStringList log = user().log();
+        QVERIFY2(log.at(0).endsWith(QStringLiteral("  one — не отправлено: ") + error),
+                 qPrintable(log.at(0)));
+        QVERIFY(log.at(1).endsWith(QStringLiteral("  two")));
 
         m_engine->failingCalls = {2};
         compose(QStringLiteral("+79161234567"), {"three"});
-        m_f->btnSendClick();
-        QCOMPARE(m_f->trace(), cp1251::fromUnicode(error));
-        QCOMPARE(m_f->SentCount, 1);
+        user().pressSend();
+        QCOMPARE(user().status(), QString(error).replace(QLatin1Char('\r'), QLatin1Char('\n')));
+        QCOMPARE(user().sentCount(), 1);
     }
 
     void limit_data()
@@ -183,18 +191,18 @@ private slots:
         QFETCH(int, sends);
         QFETCH(int, counterAfter);
         QFETCH(int, warnings);
-        m_f->cbAlarmLimit->setChecked(alarm);
-        setCounters(limit, counter);
-        QCOMPARE(m_f->SendLimit, limit);
+        open(counters(limit, counter));
+        QCOMPARE(user().text("edLimitPhone1"), limit == -1 ? QString() : QString::number(limit));
+        QCOMPARE(user().sentCount(), counter);
+        user().setChecked("cbAlarmLimit", alarm);
         compose(QStringLiteral("+79161234567"), {"one", "two"});
-        testui::ModalWatcher watcher;
-        m_f->btnSendClick();
+        const QStringList shown = user().answerWarnings([this] { user().pressSend(); });
         QCOMPARE(m_engine->sent.size(), sends);
-        QCOMPARE(m_f->SentCount, counterAfter);
-        QCOMPARE(watcher.texts().size(), warnings);
-        if (warnings) QCOMPARE(watcher.texts().first(), kLimitWarning);
-        QCOMPARE(m_f->Sound->requested().size(), alarm ? 1 : 0);
-        if (alarm) QVERIFY(m_f->Sound->requested().first().endsWith(QStringLiteral("/limit.wav")));
+        QCOMPARE(user().sentCount(), counterAfter);
+        QCOMPARE(shown.size(), warnings);
+        if (warnings) QCOMPARE(shown.first(), kLimitWarning);
+        QCOMPARE(soundsAsked().size(), alarm ? 1 : 0);
+        if (alarm) QVERIFY(soundsAsked().first().endsWith(QStringLiteral("/limit.wav")));
     }
 
     void limitFieldRules_data()
@@ -211,67 +219,111 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(int, limit);
-        m_f->edLimitPhone1->setText(QStringLiteral("77"));
-        m_f->edLimitPhone1->setText(text);
-        QCOMPARE(m_f->SendLimit, limit);
+        open();
+        user().type("edLimitPhone1", QStringLiteral("77"));
+        // The new text replaces the selected one at the first key, as typing over a selection does.
+        auto *field = user().widget<QLineEdit>("edLimitPhone1");
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        if (text.isEmpty())
+            QTest::keyClick(field, Qt::Key_Delete);
+        else
+            testui::typeText(field, text);
+        QCOMPARE(field->text(), text);
+        // The limit in force is the one saved.
+        user().press("btnSaveIni");
+        const QByteArray ini = readBytes(filePath(QStringLiteral("_config_.ini")));
+        QVERIFY2(ini.contains("[Limit]\r\nPhone1=" + QByteArray::number(limit) + "\r\n"), ini.constData());
     }
 
     void pressOnAnotherPageSendsNothingButSaves()
     {
+        open();
         compose(QStringLiteral("+79161234567"), {"one"});
-        m_f->cbAutoReceive->setChecked(true);
-        m_f->PC->setCurrentWidget(m_f->TS5);
-        m_f->btnSendClick();
+        user().setChecked("cbAutoReceive", true);
+        user().choosePage("TS5");
+        user().pressSend();
         QCOMPARE(m_engine->sent.size(), 0);
-        QVERIFY(m_f->btnSend->isEnabled());
-        QVERIFY(m_f->tmrCheckInputSMS->isActive());
-        QVERIFY(QFile::exists(m_dir->filePath(QStringLiteral("_config_.ini"))));
+        QVERIFY(user().isEnabled("btnSend"));
+        QVERIFY(user().widget<QTimer>("tmrCheckInputSMS")->isActive());
+        QVERIFY(QFile::exists(filePath(QStringLiteral("_config_.ini"))));
     }
 
     void buttonComesBackAfterAQuarterSecond()
     {
+        open();
         compose(QStringLiteral("+79161234567"), {"one"});
-        m_f->btnSendClick();
-        QVERIFY(!m_f->btnSend->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(m_f->btnSend->isEnabled(), 2000);
+        user().pressSend();
+        QVERIFY(!user().isEnabled("btnSend"));
+        QTRY_VERIFY_WITH_TIMEOUT(user().isEnabled("btnSend"), 2000);
     }
 
     void pressDuringReadIsRetried()
     {
+        open();
         compose(QStringLiteral("+79161234567"), {"one"});
-        auto reading = std::make_shared<std::optional<BusyState::Guard>>();
-        reading->emplace(m_f->busy(), BusyState::Kind::Reading);
-        m_f->btnSendClick();
-        QCOMPARE(m_engine->sent.size(), 0);
-        QVERIFY(m_f->tmrSendWithDelay->isActive());
-        QTimer::singleShot(1500, [reading] { reading->reset(); });
+        qsizetype sentDuringRead = -1;
+        bool retryWaits = false;
+        readWhile([&] {
+            user().pressSend();
+            // The retry falls while the read still runs: it waits again.
+            user().tick("tmrSendWithDelay");
+            sentDuringRead = m_engine->sent.size();
+            retryWaits = retryTimer()->isActive();
+        });
+        QCOMPARE(sentDuringRead, 0);
+        QVERIFY(retryWaits);
         QTRY_COMPARE_WITH_TIMEOUT(m_engine->sent.size(), 1, 5000);
+        QVERIFY(!retryTimer()->isActive());
     }
 
     void secondPressDuringASendStartsNothing()
     {
+        open();
         compose(QStringLiteral("+79161234567"), {"one", "two"});
-        m_engine->onSend = [this] { m_f->btnSendClick(); };
-        m_f->btnSendClick();
+        // A press during a read leaves a retry waiting; the user presses again once the read is over, and
+        // the retry falls in the middle of that send.
+        readWhile([&] { user().pressSend(); });
+        QVERIFY(retryTimer()->isActive());
+        m_engine->onSend = [&] {
+            if (m_engine->sent.size() == 1) user().tick("tmrSendWithDelay");
+        };
+        user().pressSend();
         QCOMPARE(m_engine->sent.size(), 2);
+        QVERIFY(!retryTimer()->isActive());
     }
 
     void resetLinkZeroesAndSaves()
     {
-        setCounters(50, 12);
-        m_f->acLabel1Click();
-        QCOMPARE(m_f->edtSMS_Sended1->text(), QStringLiteral("0"));
-        QFile ini(m_dir->filePath(QStringLiteral("_config_.ini")));
-        QVERIFY(ini.open(QIODevice::ReadOnly));
-        QVERIFY(ini.readAll().contains("[Sended]\r\nPhone1=0"));
+        open(counters(50, 12));
+        QCOMPARE(user().sentCount(), 12);
+        QVERIFY(QMetaObject::invokeMethod(user().widget<QLabel>("acLabel1"), "linkActivated",
+                                          Qt::DirectConnection, Q_ARG(QString, QStringLiteral("reset"))));
+        QCOMPARE(user().text("edtSMS_Sended1"), QStringLiteral("0"));
+        QVERIFY(readBytes(filePath(QStringLiteral("_config_.ini"))).contains("[Sended]\r\nPhone1=0"));
     }
 
     void stopButton()
     {
-        m_f->btnStop->setEnabled(true);
-        m_f->btnStop->click();
-        QVERIFY(m_f->StopRequested);
-        QVERIFY(!m_f->btnStop->isEnabled());
+        open();
+        QVERIFY(!user().isEnabled("btnStop"));
+        writeFile(QStringLiteral("list.txt"), "+79000000001;one\r\n+79000000002;two\r\n");
+        m_f->OpenDialog1 = [this] { return filePath(QStringLiteral("list.txt")); };
+        user().choosePage("TS2");
+        user().pressMenuCommand("LB", QStringLiteral("Загрузить"));
+        QCOMPARE(user().list("LB").size(), 2);
+        bool stopOnDuringSend = false;
+        m_engine->onSend = [&] {
+            if (m_engine->sent.size() > 1) return;
+            stopOnDuringSend = user().isEnabled("btnStop");
+            user().pressStop();
+        };
+        const QStringList warnings = user().answerWarnings([this] { user().pressSend(); });
+        QVERIFY(stopOnDuringSend);
+        QCOMPARE(m_engine->cancels, 1);
+        QVERIFY(!user().isEnabled("btnStop"));
+        // The mailing ends before the next entry, and says so.
+        QCOMPARE(m_engine->sent.size(), 1);
+        QCOMPARE(warnings, QStringList{QStringLiteral("Внимание!\nОтправка SMS остановлена.")});
     }
 };
 
