@@ -167,6 +167,21 @@ public:
 
     // Each group of suites adds its own steps below, in its own block.
 
+    // ---- T3: incoming list, sending and mailings over the phone simulator ----
+    // The count of sent SMS the counter field shows.
+    int sentCount() const { return text("edtSMS_Sended1").toInt(); }
+    // Asks for the incoming messages from the list's pop-up menu.
+    void readInbox() const
+    {
+        pressMenuCommand("lbInputMessages", QStringLiteral("Получить входящие сообщения"));
+    }
+    // Deletes the selected incoming message, or all of them, from the list's pop-up menu.
+    void deleteIncoming(bool all) const
+    {
+        pressMenuCommand("lbInputMessages", all ? QStringLiteral("Удалить все сообщения")
+                                                : QStringLiteral("Удалить выбранное сообщение"));
+    }
+
 private:
     QWidget *m_window;
 };
