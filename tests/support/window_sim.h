@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 namespace testui {
@@ -67,6 +68,7 @@ inline QString connectThroughWindow(Program &program, std::function<std::unique_
     return {};
 }
 
+// Connects the program to the simulator as port 7.
 inline QString connectToSim(Program &program, PhoneSim &sim)
 {
     return connectThroughWindow(program, simPortTable(sim));
