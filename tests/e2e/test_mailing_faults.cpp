@@ -1,27 +1,16 @@
 // A mailing through the real window, engine and phone simulator while the phone misbehaves: every message
 // goes out once (confirmed, never written, or named as of unknown fate), whatever the fault; and Stop acts at
 // once.
-#include "core/modem/modem_engine.h"
 #include "core/modem/pdu.h"
 #include "core/text/cp1251.h"
 #include "gui/shell/engine_texts.h"
 #include "gui/shell/mainwindow.h"
 #include "support/sim_window.h"
 
-#include <QAbstractItemModel>
 #include <QFile>
-#include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QPushButton>
 #include <QSet>
-#include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-
-#include <functional>
-#include <memory>
 
 namespace {
 
@@ -39,19 +28,12 @@ class TestMailingFaults : public QObject, testui::SimWindow
     Q_OBJECT
 
     QStringList listed() const { return user().list("LB"); }
-    void fill(const QStringList &entries)
+    void fill(const QStringList &entries) { loadList("LB", entries); }
+    // The program over the simulator with a limit far beyond any test's sends; the settings' own keys first.
+    void open(const QByteArray &ini = {})
     {
-        QList<QByteArray> lines;
-        for (const QString &entry : entries)
-            lines << cp1251::fromUnicode(entry);
-        m_f->setListLines(m_f->LB, lines);
-        m_f->ShowListFigures();
-    }
-    void openWindow()
-    {
-        SimWindow::openWindow();
-        m_f->edLimitPhone1->setText(QStringLiteral("100000"));
-        watchLog();
+        start(ini + "[Limit]\r\nPhone1=100000\r\n");
+        if (m_f) watchLog();
     }
     void sendTheList()
     {
@@ -80,8 +62,7 @@ private slots:
     {
         QFETCH(QString, fault);
         QFETCH(QStringList, unknown);
-        startSim();
-        openWindow();
+        open();
         fill(kEntries);
         bool injected = false;
         m_onLogLine = [&](const QString &line) {
@@ -119,7 +100,7 @@ private slots:
         if (unknown.isEmpty())
             QVERIFY2(!status.contains(QStringLiteral("Не подтверждены")), qPrintable(status));
         // What was counted is what the phone holds.
-        QCOMPARE(m_f->SentCount, got.size());
+        QCOMPARE(user().sentCount(), got.size());
     }
 
     void stopActsAtOnce_data()
@@ -131,12 +112,9 @@ private slots:
     void stopActsAtOnce()
     {
         QFETCH(bool, deadPhone);
-        startSim();
-        openWindow();
-        auto *engine = qobject_cast<ModemEngine *>(m_f->SMS1);
         // Both waits would last far beyond the deadline below.
-        engine->setTimeout(120000);
-        if (!deadPhone) engine->setSendDelay(120000);
+        open(deadPhone ? "[SMSMode]\r\nTimeout=120000\r\n"
+                       : "[SMSMode]\r\nTimeout=120000\r\nSendDelay=120000\r\n");
         if (deadPhone) QCOMPARE(m_sim->command(QStringLiteral("silence 1000")), QStringLiteral("OK"));
         fill({"79000000001;a", "79000000002;b", "79000000003;c"});
         const QString pressAt = deadPhone ? QStringLiteral("79000000001") : QStringLiteral("79000000002");
@@ -146,7 +124,7 @@ private slots:
         bool tooLate = false;
         QTimer::singleShot(60000, this, [&] {
             tooLate = true;
-            m_f->SMS1->disconnectFromPhone();
+            m_sim->command(QStringLiteral("hangup"));
         });
 
         const QStringList warnings = user().answerWarnings([this] { sendTheList(); });
@@ -157,7 +135,7 @@ private slots:
         QCOMPARE(listed().size(), deadPhone ? 3 : 2);
         QCOMPARE(warnings, QStringList{"Внимание!\nОтправка SMS остановлена."});
         QVERIFY(user().log().filter(QStringLiteral("=== Отправка прервана ")).size() == 1);
-        QCOMPARE(m_f->SentCount, got.size());
+        QCOMPARE(user().sentCount(), got.size());
     }
 
     void timeoutOutOfRangeTakesTheDefault_data()
@@ -171,20 +149,19 @@ private slots:
     void timeoutOutOfRangeTakesTheDefault()
     {
         QFETCH(QString, timeout);
-        startSim();
-        writeFile(QStringLiteral("_config_.ini"), "[SMSMode]\r\nTimeout=" + timeout.toLatin1() + "\r\n");
-        assemble();
-        QCOMPARE(m_f->Modem.Timeout, timeout.toInt());
-
-        m_f->ApplyModemSettings(7);
-        QCOMPARE(m_f->SMS1->timeout(), 60000);
-        QVERIFY2(user().status().contains(QStringLiteral("Недопустимое значение Timeout")),
-                 qPrintable(user().status()));
-        // A phone that answers is reached with it.
-        auto *engine = qobject_cast<ModemEngine *>(m_f->SMS1);
-        PhoneSim *sim = m_sim.get();
-        engine->setPortResolver([sim](const QString &) { return sim->ptyPath(); });
-        QVERIFY2(engine->connectToPhone(), qPrintable(engineErrorText(engine->errorCode())));
+        // The connection reads the value from the file and tells of it; a phone that answers is reached with
+        // the default.
+        start("[SMSMode]\r\nTimeout=" + timeout.toLatin1() + "\r\n");
+        if (QTest::currentTestFailed()) return;
+        QCOMPARE(user().status(),
+                 QStringLiteral("Внимание!\nНедопустимое значение Timeout в файле настроек: %1 мс.\n"
+                                "Используется 60000 мс.")
+                     .arg(timeout));
+        // And the default is what the settings keep from the connection on.
+        QFile ini(m_dir->filePath(QStringLiteral("_config_.ini")));
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        const QByteArray saved = ini.readAll();
+        QVERIFY2(saved.contains("Timeout=60000\r\n"), saved.constData());
     }
 };
 

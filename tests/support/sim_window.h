@@ -1,11 +1,14 @@
 #pragma once
 
 // The fixture of the window tests against the phone simulator: a simulator, a folder that stands for the one
-// beside the program, and the program assembled over that folder as main() makes it, its engine connected to
-// the simulator. A suite derives from it next to QObject, takes the steps it needs (start() takes them all)
-// and calls finish() in its cleanup; a suite that needs no phone just leaves the simulator unstarted.
+// beside the program, and the program assembled over that folder as main() makes it, connected to the
+// simulator through its connection window. A suite derives from it next to QObject, takes the steps it needs
+// (start() takes them all) and calls finish() in its cleanup; a suite that needs no phone just leaves the
+// simulator unstarted. Suites drive the main window through user() and read it through its widgets.
 
 #include "core/modem/pdu.h"
+#include "core/text/cp1251.h"
+#include "gui/connect/connection_window.h"
 #include "gui/shell/assembly.h"
 #include "gui/shell/mainwindow.h"
 #include "support/phone_sim.h"
@@ -29,7 +32,8 @@ protected:
     std::unique_ptr<PhoneSim> m_sim;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<Program> m_program;
-    Tf *m_f = nullptr; // the program's main window
+    // The program's main window: its widget API, busy(), options(), the dialog hooks and the balloon record.
+    Tf *m_f = nullptr;
     // Runs for every line the log receives, with the line (see watchLog).
     std::function<void(const QString &)> m_onLogLine;
 
@@ -53,21 +57,25 @@ protected:
         m_program = assembleProgram(m_dir->path());
         m_f = m_program->f.get();
     }
-    // The program over the folder, connected to the running simulator.
+    // The program over the folder, connected to the running simulator through the connection window.
     void openWindow()
     {
+        if (!m_dir) makeFolder();
+        if (!QFile::exists(m_dir->filePath(QStringLiteral("_config_.ini"))))
+            writeFile(QStringLiteral("_config_.ini"), withQuickPhone({}));
         assemble();
-        const QString error = connectToSim(*m_f, *m_sim);
+        const QString error = connectToSim(*m_program, *m_sim);
         QVERIFY2(error.isEmpty(), qPrintable(error));
     }
-    // The program over a connected simulator; the files beside the program are written first.
+    // The program over a connected simulator; the files beside the program are written first. The settings
+    // get no pause between messages and a short answer time unless they name their own.
     void start(const QByteArray &ini = {}, const QByteArray &phoneBook = {})
     {
         if (!m_sim) {
             startSim();
             if (QTest::currentTestFailed()) return;
         }
-        if (!ini.isEmpty()) writeFile(QStringLiteral("_config_.ini"), ini);
+        writeFile(QStringLiteral("_config_.ini"), withQuickPhone(ini));
         if (!phoneBook.isEmpty()) writeFile(QStringLiteral("_phones_.txt"), phoneBook);
         openWindow();
     }
@@ -96,6 +104,22 @@ protected:
                              for (int row = first; row <= last; ++row)
                                  if (m_onLogLine) m_onLogLine(log->item(row)->text());
                          });
+    }
+
+    // Fills a mailing page's list (LB, LB2) the user's way: a file with the entries, chosen in the open
+    // dialog of the list's "Загрузить".
+    void loadList(const char *list, const QStringList &entries)
+    {
+        QByteArray bytes;
+        for (const QString &entry : entries)
+            bytes += cp1251::fromUnicode(entry) + "\r\n";
+        const QString name = QStringLiteral("list-%1.txt").arg(QLatin1String(list));
+        writeFile(name, bytes);
+        const QString path = m_dir->filePath(name);
+        const auto previous = m_f->OpenDialog1;
+        m_f->OpenDialog1 = [path] { return path; };
+        user().pressMenuCommand(list, QStringLiteral("Загрузить"));
+        m_f->OpenDialog1 = previous;
     }
 
     // The main window as its user drives it.

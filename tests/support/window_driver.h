@@ -167,7 +167,7 @@ public:
 
     // Each group of suites adds its own steps below, in its own block.
 
-    // ---- T1: sending and the incoming list ----
+    // ---- sending and the incoming list ----
     // What the sent counter beside the send button shows; -1 when it shows no number.
     int sentCount() const
     {
@@ -176,9 +176,15 @@ public:
         return ok ? n : -1;
     }
     // "Получить входящие сообщения" from the incoming list's menu.
-    void checkInbox() const
+    void readInbox() const
     {
         pressMenuCommand("lbInputMessages", QStringLiteral("Получить входящие сообщения"));
+    }
+    // Deletes the selected incoming message, or all of them, from the list's pop-up menu.
+    void deleteIncoming(bool all) const
+    {
+        pressMenuCommand("lbInputMessages", all ? QStringLiteral("Удалить все сообщения")
+                                                : QStringLiteral("Удалить выбранное сообщение"));
     }
     // The composer's rest after the last key has passed: typing no longer holds the inbox check back.
     void endTyping() const { tick("tmrKeyboard"); }

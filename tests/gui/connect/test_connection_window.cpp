@@ -1,6 +1,6 @@
 // The connection window end to end: the main window's engine against phone-sim on a pseudo-terminal, the
 // port list from a table in memory that points COM numbers at the simulator.
-#include "core/modem/modem_engine.h"
+#include "core/modem/engine_error.h"
 #include "core/modem/port_table.h"
 #include "core/text/cp1251.h"
 #include "gui/connect/connection_window.h"
@@ -125,6 +125,23 @@ class TestConnectionWindow : public QObject, testui::SimWindow
 
     QString info() const { return cp1251::toUnicode(m_f3->info()); }
 
+    // What the main window says when asked for the incoming messages: whether its engine reaches a phone.
+    QString mainWindowRead()
+    {
+        user().readInbox();
+        return user().status();
+    }
+    static QString notRead(engine_error::EngineError error)
+    {
+        return QStringLiteral("Сообщения не прочитаны: ") + engine_error::text(engine_error::code(error));
+    }
+    // The main window's "Сохранить настройки": the settings file with the device it knows.
+    QByteArray savedSettings()
+    {
+        user().press("btnSaveIni");
+        return iniText();
+    }
+
 private slots:
     void init()
     {
@@ -195,17 +212,21 @@ private slots:
         QTest::addColumn<QByteArray>("stored");
         QTest::addColumn<QString>("field");
         QTest::addColumn<bool>("noted");
-        QTest::newRow("four digits") << QByteArray("1234") << QStringLiteral("0") << true;
-        QTest::newRow("negative") << QByteArray("-5") << QStringLiteral("0") << true;
+        QTest::addColumn<QString>("read"); // the number the settings give
+        QTest::newRow("four digits") << QByteArray("1234") << QStringLiteral("0") << true
+                                     << QStringLiteral("1234");
+        QTest::newRow("negative") << QByteArray("-5") << QStringLiteral("0") << true << QStringLiteral("-5");
         QTest::newRow("hexadecimal beyond three digits")
-            << QByteArray("0x400") << QStringLiteral("0") << true;
-        QTest::newRow("three digits") << QByteArray("999") << QStringLiteral("999") << false;
+            << QByteArray("0x400") << QStringLiteral("0") << true << QStringLiteral("1024");
+        QTest::newRow("three digits")
+            << QByteArray("999") << QStringLiteral("999") << false << QStringLiteral("999");
     }
     void storedPortThatDoesNotFit()
     {
         QFETCH(QByteArray, stored);
         QFETCH(QString, field);
         QFETCH(bool, noted);
+        QFETCH(QString, read);
         writeIni("[SMSMode]\r\nCOMPort=" + stored + "\r\n");
         makeWindows();
         m_f3->show();
@@ -213,8 +234,7 @@ private slots:
         // Never the first three digits of it: that would be another port.
         QCOMPARE(m_f3->edtPort->text(), field);
         if (noted) {
-            QVERIFY2(info().contains(QStringLiteral("(COMPort=%1)").arg(m_f->Modem.COMPort)),
-                     qPrintable(info()));
+            QVERIFY2(info().contains(QStringLiteral("(COMPort=%1)").arg(read)), qPrintable(info()));
             QVERIFY2(info().contains(QStringLiteral("от 1 до 999")), qPrintable(info()));
         } else {
             QCOMPARE(info(), QStringLiteral("Информация о подключении:"));
@@ -448,12 +468,18 @@ private slots:
         QFETCH(QString, expected);
         if (listed) m_ports = {{"\\Device\\ttyUSB0", "COM33"}};
         makeWindows();
+        // An engine of the test's, to see that nothing reaches it.
+        QPointer<FakeEngine> engine = new FakeEngine;
+        engine->disconnectFromPhone();
+        engine->setPort(QStringLiteral("COM99"));
+        m_f->setEngine(engine);
         m_f3->show();
-        const QString portBefore = m_f->SMS1->port();
         connectTo(QStringLiteral("0"));
         QCOMPARE(info(), expected);
         // No attempt was made.
-        QCOMPARE(m_f->SMS1->port(), portBefore);
+        QVERIFY(engine);
+        QCOMPARE(engine->port(), QStringLiteral("COM99"));
+        QVERIFY(!engine->isConnected());
         QVERIFY(!m_f3->Timer1->isActive());
         QVERIFY(m_f3->lblWaiting->isHidden());
         QVERIFY(m_f3->btnOpenPort->isEnabled());
@@ -485,18 +511,21 @@ private slots:
 
         QCOMPARE(info(),
                  deviceText(portName, "Phone-X7", "Beeline", "351234567890123", "250991234567890", 42));
-        QVERIFY(m_f->SMS1->isConnected());
-        QCOMPARE(m_f->Device.Model, QByteArray("Phone-X7"));
-        QCOMPARE(m_f->Device.Manufacturer, QByteArray("Acme"));
-        QCOMPARE(m_f->Device.Network, QByteArray("Beeline"));
-        QCOMPARE(m_f->Device.IMEI, QByteArray("351234567890123"));
-        QCOMPARE(m_f->Device.IMSI, QByteArray("250991234567890"));
         QVERIFY(m_f3->btnNext->isEnabled());
         QVERIFY(m_f3->btnOpenPort->isEnabled());
         QVERIFY(m_f3->btnExit->isEnabled());
         QVERIFY(!m_f3->Timer1->isActive());
         QVERIFY(m_f3->lblWaiting->isHidden());
         QVERIFY(m_f3->lblWaiting->text().isEmpty());
+        // The main window now works with that phone, and knows it.
+        QTest::mouseClick(m_f3->btnNext, Qt::LeftButton);
+        QCOMPARE(mainWindowRead(), QStringLiteral("Нет сообщений"));
+        const QByteArray saved = savedSettings();
+        for (const QByteArray &line :
+             {QByteArray("Model=Phone-X7\r\n"), QByteArray("Manufacturer=Acme\r\n"),
+              QByteArray("Network=Beeline\r\n"), QByteArray("IMEI=351234567890123\r\n"),
+              QByteArray("IMSI=250991234567890\r\n")})
+            QVERIFY2(saved.contains(line), saved.constData());
     }
 
     void connectFailures_data()
@@ -526,13 +555,15 @@ private slots:
         connectTo(field);
 
         QCOMPARE(info(), expected);
-        QVERIFY(!m_f->SMS1->isConnected());
         QVERIFY(!m_f3->btnNext->isEnabled());
         QVERIFY(m_f3->btnOpenPort->isEnabled());
         QVERIFY(m_f3->btnExit->isEnabled());
         QVERIFY(!m_f3->Timer1->isActive());
         QVERIFY(m_f3->lblWaiting->isHidden());
-        QCOMPARE(m_f->Device.IMEI, QByteArray());
+        // The main window has no phone and knows of none.
+        QVERIFY2(mainWindowRead().startsWith(notRead(engine_error::EngineError::NotConnected)),
+                 qPrintable(user().status()));
+        QVERIFY2(!savedSettings().contains("IMEI=3"), iniText().constData());
     }
 
     void failedAttemptAfterSuccessKeepsNext()
@@ -541,21 +572,21 @@ private slots:
         m_f3->show();
         connectTo(QStringLiteral("7"));
         QVERIFY(m_f3->btnNext->isEnabled());
-        const QByteArray imei = m_f->Device.IMEI;
-        QVERIFY(!imei.isEmpty());
+        const QByteArray imei("IMEI=861234050123452\r\n");
 
-        // The connected engine is dropped before the next attempt; a new one makes it.
-        QPointer<SmsEngine> first = m_f->SMS1;
+        // The connected engine is dropped before the next attempt; a new one makes it, and fails: the main
+        // window is left with no phone, but knows the last one.
         connectTo(QStringLiteral("8"));
-        QVERIFY(first.isNull());
         QCOMPARE(info(), failureText(2001, QStringLiteral("Порт не найден")));
         QVERIFY(m_f3->btnNext->isEnabled());
-        QCOMPARE(m_f->Device.IMEI, imei);
+        QVERIFY2(mainWindowRead().startsWith(notRead(engine_error::EngineError::NotConnected)),
+                 qPrintable(user().status()));
+        QVERIFY2(savedSettings().contains(imei), iniText().constData());
 
         // And the phone can be reached again afterwards.
         connectTo(QStringLiteral("7"));
         QVERIFY(info().startsWith(QStringLiteral("Порт COM7 открыт")));
-        QVERIFY(m_f->SMS1->isConnected());
+        QCOMPARE(mainWindowRead(), QStringLiteral("Нет сообщений"));
     }
 
     void dotsCycleThroughTen()
@@ -641,9 +672,10 @@ private slots:
         g_previousHandler = qInstallMessageHandler(recordMessage);
 
         connectTo(QStringLiteral("7"));
-        const bool connected = m_f->SMS1->isConnected();
+        const bool connected = m_f3->btnNext->isEnabled();
         if (connected) QTest::mouseClick(m_f3->btnNext, Qt::LeftButton);
-        m_f->WriteIni();
+        const QString read = mainWindowRead();
+        user().press("btnSaveIni");
 
         qInstallMessageHandler(g_previousHandler);
         QLoggingCategory::setFilterRules(QString());
@@ -651,8 +683,12 @@ private slots:
         // Asked once and handed to the phone once: a SIM blocks itself after a few wrong PINs.
         QCOMPARE(m_pinAsked, 1);
         QCOMPARE(connected, expected.startsWith(QStringLiteral("Порт COM7 открыт")));
-        // A port whose SIM still waits is not left open behind a "not open" text.
-        if (!connected) QCOMPARE(int(m_f->SMS1->state()), int(ConnectionState::Disconnected));
+        // A port whose SIM still waits is not left open behind a "not open" text: the main window has no
+        // phone, not one that waits for its PIN.
+        if (connected)
+            QCOMPARE(read, QStringLiteral("Нет сообщений"));
+        else
+            QVERIFY2(read.startsWith(notRead(engine_error::EngineError::NotConnected)), qPrintable(read));
         QVERIFY(!g_logged.filter(QStringLiteral("AT+CPIN")).isEmpty());
         for (const QString &line : std::as_const(g_logged))
             QVERIFY2(!line.contains(QStringLiteral("9731")) && !line.contains(QStringLiteral("9730")),
@@ -722,9 +758,15 @@ private slots:
         QVERIFY(!m_f3->isVisible());
         QCOMPARE(m_f3->result(), int(QDialog::Accepted));
         QVERIFY(m_f->isVisible());
-        QCOMPARE(m_f->tmrCheckInputSMS->isActive(), autoReceive);
-        if (autoReceive) QCOMPARE(m_f->SecondsSinceCheck, 30);
-        m_f->tmrCheckInputSMS->stop();
+        auto *check = user().widget<QTimer>("tmrCheckInputSMS");
+        QCOMPARE(check->isActive(), autoReceive);
+        check->stop();
+        if (autoReceive) {
+            // The first automatic check comes at the timer's first tick.
+            deliverNumbered(1, 1);
+            user().tick("tmrCheckInputSMS");
+            QCOMPARE(user().incoming().size(), 1);
+        }
         const QByteArray saved = iniText();
         QVERIFY2(saved.contains("COMPort=7"), saved.constData());
         QVERIFY2(saved.contains("IMEI=861234050123452"), saved.constData());
@@ -734,17 +776,20 @@ private slots:
 
     void exitClosesThroughMainWindow()
     {
+        // The counter as an earlier run left it; the limit is not in the file yet.
+        writeIni("[Sended]\r\nPhone1=3\r\n");
+        makeWindows();
         m_f->show();
         m_f3->show();
-        m_f->SentCount = 3;
 
         QTest::mouseClick(m_f3->btnExit, Qt::LeftButton);
 
         QVERIFY(!m_f3->isVisible());
         QVERIFY(!m_f->isVisible());
         QCOMPARE(m_ended, 0);
-        // The main window's close ran: it stores the counters.
+        // The main window's close ran: it stores the counters, both of them.
         QVERIFY2(iniText().contains("[Sended]\r\nPhone1=3"), iniText().constData());
+        QVERIFY2(iniText().contains("[Limit]\r\nPhone1=50"), iniText().constData());
     }
 
     void exitAfterBrokenAttemptEndsAtOnce()

@@ -168,7 +168,7 @@ private slots:
         checkEvery(10);
         tick(6);
         QCOMPARE(reads(), 1);
-        user().checkInbox();
+        user().readInbox();
         QCOMPARE(reads(), 2);
         tick(9);
         QCOMPARE(reads(), 2);
@@ -251,7 +251,7 @@ private slots:
         QFETCH(QString, field);
         start();
         checkEvery(120);
-        user().checkInbox(); // the count starts from here
+        user().readInbox(); // the count starts from here
         user().type("edtInterval", typed);
         QCOMPARE(user().text("edtInterval"), field);
         QCOMPARE(user().status(), QStringLiteral("Изменен интервал: %1 сек.").arg(interval));
@@ -262,7 +262,7 @@ private slots:
     {
         start();
         checkEvery(45);
-        user().checkInbox();
+        user().readInbox();
         const QString shown = user().status();
         user().type("edtInterval", QString());
         QCOMPARE(user().status(), shown);
@@ -331,7 +331,7 @@ private slots:
         // The interval loaded is the one the checks keep.
         user.setChecked("cbAutoReceive", true);
         checkTimer()->stop();
-        user.checkInbox();
+        user.readInbox();
         QCOMPARE(secondsToTheNextCheck(), interval);
     }
 
@@ -341,7 +341,7 @@ private slots:
         deliver(4);
         checkEvery(5);
         user().setChecked("cbReceivedSMS", true);
-        user().checkInbox();
+        user().readInbox();
         QCOMPARE(user().incoming().size(), 4);
         m_f->showMinimized();
         deliver(5);
@@ -349,7 +349,7 @@ private slots:
         QVERIFY(!m_f->isMinimized());
         // What the last read counted is seen, not what the phone holds now: a check shows the fifth, and
         // tells of it by no balloon, the window being back.
-        user().checkInbox();
+        user().readInbox();
         QCOMPARE(user().incoming().size(), 5);
         QCOMPARE(balloons(), QStringList{});
         // To the tray again: what the phone holds is seen from there.

@@ -105,7 +105,7 @@ class TestInboxCommands : public QObject, testui::FakeWindow
     void readShown(int count)
     {
         m_box->messages = messages(count);
-        user().checkInbox();
+        user().readInbox();
         QCOMPARE(user().incoming().size(), count);
     }
     void select(int row) { user().clickLine("lbInputMessages", row); }
@@ -132,7 +132,7 @@ class TestInboxCommands : public QObject, testui::FakeWindow
             ran = true;
             steps();
         };
-        user().checkInbox();
+        user().readInbox();
         m_box->onRefresh = nullptr;
         QVERIFY(ran);
     }
@@ -144,7 +144,7 @@ class TestInboxCommands : public QObject, testui::FakeWindow
         QVERIFY(shown > 0);
         QCOMPARE(m_box->count(), shown);
         m_box->messages[0].text = QStringLiteral("changed");
-        user().checkInbox();
+        user().readInbox();
         QVERIFY2(user().incoming().first().contains(QStringLiteral("changed")),
                  qPrintable(user().incoming().first()));
     }
@@ -200,7 +200,7 @@ private slots:
         verifyIdle();
         // Nothing is counted as seen any more: the next message to come is shown.
         m_box->messages = messages(1);
-        user().checkInbox();
+        user().readInbox();
         QCOMPARE(user().incoming().size(), 1);
     }
 

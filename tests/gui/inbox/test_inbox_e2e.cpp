@@ -1,27 +1,24 @@
 // The incoming list end to end: the window, the real engine and the phone simulator on a pseudo-terminal.
-#include "core/modem/modem_engine.h"
+#include "core/modem/engine_error.h"
 #include "core/text/cp1251.h"
 #include "gui/shell/engine_texts.h"
 #include "gui/shell/mainwindow.h"
-#include "support/phone_sim.h"
 #include "support/sim_window.h"
 #include "support/text.h"
 #include "support/ui.h"
 #include "support/window_sim.h"
 
-#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
-#include <memory>
-#include <optional>
+#include <functional>
 
 namespace {
 
@@ -38,7 +35,7 @@ class TestInboxE2E : public QObject, testui::SimWindow
     QStringList lines() const { return user().incoming(); }
     void check()
     {
-        m_f->N1_1_CheckClick();
+        user().readInbox();
         QVERIFY(!m_f->busy().isReading());
     }
     // The window goes to the tray and comes back: the user has seen what was read.
@@ -46,9 +43,32 @@ class TestInboxE2E : public QObject, testui::SimWindow
     {
         m_f->showMinimized();
         m_f->showNormal();
-        QCOMPARE(m_f->SeenCount, m_f->MessageCount);
     }
     void clickLine(int k) { user().clickLine("lbInputMessages", k); }
+    // The automatic check on, its timer left to the test's ticks: it is due at the next tick.
+    void holdAutomaticCheck()
+    {
+        user().setChecked("cbAutoReceive", true);
+        user().widget<QTimer>("tmrCheckInputSMS")->stop();
+    }
+    // Runs the work; the first time busyNow() holds while it runs, runs the act.
+    void during(const std::function<void()> &work, const std::function<bool()> &busyNow,
+                const std::function<void()> &act)
+    {
+        QTimer poll;
+        poll.setInterval(5);
+        bool acted = false;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (acted || !busyNow()) return;
+            acted = true;
+            poll.stop();
+            act();
+        });
+        poll.start();
+        work();
+        poll.stop();
+        QVERIFY2(acted, "the work never got busy");
+    }
 
 private slots:
     void init()
@@ -76,15 +96,18 @@ private slots:
         QFETCH(QByteArray, ini);
         QFETCH(QStringList, expected);
         start(ini);
+        holdAutomaticCheck();
         deliver(QStringLiteral("+79161234567"), QStringLiteral("Привет, мир"), kTime1);
         deliver(QStringLiteral("Beeline"), QStringLiteral("Баланс: 10 р."), kTime2);
         deliver(QStringLiteral("+79031112233"), QStringLiteral("two\r\nlines"), kTime3);
         user().pressMenuCommand("lbInputMessages", QStringLiteral("Получить входящие сообщения"));
         QCOMPARE(lines(), expected);
-        QCOMPARE(u(m_f->trace()), QStringLiteral("Сообщений: 3"));
-        QCOMPARE(m_f->MessageCount, 3);
-        QCOMPARE(m_f->SecondsSinceCheck, 0);
+        QCOMPARE(user().status(), QStringLiteral("Сообщений: 3"));
         QVERIFY(!m_f->busy().isReading());
+        // The read started the automatic check's count anew: its next tick does not read.
+        deliverNumbered(4, 4);
+        user().tick("tmrCheckInputSMS");
+        QCOMPARE(lines(), expected);
     }
 
     void concatenatedMessageIsOneLine()
@@ -94,7 +117,7 @@ private slots:
         deliver(QStringLiteral("+79161234567"), longText);
         check();
         QCOMPARE(lines(), QStringList{QStringLiteral("+79161234567 [05.03.2009 14:07] ") + longText});
-        QCOMPARE(u(m_f->trace()), QStringLiteral("Сообщений: 1"));
+        QCOMPARE(user().status(), QStringLiteral("Сообщений: 1"));
     }
 
     void emptyPhoneKeepsTheList()
@@ -104,7 +127,7 @@ private slots:
         check();
         QCOMPARE(m_sim->command(QStringLiteral("clear-inbox")), QStringLiteral("OK 2"));
         check();
-        QCOMPARE(u(m_f->trace()), QStringLiteral("Нет сообщений"));
+        QCOMPARE(user().status(), QStringLiteral("Нет сообщений"));
         QCOMPARE(lines().size(), 2);
     }
 
@@ -118,7 +141,7 @@ private slots:
         QCOMPARE(m_sim->command(QStringLiteral("clear-inbox")), QStringLiteral("OK 3"));
         deliverNumbered(4, 6);
         check();
-        QCOMPARE(u(m_f->trace()), QStringLiteral("Сообщений: 3"));
+        QCOMPARE(user().status(), QStringLiteral("Сообщений: 3"));
         QCOMPARE(lines(), before);
         QVERIFY(m_f->BalloonTexts.isEmpty());
     }
@@ -137,18 +160,64 @@ private slots:
         QFETCH(int, situation);
         start();
         deliverNumbered(1, 1);
-        const BusyState::Kind held[] = {BusyState::Kind::Typing, BusyState::Kind::Typing,
-                                        BusyState::Kind::Sending, BusyState::Kind::Reading,
-                                        BusyState::Kind::ClearingInbox};
-        std::optional<BusyState::Guard> busy;
-        if (situation != 1) busy.emplace(m_f->busy(), held[situation]);
-        if (situation == 1) m_f->PC->setCurrentWidget(m_f->TS6);
-        m_f->SecondsSinceCheck = 7;
-        m_f->setTrace("x");
-        m_f->N1_1_CheckClick();
-        QCOMPARE(m_f->trace(), QByteArray("x"));
-        QCOMPARE(m_f->lbInputMessages->count(), 0);
-        QCOMPARE(m_f->SecondsSinceCheck, 7);
+        holdAutomaticCheck();
+        if (situation == 4) {
+            check(); // something to delete
+            QCOMPARE(lines().size(), 1);
+        }
+        QString statusBefore;
+        QString statusAfter;
+        QStringList linesBefore;
+        QStringList linesAfter;
+        bool pressed = false;
+        const auto pressCheck = [&] {
+            statusBefore = user().status();
+            linesBefore = lines();
+            user().readInbox();
+            statusAfter = user().status();
+            linesAfter = lines();
+            pressed = true;
+        };
+        switch (situation) {
+        case 0:
+            // A key in the composer; the pause that ends typing is left to the test.
+            testui::typeText(user().widget("memMessages"), QStringLiteral("a"));
+            user().widget<QTimer>("tmrKeyboard")->stop();
+            QVERIFY(m_f->busy().isTyping());
+            pressCheck();
+            break;
+        case 1:
+            user().choosePage("TS6");
+            pressCheck();
+            user().choosePage("TS1");
+            break;
+        case 2:
+            user().typePhone(QStringLiteral("+79161234567"));
+            user().typeMessage(QStringLiteral("hi"));
+            control(QStringLiteral("slow 300"));
+            during([this] { user().pressSend(); }, [this] { return m_f->busy().isSending(); }, pressCheck);
+            break;
+        case 3:
+            control(QStringLiteral("slow 300"));
+            during([this] { user().readInbox(); }, [this] { return m_f->busy().isReading(); }, pressCheck);
+            break;
+        case 4:
+            control(QStringLiteral("slow 300"));
+            during([this] { user().deleteIncoming(true); }, [this] { return m_f->busy().isClearingInbox(); },
+                   pressCheck);
+            break;
+        }
+        QVERIFY(pressed);
+        QCOMPARE(statusAfter, statusBefore);
+        QCOMPARE(linesAfter, linesBefore);
+        if (situation <= 2) {
+            // Nor did it start the automatic check's count anew: the check is still due at the next tick.
+            control(QStringLiteral("slow 0"));
+            user().tick("tmrKeyboard");
+            QVERIFY(!m_f->busy().isTyping() && !m_f->busy().isSending());
+            user().tick("tmrCheckInputSMS");
+            QCOMPARE(lines().size(), 1);
+        }
     }
 
     void balloon_data()
@@ -167,17 +236,15 @@ private slots:
         QFETCH(bool, option);
         QFETCH(QStringList, balloons);
         start();
-        m_f->cbAutoReceive->setChecked(true);
-        m_f->tmrCheckInputSMS->stop();
-        m_f->cbReceivedSMS->setChecked(option);
+        holdAutomaticCheck();
+        user().setChecked("cbReceivedSMS", option);
         deliverNumbered(1, 4);
         check();
         // Arrives after the last read: going to the tray counts what the engine read, not what the phone
         // holds.
         deliverNumbered(5, 4 + arriving);
         m_f->showMinimized();
-        QVERIFY(m_f->InTray);
-        QCOMPARE(m_f->SeenCount, 4);
+        QVERIFY(m_f->isMinimized());
         check();
         QStringList shown;
         for (const QByteArray &text : m_f->BalloonTexts)
@@ -186,7 +253,6 @@ private slots:
         QCOMPARE(lines().size(), 4 + arriving);
         // Back from the tray, the messages are seen: the next read tells of none.
         m_f->showNormal();
-        QCOMPARE(m_f->SeenCount, 4 + arriving);
         m_f->showMinimized();
         check();
         QCOMPARE(m_f->BalloonTexts.size(), balloons.size());
@@ -196,12 +262,12 @@ private slots:
     {
         start();
         deliverNumbered(1, 2);
-        m_f->edtInterval->setText(QStringLiteral("5"));
-        m_f->cbAutoReceive->setChecked(true);
+        user().type("edtInterval", QStringLiteral("5"));
+        user().setChecked("cbAutoReceive", true);
         QTRY_COMPARE_WITH_TIMEOUT(lines().size(), 2, 10000);
         deliverNumbered(3, 3);
         QTRY_COMPARE_WITH_TIMEOUT(lines().size(), 3, 15000);
-        QCOMPARE(u(m_f->trace()), QStringLiteral("Сообщений: 3"));
+        QCOMPARE(user().status(), QStringLiteral("Сообщений: 3"));
     }
 
     void deleteAllFive()
@@ -209,6 +275,7 @@ private slots:
         start();
         deliverNumbered(1, 5);
         check();
+        seeAll();
         testui::TraceRecorder recorder(m_f);
         user().pressMenuCommand("lbInputMessages", QStringLiteral("Удалить все сообщения"));
         QCOMPARE(onPhone(), 0);
@@ -217,12 +284,14 @@ private slots:
         for (const QString &seen : recorder.seen())
             if (rows.contains(seen)) dotted << seen;
         QCOMPARE(dotted, rows);
-        QCOMPARE(u(m_f->trace()), QStringLiteral("Нет сообщений"));
+        QCOMPARE(user().status(), QStringLiteral("Нет сообщений"));
         QVERIFY(lines().isEmpty());
-        QCOMPARE(m_f->SeenCount, 0);
-        QCOMPARE(m_f->MessageCount, 0);
-        QVERIFY(m_f->SMS1->inbox().isEnabled());
         QVERIFY(!m_f->busy().isClearingInbox() && !m_f->busy().isDeleting() && !m_f->busy().isReading());
+        // The counts start from nothing and the phone is read again: one new message is a new list.
+        deliverNumbered(6, 6);
+        check();
+        QCOMPARE(lines().size(), 1);
+        QCOMPARE(user().status(), QStringLiteral("Сообщений: 1"));
     }
 
     void deleteLineZero()
@@ -231,13 +300,12 @@ private slots:
         deliverNumbered(1, 3);
         check();
         clickLine(0);
-        m_f->N1_1_DeleteClick();
+        user().deleteIncoming(false);
         QCOMPARE(onPhone(), 2);
         QCOMPARE(lines().size(), 2);
         QVERIFY(lines().at(0).startsWith(QStringLiteral("+79160000002 ")));
         QVERIFY(lines().at(1).startsWith(QStringLiteral("+79160000003 ")));
-        QCOMPARE(u(m_f->trace()), QStringLiteral("Сообщений: 2"));
-        QCOMPARE(m_f->MessageCount, 2);
+        QCOMPARE(user().status(), QStringLiteral("Сообщений: 2"));
         QVERIFY(!m_f->busy().isDeleting());
     }
 
@@ -246,9 +314,9 @@ private slots:
         QTest::addColumn<bool>("all");
         QTest::addColumn<QString>("notice");
         QTest::newRow("delete one")
-            << false << QStringLiteral("Сообщение не удалено\r(список сообщений устарел и прочитан заново)");
+            << false << QStringLiteral("Сообщение не удалено\n(список сообщений устарел и прочитан заново)");
         QTest::newRow("delete all")
-            << true << QStringLiteral("Сообщения не удалены\r(список сообщений устарел и прочитан заново)");
+            << true << QStringLiteral("Сообщения не удалены\n(список сообщений устарел и прочитан заново)");
     }
     void messageChangedUnderTheListIsNotDeleted()
     {
@@ -264,12 +332,9 @@ private slots:
         check();
         QVERIFY(lines().at(0).startsWith(QStringLiteral("+79160000001 ")));
         clickLine(0);
-        if (all)
-            m_f->N1_1_ClearClick();
-        else
-            m_f->N1_1_DeleteClick();
+        user().deleteIncoming(all);
         QCOMPARE(onPhone(), 3);
-        QCOMPARE(u(m_f->trace()), notice);
+        QCOMPARE(user().status(), notice);
         QCOMPARE(lines().size(), 3);
         QVERIFY(lines().at(0).startsWith(QStringLiteral("+79160000004 ")));
         QVERIFY(!m_f->busy().isDeleting() && !m_f->busy().isClearingInbox() && !m_f->busy().isReading());
@@ -278,7 +343,7 @@ private slots:
         // read has counted the messages again).
         check();
         clickLine(0);
-        m_f->N1_1_DeleteClick();
+        user().deleteIncoming(false);
         QCOMPARE(onPhone(), 2);
     }
 
@@ -299,16 +364,13 @@ private slots:
         check();
         clickLine(1);
         QVERIFY(m_sim->command(QStringLiteral("hangup")).startsWith(QLatin1String("OK")));
-        const QStringList warnings = user().answerWarnings([this, all] {
-            user().pressMenuCommand("lbInputMessages", all ? QStringLiteral("Удалить все сообщения")
-                                                           : QStringLiteral("Удалить выбранное сообщение"));
-        });
+        const QStringList warnings = user().answerWarnings([this, all] { user().deleteIncoming(all); });
         QCOMPARE(warnings.size(), 1);
         const QString shown = warnings.first();
         QVERIFY2(shown.startsWith(head) && shown.size() > head.size(), qPrintable(shown));
-        QCOMPARE(shown.mid(head.size()), engineErrorText(m_f->SMS1->errorCode()));
+        QCOMPARE(shown.mid(head.size()),
+                 engineErrorText(engine_error::code(engine_error::EngineError::LineHungUp)));
         QVERIFY(!m_f->busy().isDeleting() && !m_f->busy().isClearingInbox() && !m_f->busy().isReading());
-        QVERIFY(m_f->SMS1->inbox().isEnabled());
         QVERIFY(m_f->close());
     }
 
@@ -354,12 +416,12 @@ private slots:
         deliver(sender, QStringLiteral("Привет"));
         check();
         clickLine(1);
-        QCOMPARE(m_f->cmbNames->currentText(), name);
-        QCOMPARE(m_f->edtPhone->text(), phone);
-        QVERIFY(!m_f->KeepChosenName);
-        // Typing a number by hand afterwards is an ordinary change again.
-        m_f->edtPhone->setText(QStringLiteral("+79990000000"));
-        if (m_f->cmbNames->count() > 0) QCOMPARE(m_f->cmbNames->currentIndex(), 0);
+        auto *names = user().widget<QComboBox>("cmbNames");
+        QCOMPARE(names->currentText(), name);
+        QCOMPARE(user().text("edtPhone"), phone);
+        // Putting another number into the field afterwards (pasted: one change) is an ordinary change again.
+        user().widget<QLineEdit>("edtPhone")->setText(QStringLiteral("+79990000000"));
+        if (names->count() > 0) QCOMPARE(names->currentIndex(), 0);
     }
 
     void keyboardMoveAnswersToo()
@@ -368,10 +430,10 @@ private slots:
         deliverNumbered(1, 3);
         check();
         clickLine(0);
-        QCOMPARE(m_f->edtPhone->text(), QStringLiteral("+7 916 000 0001"));
-        QTest::keyClick(m_f->lbInputMessages, Qt::Key_Down);
-        QCOMPARE(m_f->cmbNames->currentText(), QStringLiteral("Борис"));
-        QCOMPARE(m_f->edtPhone->text(), QStringLiteral("+7 916 000-00-02"));
+        QCOMPARE(user().text("edtPhone"), QStringLiteral("+7 916 000 0001"));
+        QTest::keyClick(user().widget("lbInputMessages"), Qt::Key_Down);
+        QCOMPARE(user().widget<QComboBox>("cmbNames")->currentText(), QStringLiteral("Борис"));
+        QCOMPARE(user().text("edtPhone"), QStringLiteral("+7 916 000-00-02"));
     }
 
     void copyAndSave()
@@ -383,7 +445,8 @@ private slots:
         QClipboard *clipboard = QGuiApplication::clipboard();
 
         clipboard->setText(QStringLiteral("before"));
-        m_f->N1_1_CopyClick(); // nothing selected
+        user().pressMenuCommand("lbInputMessages", QStringLiteral("Копировать выделенное сообщение в буфер"));
+        // nothing selected
         QCOMPARE(clipboard->text(), QStringLiteral("before"));
 
         clickLine(0);
@@ -412,7 +475,7 @@ private slots:
         // Cancelled: nothing written.
         answer.clear();
         const int files = QDir(m_dir->path()).count();
-        m_f->N1_1_SaveClick();
+        user().pressMenuCommand("lbInputMessages", QStringLiteral("Сохранить все сообщения в файл"));
         QCOMPARE(int(QDir(m_dir->path()).count()), files);
     }
 };

@@ -4,27 +4,19 @@
 // engine and the phone simulator (or, where the simulator cannot answer so, a scripted phone on a
 // pseudo-terminal).
 #include "core/modem/engine_error.h"
-#include "core/modem/modem_engine.h"
 #include "core/modem/pdu.h"
+#include "core/modem/port_table.h"
 #include "core/text/cp1251.h"
 #include "gui/shell/engine_texts.h"
 #include "gui/shell/mainwindow.h"
-#include "support/phone_sim.h"
 #include "support/sim_window.h"
-#include "support/text.h"
-#include "support/ui.h"
 #include "support/window_sim.h"
 
 #include <QAbstractItemView>
-#include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QPlainTextEdit>
 #include <QSocketNotifier>
-#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <memory>
@@ -33,9 +25,9 @@
 namespace {
 
 const char kTime[] = "2009-03-05T14:07:00+03:00";
-const char kListOfLastRead[] = "\r(список сообщений остался от последнего успешного чтения)";
-const char kOneStale[] = "Сообщение не удалено\r(список сообщений устарел и прочитан заново)";
-const char kAllStale[] = "Сообщения не удалены\r(список сообщений устарел и прочитан заново)";
+const char kListOfLastRead[] = "\n(список сообщений остался от последнего успешного чтения)";
+const char kOneStale[] = "Сообщение не удалено\n(список сообщений устарел и прочитан заново)";
+const char kAllStale[] = "Сообщения не удалены\n(список сообщений устарел и прочитан заново)";
 
 QString deliverLine(const QString &storage, const QString &sender, const QString &text)
 {
@@ -62,8 +54,8 @@ QByteArray submitPdu()
 }
 
 // A phone on a pseudo-terminal that answers every command with OK, AT+CPIN? with READY, AT+CPMS? with an
-// empty phone memory and AT+CMGL with the final result a test chooses: for answers the simulator never
-// gives.
+// empty phone memory and AT+CMGL first with one message, then with the final result a test chooses: for
+// answers the simulator never gives.
 class ListingPhone
 {
 public:
@@ -103,9 +95,15 @@ private:
     void answer(const QByteArray &line)
     {
         QByteArray reply;
-        if (line.startsWith("AT+CMGL"))
+        if (line.startsWith("AT+CMGL") && !m_listed) {
+            m_listed = true;
+            const QByteArray hex = deliverPdu(QStringLiteral("first"));
+            const int smscOctets = hex.left(2).toInt(nullptr, 16);
+            const int length = int(hex.size() / 2) - 1 - smscOctets;
+            reply = "\r\n+CMGL: 1,1,," + QByteArray::number(length) + "\r\n" + hex + "\r\n\r\nOK\r\n";
+        } else if (line.startsWith("AT+CMGL")) {
             reply = "\r\n" + m_listFinal + "\r\n";
-        else if (line == "AT+CPIN?")
+        } else if (line == "AT+CPIN?")
             reply = "\r\n+CPIN: READY\r\n\r\nOK\r\n";
         else if (line == "AT+CPMS?")
             reply = "\r\n+CPMS: \"ME\",0,100,\"ME\",0,100,\"ME\",0,100\r\n\r\nOK\r\n";
@@ -115,6 +113,7 @@ private:
     }
 
     QByteArray m_listFinal;
+    bool m_listed = false;
     int m_fd = -1;
     QString m_path;
     QByteArray m_input;
@@ -131,12 +130,21 @@ class TestInboxFaults : public QObject, testui::SimWindow
     void start(const QByteArray &ini = {}, const QByteArray &phoneBook = {})
     {
         SimWindow::start(ini, phoneBook);
-        if (m_f) m_f->cbSign->setChecked(false);
+        if (m_f) user().setChecked("cbSign", false);
     }
     QStringList lines() const { return user().incoming(); }
     void check()
     {
-        m_f->N1_1_CheckClick();
+        user().readInbox();
+        QVERIFY(!m_f->busy().isReading());
+    }
+    // The automatic check on and due at once, its timer left to the test, then one tick of it.
+    void automaticCheckNow()
+    {
+        user().setChecked("cbAutoReceive", false);
+        user().setChecked("cbAutoReceive", true);
+        user().widget<QTimer>("tmrCheckInputSMS")->stop();
+        user().tick("tmrCheckInputSMS");
         QVERIFY(!m_f->busy().isReading());
     }
     void clickLine(int k) { user().clickLine("lbInputMessages", k); }
@@ -167,20 +175,16 @@ private slots:
         deliverNumbered(1, before);
         check();
         const QStringList shown = lines();
-        QCOMPARE(m_f->MessageCount, before);
+        QCOMPARE(shown.size(), before);
 
         control(QStringLiteral("hangup"));
         for (int attempt = 0; attempt < 2; ++attempt) {
-            if (automatic) {
-                m_f->SecondsSinceCheck = m_f->CheckInterval;
-                m_f->tmrCheckInputSMSTimer();
-            } else {
+            if (automatic)
+                automaticCheckNow();
+            else
                 check();
-            }
-            QCOMPARE(engineErrorText(m_f->SMS1->errorCode()), QStringLiteral("Связь с телефоном прервана"));
-            QCOMPARE(u(m_f->trace()), QStringLiteral("Сообщения не прочитаны: Связь с телефоном прервана") +
+            QCOMPARE(user().status(), QStringLiteral("Сообщения не прочитаны: Связь с телефоном прервана") +
                                           QString::fromUtf8(kListOfLastRead));
-            QCOMPARE(m_f->MessageCount, before);
             QCOMPARE(lines(), shown);
             QVERIFY(!m_f->busy().isReading());
         }
@@ -232,16 +236,17 @@ private slots:
         for (const QString &command : behindTheBack)
             control(command);
         clickLine(line);
-        const QStringList warnings = user().answerWarnings([this, all] {
-            user().pressMenuCommand("lbInputMessages", all ? QStringLiteral("Удалить все сообщения")
-                                                           : QStringLiteral("Удалить выбранное сообщение"));
-        });
-        QCOMPARE(u(m_f->trace()), status);
+        const QStringList warnings = user().answerWarnings([this, all] { user().deleteIncoming(all); });
+        QCOMPARE(user().status(), status);
         QCOMPARE(onPhone(), left);
         QCOMPARE(lines().join(QLatin1Char('|')).contains(QLatin1String("unseen")), unseenListed);
         QVERIFY(warnings.isEmpty());
         QVERIFY(!m_f->busy().isDeleting() && !m_f->busy().isClearingInbox() && !m_f->busy().isReading());
-        QVERIFY(m_f->SMS1->inbox().isEnabled());
+        // The phone is read as before: a message that comes now is listed by the next read.
+        control(deliverLine(QStringLiteral("ME"), QStringLiteral("+79990000001"), QStringLiteral("fresh")));
+        check();
+        QVERIFY2(lines().join(QLatin1Char('|')).contains(QLatin1String("fresh")),
+                 qPrintable(user().status()));
     }
 
     // Listing the unread messages makes them read: the check before a delete must still find them, and must
@@ -263,10 +268,7 @@ private slots:
         QCOMPARE(lines().size(), 3);
         control(deliverLine(QStringLiteral("ME"), QStringLiteral("+79990000000"), QStringLiteral("unseen")));
         clickLine(0);
-        if (all)
-            m_f->N1_1_ClearClick();
-        else
-            m_f->N1_1_DeleteClick();
+        user().deleteIncoming(all);
         QCOMPARE(onPhone(), left);
         QVERIFY(m_sim->command(QStringLiteral("message ME 4")).startsWith(QLatin1String("OK")));
         QVERIFY(lines().join(QLatin1Char('|')).contains(QLatin1String("unseen")));
@@ -294,23 +296,23 @@ private slots:
                                        "Не удалось прочитать сообщение (память ME, ячейка 2)",
                                        "Не удалось прочитать сообщение (память ME, ячейка 3)",
                                        "Не удалось прочитать сообщение (память ME, ячейка 4)"}));
-        QCOMPARE(u(m_f->trace()), QStringLiteral("Сообщений: 4"));
+        QCOMPARE(user().status(), QStringLiteral("Сообщений: 4"));
 
         // No sender to answer: the phone field keeps what it had.
-        m_f->edtPhone->setText(QStringLiteral("+79161234567"));
+        user().typePhone(QStringLiteral("+79161234567"));
         clickLine(2);
-        QCOMPARE(m_f->edtPhone->text(), QStringLiteral("+79161234567"));
+        QCOMPARE(user().text("edtPhone"), QStringLiteral("+79161234567"));
 
         if (action == 1) {
-            m_f->N1_1_DeleteClick();
+            user().deleteIncoming(false);
             QCOMPARE(onPhone(), 3);
             QCOMPARE(m_sim->command(QStringLiteral("message ME 3")), QStringLiteral("ERR no message there"));
             QVERIFY(!lines().join(QLatin1Char('|')).contains(QLatin1String("ячейка 3")));
         } else if (action == 2) {
-            m_f->N1_1_ClearClick();
+            user().deleteIncoming(true);
             QCOMPARE(onPhone(), 0);
             QVERIFY(lines().isEmpty());
-            QCOMPARE(u(m_f->trace()), QStringLiteral("Нет сообщений"));
+            QCOMPARE(user().status(), QStringLiteral("Нет сообщений"));
         } else {
             QCOMPARE(onPhone(), 4);
         }
@@ -323,9 +325,9 @@ private slots:
         QTest::addColumn<QString>("status");
         QTest::newRow("one place left") << 29 << false << QStringLiteral("Сообщений: 29");
         QTest::newRow("full") << 30 << false
-                              << QStringLiteral("Сообщений: 30\rПамять SMS заполнена (SM: 30 из 30)");
+                              << QStringLiteral("Сообщений: 30\nПамять SMS заполнена (SM: 30 из 30)");
         QTest::newRow("full of sent messages, none received")
-            << 30 << true << QStringLiteral("Нет сообщений\rПамять SMS заполнена (SM: 30 из 30)");
+            << 30 << true << QStringLiteral("Нет сообщений\nПамять SMS заполнена (SM: 30 из 30)");
     }
     void fullStorageIsTold()
     {
@@ -340,8 +342,8 @@ private slots:
         for (int i = 0; i < stored; ++i)
             control(store);
         check();
-        QCOMPARE(u(m_f->trace()), status);
-        QCOMPARE(m_f->lbInputMessages->count(), drafts ? 0 : stored);
+        QCOMPARE(user().status(), status);
+        QCOMPARE(lines().size(), drafts ? 0 : stored);
     }
 
     void listingAnswers_data()
@@ -361,18 +363,22 @@ private slots:
         QFETCH(QString, status);
         ListingPhone phone(final);
         QVERIFY(!phone.path().isEmpty());
+        writeFile(QStringLiteral("_config_.ini"), testui::withQuickPhone({}));
         assemble();
-        auto *engine = qobject_cast<ModemEngine *>(m_f->SMS1);
-        QVERIFY(engine);
         const QString path = phone.path();
-        engine->setPortResolver([path](const QString &) { return path; });
-        m_f->ApplyModemSettings(7);
-        engine->setTimeout(3000);
-        QVERIFY2(engine->connectToPhone(), qPrintable(engineErrorText(engine->errorCode())));
-        m_f->MessageCount = 7; // as an earlier read left it
+        const QString error = testui::connectThroughWindow(*m_program, [path] {
+            return std::make_unique<MemoryPortTable>(QList<PortTableEntry>{{"\\Device\\ttyUSB0", "COM7"}},
+                                                     QMap<QByteArray, QByteArray>{},
+                                                     QMap<int, QString>{{7, path}});
+        });
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        // An earlier read left a message in the list.
         check();
-        QCOMPARE(u(m_f->trace()), status);
-        QCOMPARE(m_f->MessageCount, 7);
+        const QStringList shown = lines();
+        QCOMPARE(shown.size(), 1);
+        check();
+        QCOMPARE(user().status(), status);
+        QCOMPARE(lines(), shown);
         closeProgram(); // the port closes before the phone goes
     }
 
@@ -391,7 +397,7 @@ private slots:
             << QStringList{"+79001234567"};
         QTest::newRow("entry too long even cleaned: refused")
             << QByteArray("+7 900 123 45 67 89 01 23 45 67 89;Иван\r\n") << QString()
-            << QStringLiteral("Номер не помещается в поле номера (больше 20 знаков):\r"
+            << QStringLiteral("Номер не помещается в поле номера (больше 20 знаков):\n"
                               "+7 900 123 45 67 89 01 23 45 67 89")
             << QStringList{};
     }
@@ -403,13 +409,14 @@ private slots:
         QFETCH(QStringList, sentTo);
         start({}, "+7 916 000-00-09;Анна\r\n" + cp1251::fromUnicode(QString::fromUtf8(book)));
         // The user chooses the name from the list.
-        m_f->cmbNames->showPopup();
-        QAbstractItemView *view = m_f->cmbNames->view();
+        auto *names = user().widget<QComboBox>("cmbNames");
+        names->showPopup();
+        QAbstractItemView *view = names->view();
         view->setCurrentIndex(view->model()->index(1, 0));
         QTest::keyClick(view, Qt::Key_Return);
-        QCOMPARE(m_f->cmbNames->currentText(), QStringLiteral("Иван"));
-        QCOMPARE(m_f->edtPhone->text(), field);
-        if (!status.isEmpty()) QCOMPARE(u(m_f->trace()), status);
+        QCOMPARE(names->currentText(), QStringLiteral("Иван"));
+        QCOMPARE(user().text("edtPhone"), field);
+        if (!status.isEmpty()) QCOMPARE(user().status(), status);
         sendComposed(QStringLiteral("hi"));
         QCOMPARE(submittedNumbers(), sentTo);
     }
@@ -422,7 +429,7 @@ private slots:
             deliverLine(QStringLiteral("ME"), QStringLiteral("+123456789012345678"), QStringLiteral("hi")));
         check();
         clickLine(0);
-        QCOMPARE(m_f->edtPhone->text(), QStringLiteral("+123456789012345678"));
+        QCOMPARE(user().text("edtPhone"), QStringLiteral("+123456789012345678"));
         sendComposed(QStringLiteral("answer"));
         QCOMPARE(submittedNumbers(), QStringList{"+123456789012345678"});
     }

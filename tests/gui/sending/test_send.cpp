@@ -53,7 +53,7 @@ class TestSend : public QObject, testui::FakeWindow
             ran = true;
             steps();
         };
-        user().checkInbox();
+        user().readInbox();
         m_engine->box.onRefresh = nullptr;
         QVERIFY(ran);
     }

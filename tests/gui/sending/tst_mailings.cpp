@@ -1,26 +1,14 @@
 // Both mailings through the real engine and the phone simulator: what the phone receives (decoded from the
 // PDUs it logged), what stays in the list, the page figures, the log blocks, the status texts and warnings.
-#include "core/modem/modem_engine.h"
 #include "core/modem/pdu.h"
-#include "core/text/cp1251.h"
 #include "gui/sending/sound.h"
 #include "gui/shell/mainwindow.h"
 #include "support/sim_window.h"
 
-#include <QAbstractItemModel>
-#include <QCheckBox>
 #include <QLineEdit>
-#include <QListWidget>
-#include <QPlainTextEdit>
-#include <QPushButton>
 #include <QRegularExpression>
-#include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-
-#include <functional>
-#include <memory>
 
 namespace {
 
@@ -40,17 +28,14 @@ class TestMailings : public QObject, testui::SimWindow
             out.append({m.address.value, m.text});
         return out;
     }
-    void fillList(QListWidget *list, const QStringList &lines)
+    // The sounds the program asked for. The player has no object name; it is the window's only one.
+    QStringList sounds() const
     {
-        QList<QByteArray> entries;
-        for (const QString &line : lines)
-            entries << cp1251::fromUnicode(line);
-        m_f->setListLines(list, entries);
-        if (list == m_f->LB)
-            m_f->ShowListFigures();
-        else
-            m_f->ShowPersonalFigures();
+        const auto *player = m_f->findChild<SoundPlayer *>();
+        return player ? player->requested() : QStringList{QStringLiteral("no sound player")};
     }
+    QString wave(const char *name) const { return m_dir->filePath(QLatin1String(name)); }
+    QString field(const char *name) const { return user().text(name); }
     void sendFrom(const char *page)
     {
         user().choosePage(page);
@@ -68,22 +53,24 @@ class TestMailings : public QObject, testui::SimWindow
 private slots:
     void init()
     {
-        start();
-        m_f->edLimitPhone1->setText(QStringLiteral("1000"));
-        m_f->cbAlarmFinish->setChecked(true);
-        m_f->cbAlarmLimit->setChecked(true);
+        start("[Limit]\r\nPhone1=1000\r\n");
+        if (!m_f) return;
+        user().setChecked("cbAlarmFinish", true);
+        user().setChecked("cbAlarmLimit", true);
         watchLog();
     }
     void cleanup() { finish(); }
 
     void threeEntriesAllSent()
     {
-        fillList(m_f->LB, {"+79000000001;Первое", "79000000002|  second", "+79000000003;a;b~c"});
-        QCOMPARE(m_f->edtKol_mes_mode2->text(), QStringLiteral("3"));
+        loadList("LB", {"+79000000001;Первое", "79000000002|  second", "+79000000003;a;b~c"});
+        QCOMPARE(field("edtKol_mes_mode2"), QStringLiteral("3"));
         QStringList counts;
         QStringList totals;
-        connect(m_f->edtKolMes_Mode2, &QLineEdit::textChanged, this, [&](const QString &t) { counts << t; });
-        connect(m_f->edtKol_mes_mode2, &QLineEdit::textChanged, this, [&](const QString &t) { totals << t; });
+        connect(user().widget<QLineEdit>("edtKolMes_Mode2"), &QLineEdit::textChanged, this,
+                [&](const QString &t) { counts << t; });
+        connect(user().widget<QLineEdit>("edtKol_mes_mode2"), &QLineEdit::textChanged, this,
+                [&](const QString &t) { totals << t; });
 
         sendFrom("TS2");
 
@@ -92,7 +79,7 @@ private slots:
         QCOMPARE(submittedPairs(), expected);
         QCOMPARE(counts, (QStringList{"2", "1", "0"}));
         QCOMPARE(totals, (QStringList{"2", "1", "0"}));
-        QCOMPARE(m_f->LB->count(), 0);
+        QCOMPARE(user().list("LB").size(), 0);
         QCOMPARE(logWithoutDates(),
                  (QStringList{"===  Начинаем рассылку SMS (режим 2) <date>  ===", "", "1", "+79000000001",
                               "Первое", "", "2", "79000000002", "second", "", "3", "+79000000003", "a;b~c",
@@ -100,9 +87,9 @@ private slots:
         QCOMPARE(user().status(),
                  QStringLiteral("Завершена рассылка SMS\n(режим 2)...\nПодробнее на закладке "
                                 "\"Статистика\""));
-        QCOMPARE(m_f->Sound->requested(), QStringList{m_f->AppFolder + "finish.wav"});
-        QCOMPARE(m_f->SentCount, 3);
-        QVERIFY(m_f->btnStop->isEnabled());
+        QCOMPARE(sounds(), QStringList{wave("finish.wav")});
+        QCOMPARE(user().sentCount(), 3);
+        QVERIFY(user().isEnabled("btnStop"));
     }
 
     void emptyListDoesNothing()
@@ -110,7 +97,7 @@ private slots:
         const QString before = user().status();
         sendFrom("TS2");
         QVERIFY(user().log().isEmpty());
-        QVERIFY(m_f->Sound->requested().isEmpty());
+        QVERIFY(sounds().isEmpty());
         QCOMPARE(user().status(), before);
     }
 
@@ -133,16 +120,16 @@ private slots:
     {
         QFETCH(QString, bad);
         QFETCH(QString, logLine);
-        fillList(m_f->LB, {bad, "79000000001;one", "79000000002;two"});
-        QCOMPARE(m_f->edtKol_mes_mode2->text(), QStringLiteral("2"));
+        loadList("LB", {bad, "79000000001;one", "79000000002;two"});
+        QCOMPARE(field("edtKol_mes_mode2"), QStringLiteral("2"));
 
         sendFrom("TS2");
 
         const QList<QPair<QString, QString>> expected{{"79000000001", "one"}, {"79000000002", "two"}};
         QCOMPARE(submittedPairs(), expected);
         QCOMPARE(user().list("LB"), QStringList{bad});
-        QCOMPARE(m_f->edtKolMes_Mode2->text(), QStringLiteral("1"));
-        QCOMPARE(m_f->edtKol_mes_mode2->text(), QStringLiteral("0"));
+        QCOMPARE(field("edtKolMes_Mode2"), QStringLiteral("1"));
+        QCOMPARE(field("edtKol_mes_mode2"), QStringLiteral("0"));
         const QStringList l = logWithoutDates();
         QCOMPARE(l.mid(2, 1), QStringList{logLine});
         QCOMPARE(l.mid(3, 4), (QStringList{"1", "79000000001", "one", ""}));
@@ -155,8 +142,7 @@ private slots:
 
     void failedEntriesAreRetriedAndLeftAtTheEnd()
     {
-        fillList(m_f->LB,
-                 {"79000000001;a", "79000000002;b", "79000000003;c", "79000000004;d", "79000000005;e"});
+        loadList("LB", {"79000000001;a", "79000000002;b", "79000000003;c", "79000000004;d", "79000000005;e"});
         // The first attempts at a and at c are refused; each failure costs one of the five passes.
         QCOMPARE(m_sim->command(QStringLiteral("fail-next-send 500")), QStringLiteral("OK"));
         bool failedC = false;
@@ -173,20 +159,20 @@ private slots:
             {"79000000001", "a"}, {"79000000002", "b"}, {"79000000003", "c"}};
         QCOMPARE(submittedPairs(), expected);
         QCOMPARE(user().list("LB"), (QStringList{"79000000004;d", "79000000005;e"}));
-        QCOMPARE(m_f->edtKol_mes_mode2->text(), QStringLiteral("2"));
+        QCOMPARE(field("edtKol_mes_mode2"), QStringLiteral("2"));
         const QStringList l = logWithoutDates();
         QCOMPARE(l.filter(QRegularExpression(QStringLiteral("^\\d$"))),
                  (QStringList{"1", "2", "3", "4", "5"}));
         QCOMPARE(l.at(l.size() - 2),
                  QStringLiteral("=== Отправка завершена <date>, не отправлено сообщений: 2 ==="));
         QVERIFY(user().status().contains(QStringLiteral("Не отправлено сообщений: 2")));
-        QCOMPARE(m_f->SentCount, 3); // refused messages do not count
+        QCOMPARE(user().sentCount(), 3); // refused messages do not count
         QCOMPARE(l.filter(QStringLiteral("Не отправлено: ")).size(), 2);
     }
 
     void stopDuringTheSecondMessage()
     {
-        fillList(m_f->LB, {"79000000001;a", "79000000002;b", "79000000003;c"});
+        loadList("LB", {"79000000001;a", "79000000002;b", "79000000003;c"});
         m_onLogLine = [&](const QString &line) {
             // Pressed while the second message waits for the phone's prompt: nothing of it is written.
             if (line == QLatin1String("79000000002"))
@@ -198,20 +184,19 @@ private slots:
         const QList<QPair<QString, QString>> expected{{"79000000001", "a"}};
         QCOMPARE(submittedPairs(), expected);
         QCOMPARE(user().list("LB"), (QStringList{"79000000002;b", "79000000003;c"}));
-        QCOMPARE(m_f->SentCount, 1);
+        QCOMPARE(user().sentCount(), 1);
         QCOMPARE(warnings, QStringList{"Внимание!\nОтправка SMS остановлена."});
         const QStringList l = logWithoutDates();
         QCOMPARE(l.mid(l.size() - 2), (QStringList{"=== Отправка прервана <date> ===", ""}));
         QVERIFY(l.filter(QStringLiteral("Отправка завершена")).isEmpty());
-        QVERIFY(m_f->Sound->requested().isEmpty());
-        QVERIFY(!m_f->btnStop->isEnabled());
+        QVERIFY(sounds().isEmpty());
+        QVERIFY(!user().isEnabled("btnStop"));
     }
 
     void limitReachedMidMailing()
     {
-        m_f->edLimitPhone1->setText(QStringLiteral("5"));
-        fillList(m_f->LB,
-                 {"79000000001;a", "79000000002;b", "79000000003;c", "79000000004;d", "79000000005;e"});
+        user().type("edLimitPhone1", QStringLiteral("5"));
+        loadList("LB", {"79000000001;a", "79000000002;b", "79000000003;c", "79000000004;d", "79000000005;e"});
 
         const QStringList warnings = user().answerWarnings([this] { sendFrom("TS2"); });
 
@@ -224,9 +209,9 @@ private slots:
                               "Внимание!\nИсчерпаны лимиты отправки SMS.\nОтправка SMS остановлена."}));
         QVERIFY(user().log().filter(QStringLiteral("Отправка завершена")).isEmpty());
         QVERIFY(user().log().filter(QStringLiteral("Отправка прервана")).isEmpty());
-        const QString limit = m_f->AppFolder + "limit.wav";
-        QCOMPARE(m_f->Sound->requested(), (QStringList{limit, limit}));
-        QCOMPARE(m_f->SentCount, 3);
+        const QString limit = wave("limit.wav");
+        QCOMPARE(sounds(), (QStringList{limit, limit}));
+        QCOMPARE(user().sentCount(), 3);
     }
 
     void personalTexts_data()
@@ -264,8 +249,8 @@ private slots:
         QFETCH(QString, personal);
         QFETCH(QString, entry);
         QFETCH(QString, sent);
-        if (!personal.isNull()) m_f->mem1_IsName->setPlainText(personal);
-        fillList(m_f->LB2, {entry});
+        if (!personal.isNull()) user().type("mem1_IsName", personal);
+        loadList("LB2", {entry});
 
         sendFrom("TS3");
 
@@ -273,9 +258,9 @@ private slots:
         QCOMPARE(got.size(), 1);
         QCOMPARE(got[0].first, QStringLiteral("+79000000001"));
         QCOMPARE(got[0].second, sent);
-        QCOMPARE(m_f->LB2->count(), 0);
-        QCOMPARE(m_f->edtKolMes_Mode3->text(), QStringLiteral("0"));
-        QCOMPARE(m_f->edtKol_mes_mode3->text(), QStringLiteral("0"));
+        QCOMPARE(user().list("LB2").size(), 0);
+        QCOMPARE(field("edtKolMes_Mode3"), QStringLiteral("0"));
+        QCOMPARE(field("edtKol_mes_mode3"), QStringLiteral("0"));
         QString logged = sent;
         logged.replace(QLatin1Char('\r'), QLatin1Char('~'));
         QCOMPARE(logWithoutDates(),
@@ -288,8 +273,8 @@ private slots:
 
     void personalEntryWithoutNumberIsPassedOver()
     {
-        fillList(m_f->LB2, {"Иван;79000000009", "+79000000001;Пётр", "+79000000002"});
-        QCOMPARE(m_f->edtKol_mes_mode3->text(), QStringLiteral("2"));
+        loadList("LB2", {"Иван;79000000009", "+79000000001;Пётр", "+79000000002"});
+        QCOMPARE(field("edtKol_mes_mode3"), QStringLiteral("2"));
 
         sendFrom("TS3");
 
