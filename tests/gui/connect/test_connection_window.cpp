@@ -5,6 +5,7 @@
 #include "core/text/cp1251.h"
 #include "gui/connect/connection_window.h"
 #include "gui/connect/pin_dialog.h"
+#include "gui/shell/engine_texts.h"
 #include "gui/shell/mainwindow.h"
 #include "support/fake_engine.h"
 #include "support/sim_window.h"
@@ -133,7 +134,7 @@ class TestConnectionWindow : public QObject, testui::SimWindow
     }
     static QString notRead(engine_error::EngineError error)
     {
-        return QStringLiteral("Сообщения не прочитаны: ") + engine_error::text(engine_error::code(error));
+        return QStringLiteral("Сообщения не прочитаны: ") + engineErrorText(engine_error::code(error));
     }
     // The main window's "Сохранить настройки": the settings file with the device it knows.
     QByteArray savedSettings()

@@ -24,7 +24,7 @@ InboxMessage message(int n)
 }
 
 // What holds an automatic check back.
-enum Hold { Typing, OtherPage, Sending, Reading, ClearingInbox };
+enum Hold { Typing, OtherPage, SendRunning, Reading, ClearingInbox };
 
 const QString kCheck = QStringLiteral("Получить входящие сообщения");
 
@@ -77,7 +77,7 @@ class TestAutoCheck : public QObject, testui::FakeWindow
     QStringList balloons() const
     {
         QStringList shown;
-        for (const QByteArray &text : m_f->BalloonTexts)
+        for (const QByteArray &text : m_f->balloonTexts())
             shown << u(text);
         return shown;
     }
@@ -106,7 +106,7 @@ class TestAutoCheck : public QObject, testui::FakeWindow
             once();
             user.choosePage("TS1");
             break;
-        case Sending:
+        case SendRunning:
             user.setChecked("cbSign", false);
             user.typePhone(QStringLiteral("+79161234567"));
             user.typeMessage(QStringLiteral("one"));
@@ -181,7 +181,7 @@ private slots:
         QTest::addColumn<int>("hold");
         QTest::newRow("typing in the composer") << int(Typing);
         QTest::newRow("another page shown") << int(OtherPage);
-        QTest::newRow("a send running") << int(Sending);
+        QTest::newRow("a send running") << int(SendRunning);
         QTest::newRow("a read running") << int(Reading);
         QTest::newRow("a delete-all running") << int(ClearingInbox);
     }
@@ -465,7 +465,7 @@ private slots:
         QTest::mouseClick(user().widget<QLabel>("lblNotice"), Qt::LeftButton);
         QVERIFY(!noticeShown());
         deliver(7);
-        m_f->BalloonTimeoutMs = 50;
+        m_f->setBalloonTimeout(50);
         tick(5);
         QCOMPARE(balloons().size(), 3);
         QCOMPARE(balloons().last(), QStringLiteral("Входящее SMS... (1)"));

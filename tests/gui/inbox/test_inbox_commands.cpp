@@ -91,7 +91,7 @@ const QString kDeleteAll = QStringLiteral("Удалить все сообщен�
 const QString kDeleteOne = QStringLiteral("Удалить выбранное сообщение");
 
 // What a delete of one line meets.
-enum Situation { Sending, Reading, ClearingInbox, NoLineSelected, NothingCounted };
+enum Situation { SendRunning, Reading, ClearingInbox, NoLineSelected, NothingCounted };
 
 } // namespace
 
@@ -319,9 +319,8 @@ private slots:
         poll.start(0);
         const QStringList warnings = user().answerWarnings([this] { deleteAll(); });
         QCOMPARE(m_box->deleted, (QList<int>{5}));
-        const QString expected =
-            QStringLiteral("Ошибка при удалении сообщений\n") +
-            engineErrorText(engine_error::code(engine_error::EngineError::NotConnected));
+        const QString expected = QStringLiteral("Ошибка при удалении сообщений\n") +
+                                 engineErrorText(engine_error::code(engine_error::EngineError::NotConnected));
         QCOMPARE(user().status(), expected);
         QCOMPARE(warnings, QStringList{expected});
         QVERIFY(flagsClearedBeforeTheBox);
@@ -386,9 +385,8 @@ private slots:
         m_box->failAt = 2;
         select(1);
         const QStringList warnings = user().answerWarnings([this] { deleteSelected(); });
-        const QString expected =
-            QStringLiteral("Ошибка при удалении сообщения\n") +
-            engineErrorText(engine_error::code(engine_error::EngineError::NotConnected));
+        const QString expected = QStringLiteral("Ошибка при удалении сообщения\n") +
+                                 engineErrorText(engine_error::code(engine_error::EngineError::NotConnected));
         QCOMPARE(user().status(), expected);
         QCOMPARE(warnings, QStringList{expected});
         QCOMPARE(user().incoming().size(), 3);
@@ -407,7 +405,7 @@ private slots:
         QTest::addColumn<QString>("shown"); // empty: the status stays as it was
 
         QTest::newRow("sending")
-            << int(Sending)
+            << int(SendRunning)
             << QStringLiteral("Сообщение не удалено\n(выполняется отправка SMS, дождитесь завершения)");
         QTest::newRow("reading")
             << int(Reading)
@@ -445,7 +443,7 @@ private slots:
         };
         bool pressed = false;
         switch (Situation(situation)) {
-        case Sending:
+        case SendRunning:
             sendWhile(press);
             break;
         case Reading:

@@ -143,7 +143,7 @@ private slots:
         check();
         QCOMPARE(user().status(), QStringLiteral("Сообщений: 3"));
         QCOMPARE(lines(), before);
-        QVERIFY(m_f->BalloonTexts.isEmpty());
+        QVERIFY(m_f->balloonTexts().isEmpty());
     }
 
     void checkRefusedWhileBusy_data()
@@ -247,7 +247,7 @@ private slots:
         QVERIFY(m_f->isMinimized());
         check();
         QStringList shown;
-        for (const QByteArray &text : m_f->BalloonTexts)
+        for (const QByteArray &text : m_f->balloonTexts())
             shown << u(text);
         QCOMPARE(shown, balloons);
         QCOMPARE(lines().size(), 4 + arriving);
@@ -255,7 +255,7 @@ private slots:
         m_f->showNormal();
         m_f->showMinimized();
         check();
-        QCOMPARE(m_f->BalloonTexts.size(), balloons.size());
+        QCOMPARE(m_f->balloonTexts().size(), balloons.size());
     }
 
     void automaticCheckReadsThePhone()

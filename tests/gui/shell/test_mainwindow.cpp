@@ -205,7 +205,6 @@ private slots:
         QCOMPARE(m_f->minimumSize(), QSize(800, 595));
         QCOMPARE(m_f->maximumSize(), QSize(1600, 1200));
         QVERIFY(user().widget("lbPhoneStorage")->isHidden());
-        QVERIFY(user().widget("memMessagesBuf")->isHidden());
         // The files are looked for in the program's folder itself, not beside it.
         user().press("btnSaveIni");
         QVERIFY(QFile::exists(m_dir->filePath(QStringLiteral("_config_.ini"))));

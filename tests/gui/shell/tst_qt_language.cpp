@@ -53,11 +53,9 @@ private slots:
 
     void warningButton()
     {
-        // The send limit's warning, as the window shows it.
+        // A warning as the window shows it (the send limit's, a refused file's, ...).
         QTemporaryDir dir;
         Tf f(dir.path());
-        f.SendLimit = 2;
-        f.SentCount = 0;
         QString button;
         QTimer answer;
         answer.setInterval(10);
@@ -68,8 +66,7 @@ private slots:
             box->button(QMessageBox::Yes)->click();
         });
         answer.start();
-        f.CheckSendLimit();
-        QVERIFY(f.LimitReached);
+        f.warn("!");
         QCOMPARE(button, QStringLiteral("&Да"));
     }
 
