@@ -3,8 +3,8 @@
 // The window's Russian texts, in UTF-8, gathered here so that they can be read and reviewed together. The
 // window writes them in Windows-1251 (cp1251::fromUtf8) or hands them to a widget (QString::fromUtf8); "%1"
 // marks the place of a value filled in with QString::arg. "\r" breaks a line in the status box and the
-// warning boxes. The engine's own error texts stay with the engine (engine_error.cpp), the captions of the
-// page controls with the code that builds those pages.
+// warning boxes. The engine's error texts are a table of their own (engine_texts.cpp), the captions of the
+// page controls stay with the code that builds those pages.
 namespace msg {
 
 // Status box: what the program is doing or has just done.
@@ -89,6 +89,18 @@ inline constexpr char kLineNotSent[] = " — не отправлено: ";
 // Names, at the end of a mailing, the entries of unknown fate or sent in part.
 inline constexpr char kUnknownLine[] =
     "Телефон не подтвердил отправку (сообщения могли уйти, повторно не отправлялись): ";
+
+// The incoming list: a message the phone holds but nobody can read ("Не удалось прочитать сообщение (память
+// ME, ячейка 5)"), and the status after a read.
+inline constexpr char kUnreadable[] = "Не удалось прочитать сообщение (";
+inline constexpr char kStorage[] = "память ";
+inline constexpr char kSlot[] = "ячейка ";
+inline constexpr char kNoMessages[] = "Нет сообщений";
+inline constexpr char kMessages[] = "Сообщений: ";
+inline constexpr char kStorageFull[] = "Память SMS заполнена (";
+inline constexpr char kOf[] = " из ";
+inline constexpr char kReadFailed[] = "Сообщения не прочитаны: ";
+inline constexpr char kListOfLastRead[] = "(список сообщений остался от последнего успешного чтения)";
 
 // Balloon and in-window notice of new incoming messages.
 inline constexpr char kBalloonTitle[] = "Palomir";
