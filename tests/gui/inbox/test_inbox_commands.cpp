@@ -391,7 +391,7 @@ private slots:
     void deleteOneOfALineThePhoneNoLongerKeeps()
     {
         readShown(3);
-        m_box->messages.resize(1);
+        m_box->messages.resize(1); // the other two deleted on the phone itself
         select(0);
         deleteSelected();
         QCOMPARE(m_box->deleted, QList<int>{1});
