@@ -3,8 +3,9 @@
 // The fixture of the window tests against a fake engine: a folder that stands for the one beside the program,
 // with the settings and the phone book the test writes before the start, the program assembled over it as
 // main() makes it, and a FakeEngine (or a suite's own kind) in place of the phone. A suite derives from it
-// next to QObject, calls start() in the test or in init(), and finish() in its cleanup. The engine is the
-// test's to script and to read; the window is read only through what it shows (user()).
+// next to QObject, calls start() in the test or in init(), and finish() in its cleanup; stop() and start()
+// again restart the program over the same folder. The engine is the test's to script and to read; the window
+// is read only through what it shows (user()).
 
 #include "gui/shell/assembly.h"
 #include "gui/shell/mainwindow.h"
@@ -41,6 +42,7 @@ protected:
     // replaced by the one given, or by a plain FakeEngine.
     void start(const QByteArray &ini = {}, const QByteArray &phoneBook = {}, FakeEngine *engine = nullptr)
     {
+        if (m_program) qFatal("the program is already running: stop() it first");
         if (!m_dir) m_dir = std::make_unique<QTemporaryDir>();
         if (!ini.isEmpty()) writeFile(QStringLiteral("_config_.ini"), ini);
         if (!phoneBook.isEmpty()) writeFile(QStringLiteral("_phones_.txt"), phoneBook);
@@ -50,12 +52,19 @@ protected:
         m_f->setEngine(m_engine);
     }
 
-    // The program goes before its folder.
-    void finish()
+    // The program goes without its window being closed, so the counters a close writes are not written. Its
+    // folder stays, with whatever the program wrote into it, for the next start().
+    void stop()
     {
         m_engine = nullptr;
         m_f = nullptr;
         m_program.reset();
+    }
+
+    // The program goes before its folder.
+    void finish()
+    {
+        stop();
         m_dir.reset();
     }
 

@@ -380,10 +380,11 @@ void Inbox::N1_1_ClearClick()
                     clearList(lbInputMessages);
                     inbox.setEnabled(true);
                     if (!stale) m_shell.setTrace(cp1251::fromUtf8(msg::kRereading));
-                    reread = ReadInboxRebuilding(stale);
+                    // The list was emptied: it must show what the phone still keeps, a refused message too,
+                    // even when that is no more than the user had seen.
+                    reread = ReadInboxRebuilding(true);
                     SecondsSinceCheck = 0;
                     SeenCount = 0;
-                    MessageCount = 0;
                 }
                 if (stale)
                     m_shell.setTrace(staleNotice(deletedAny ? msg::kAllStaleMidway : msg::kAllStale, reread,
@@ -398,7 +399,9 @@ void Inbox::N1_1_ClearClick()
     }
     m_shell.engine().inbox().setEnabled(true);
     SeenCount = 0;
-    MessageCount = 0;
+    // The lines still shown (a refused message, a list left as it was) can each be deleted: a count of none
+    // would make the delete of a shown line do nothing at all.
+    MessageCount = lbInputMessages->count();
     clearing.reset();
     if (!failure.isEmpty()) {
         m_shell.setTrace(failure);
@@ -466,7 +469,9 @@ void Inbox::N1_1_DeleteClick()
         }
     } catch (...) {
     }
-    MessageCount = m_shell.engine().inbox().count();
+    // What the list shows, not the engine's count: a read of an empty phone leaves the list's lines, and each
+    // of them must stay open to a delete, which then finds the list out of date and says so.
+    MessageCount = lbInputMessages->count();
     deleting.reset();
     if (!failure.isEmpty()) {
         m_shell.setTrace(failure);

@@ -1,6 +1,6 @@
 // The phone book in the composer: names box, phone field and sort box, with _phones_.txt beside the program.
 #include "gui/shell/mainwindow.h"
-#include "support/text.h"
+#include "support/fake_window.h"
 #include "support/ui.h"
 #include "support/window_driver.h"
 
@@ -8,30 +8,15 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QTemporaryDir>
 #include <QTest>
 
-#include <memory>
-
-class TestPhoneBookWindow : public QObject
+class TestPhoneBookWindow : public QObject, testui::FakeWindow
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<Tf> m_f;
-
-    testui::WindowDriver user() const { return testui::WindowDriver(m_f.get()); }
     QComboBox *namesBox() const { return user().widget<QComboBox>("cmbNames"); }
 
-    void writeBook(const QByteArray &bytes)
-    {
-        writeBytes(m_dir->filePath(QStringLiteral("_phones_.txt")), bytes);
-    }
-    void start(const QByteArray &book)
-    {
-        writeBook(book);
-        m_f = std::make_unique<Tf>(m_dir->path());
-    }
+    void writeBook(const QByteArray &bytes) { writeFile(QStringLiteral("_phones_.txt"), bytes); }
     QStringList names() const
     {
         QStringList out;
@@ -63,16 +48,11 @@ class TestPhoneBookWindow : public QObject
     }
 
 private slots:
-    void init() { m_dir = std::make_unique<QTemporaryDir>(); }
-    void cleanup()
-    {
-        m_f.reset();
-        m_dir.reset();
-    }
+    void cleanup() { finish(); }
 
     void loadedAtStartInFileOrder()
     {
-        start("+7 900 111 22 33;Ivan\r\n+7 900 444 55 66;Anna\r\n");
+        start({}, "+7 900 111 22 33;Ivan\r\n+7 900 444 55 66;Anna\r\n");
         QCOMPARE(names(), (QStringList{"Ivan", "Anna"}));
         QCOMPARE(user().list("lbPhoneStorage"),
                  (QStringList{"Ivan;+7 900 111 22 33", "Anna;+7 900 444 55 66"}));
@@ -106,14 +86,14 @@ private slots:
         QFETCH(QByteArray, book);
         QFETCH(QStringList, names);
         QFETCH(QString, firstPhone);
-        start(book);
+        start({}, book);
         QCOMPARE(this->names(), names);
         QCOMPARE(user().text("edtPhone"), firstPhone);
     }
 
     void emptyLineKeepsLaterEntries()
     {
-        start("1;A\r\n\r\n2;B\r\n");
+        start({}, "1;A\r\n\r\n2;B\r\n");
         chooseFromList(2);
         QCOMPARE(namesBox()->currentText(), QStringLiteral("B"));
         QCOMPARE(user().text("edtPhone"), QStringLiteral("2"));
@@ -121,7 +101,7 @@ private slots:
 
     void sortingOrdersByNameAndRereadsTheFile()
     {
-        start("+7 900 111 22 33;Ivan\r\n+7 900 444 55 66;Anna\r\n+7 900 777 88 99;anna\r\n");
+        start({}, "+7 900 111 22 33;Ivan\r\n+7 900 444 55 66;Anna\r\n+7 900 777 88 99;anna\r\n");
         user().setChecked("cbSortByName", true);
         QCOMPARE(names(), (QStringList{"Anna", "anna", "Ivan"}));
         QCOMPARE(user().text("edtPhone"), QStringLiteral("+7 900 444 55 66"));
@@ -140,7 +120,7 @@ private slots:
 
     void missingFileLeavesThePhoneAlone()
     {
-        m_f = std::make_unique<Tf>(m_dir->path());
+        start();
         QCOMPARE(namesBox()->count(), 0);
         QCOMPARE(user().list("lbPhoneStorage").size(), 0);
         QVERIFY(m_f->failedStartupSteps().isEmpty());
@@ -153,9 +133,9 @@ private slots:
 
     void chosenNameStaysAndTypingReturnsToTheFirst()
     {
-        start("+7 900 111 22 33;Ivan\r\n+7 900 444 55 66;Anna\r\n+7 900 777 88 99;Boris\r\n");
+        start({}, "+7 900 111 22 33;Ivan\r\n+7 900 444 55 66;Anna\r\n+7 900 777 88 99;Boris\r\n");
         m_f->show();
-        QVERIFY(QTest::qWaitForWindowActive(m_f.get()));
+        QVERIFY(QTest::qWaitForWindowActive(m_f));
         chooseFromList(1);
         QCOMPARE(namesBox()->currentText(), QStringLiteral("Anna"));
         QCOMPARE(user().text("edtPhone"), QStringLiteral("+7 900 444 55 66"));
@@ -178,7 +158,7 @@ private slots:
 
     void choosingTheShownEntryAgainLeavesNoFlag()
     {
-        start("1;Ivan\r\n2;Anna\r\n");
+        start({}, "1;Ivan\r\n2;Anna\r\n");
         chooseFromList(1);
         chooseFromList(1);
         typePhone(QStringLiteral("+79161234567"));
@@ -187,7 +167,7 @@ private slots:
 
     void listClosedWithoutAChoiceLeavesNoFlag()
     {
-        start("1;Ivan\r\n2;Anna\r\n3;Boris\r\n");
+        start({}, "1;Ivan\r\n2;Anna\r\n3;Boris\r\n");
         chooseFromList(1);
         namesBox()->showPopup();
         namesBox()->hidePopup();
@@ -198,7 +178,7 @@ private slots:
 
     void keyboardChoiceKeepsTheName()
     {
-        start("1;Ivan\r\n2;Anna\r\n");
+        start({}, "1;Ivan\r\n2;Anna\r\n");
         QTest::keyClick(namesBox(), Qt::Key_Down);
         QCOMPARE(namesBox()->currentText(), QStringLiteral("Anna"));
         QCOMPARE(user().text("edtPhone"), QStringLiteral("2"));
@@ -224,7 +204,7 @@ private slots:
         QFETCH(QByteArray, number);
         QFETCH(QString, field);
         QFETCH(bool, told);
-        start("+7 916 000-00-09;Anna\r\n" + number + ";Ivan\r\n");
+        start({}, "+7 916 000-00-09;Anna\r\n" + number + ";Ivan\r\n");
         const QString before = user().status();
         chooseFromList(1);
         QCOMPARE(namesBox()->currentText(), QStringLiteral("Ivan"));
@@ -237,8 +217,8 @@ private slots:
         verifyNoChoiceKept();
 
         // The same number as the first entry, filled in at start.
-        m_f.reset();
-        start(number + ";Ivan\r\n");
+        stop();
+        start({}, number + ";Ivan\r\n");
         QCOMPARE(user().text("edtPhone"), field);
     }
 };

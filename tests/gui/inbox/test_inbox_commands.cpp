@@ -91,7 +91,10 @@ const QString kDeleteAll = QStringLiteral("Удалить все сообщен�
 const QString kDeleteOne = QStringLiteral("Удалить выбранное сообщение");
 
 // What a delete of one line meets.
-enum Situation { SendRunning, Reading, ClearingInbox, NoLineSelected, NothingCounted };
+enum Situation { SendRunning, Reading, ClearingInbox, NoLineSelected };
+
+// What a delete-all met, leaving lines shown.
+enum DeleteAllMet { OneRefused, OneRefusedInASeenList, AChangedList, ASend, ALostPhone };
 
 } // namespace
 
@@ -147,6 +150,16 @@ class TestInboxCommands : public QObject, testui::FakeWindow
         user().readInbox();
         QVERIFY2(user().incoming().first().contains(QStringLiteral("changed")),
                  qPrintable(user().incoming().first()));
+    }
+    // To the tray and back: the messages shown count as seen. The platform repeats each change of the
+    // window's state when events next run; that is let happen here, not in the middle of the steps.
+    void seeTheList()
+    {
+        m_f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_f));
+        m_f->showMinimized();
+        m_f->showNormal();
+        QCoreApplication::processEvents();
     }
     void verifyIdle()
     {
@@ -253,13 +266,7 @@ private slots:
         QFETCH(bool, sending);
         QFETCH(QString, shown);
         readShown(3);
-        // To the tray and back: the three messages shown count as seen. The platform repeats each change of
-        // the window's state when events next run; that is let happen here, not in the middle of the steps.
-        m_f->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_f));
-        m_f->showMinimized();
-        m_f->showNormal();
-        QCoreApplication::processEvents();
+        seeTheList();
         int refreshes = -1;
         QString status;
         const auto press = [&] {
@@ -379,6 +386,25 @@ private slots:
         QVERIFY(!m_f->busy().isDeleting());
     }
 
+    // A delete that leaves the phone empty keeps on show the lines of messages the phone lost meanwhile (a
+    // read of an empty phone leaves the list alone): a press on one of them is answered, not passed over.
+    void deleteOneOfALineThePhoneNoLongerKeeps()
+    {
+        readShown(3);
+        m_box->messages.resize(1); // the other two deleted on the phone itself
+        select(0);
+        deleteSelected();
+        QCOMPARE(m_box->deleted, QList<int>{1});
+        QCOMPARE(user().incoming().size(), 2);
+
+        select(0);
+        deleteSelected();
+        QCOMPARE(m_box->deleted, QList<int>{1});
+        QCOMPARE(user().status(),
+                 QStringLiteral("Сообщение не удалено\n(список сообщений устарел и прочитан заново)"));
+        QCOMPARE(user().incoming().size(), 0);
+    }
+
     void deleteOneEndsWhenTheEngineLosesThePhone()
     {
         readShown(3);
@@ -399,6 +425,59 @@ private slots:
         QCOMPARE(user().incoming().size(), 2);
     }
 
+    // Whatever lines a delete-all leaves shown, a delete of one of them goes at the first press: none is
+    // shown that the delete would pass over in silence.
+    void deleteOneAfterDeleteAll_data()
+    {
+        QTest::addColumn<int>("met");
+        QTest::addColumn<int>("shown"); // lines the delete-all leaves
+
+        QTest::newRow("one message refused") << int(OneRefused) << 1;
+        QTest::newRow("one message refused in a list already seen") << int(OneRefusedInASeenList) << 1;
+        QTest::newRow("a list that no longer matched") << int(AChangedList) << 3;
+        QTest::newRow("a send running") << int(ASend) << 3;
+        QTest::newRow("the engine lost the phone") << int(ALostPhone) << 3;
+    }
+    void deleteOneAfterDeleteAll()
+    {
+        QFETCH(int, met);
+        QFETCH(int, shown);
+        readShown(3);
+        switch (DeleteAllMet(met)) {
+        case OneRefusedInASeenList:
+            seeTheList();
+            [[fallthrough]];
+        case OneRefused:
+            m_box->refused = {2};
+            deleteAll();
+            m_box->refused.clear();
+            break;
+        case AChangedList:
+            m_box->messages[1] = message(7);
+            deleteAll();
+            break;
+        case ASend:
+            sendWhile([this] { deleteAll(); });
+            break;
+        case ALostPhone:
+            m_box->failAt = 2;
+            user().answerWarnings([this] { deleteAll(); });
+            m_box->failAt = -1;
+            break;
+        }
+        verifyIdle();
+        // The first line shows the phone's first message.
+        QCOMPARE(user().incoming().size(), shown);
+        QVERIFY(user().incoming().first().contains(m_box->messages.first().text));
+
+        m_box->deleted.clear();
+        select(0);
+        const QString first = user().incoming().first();
+        deleteSelected();
+        QCOMPARE(m_box->deleted, QList<int>{1});
+        QVERIFY(!user().incoming().contains(first));
+    }
+
     void deleteOneRefusedToStart_data()
     {
         QTest::addColumn<int>("situation");
@@ -412,21 +491,12 @@ private slots:
             << QStringLiteral("Сообщение не удалено\n(выполняется чтение SMS, дождитесь завершения)");
         QTest::newRow("clearing the inbox: nothing shown") << int(ClearingInbox) << QString();
         QTest::newRow("no line selected: nothing shown") << int(NoLineSelected) << QString();
-        QTest::newRow("no messages counted: nothing shown") << int(NothingCounted) << QString();
     }
     void deleteOneRefusedToStart()
     {
         QFETCH(int, situation);
         QFETCH(QString, shown);
         readShown(3);
-        if (situation == NothingCounted) {
-            // A delete-all that could not delete one message shows it again, but counts nothing.
-            m_box->refused = {2};
-            deleteAll();
-            m_box->refused.clear();
-            QCOMPARE(user().incoming().size(), 1);
-            m_box->deleted.clear();
-        }
         if (situation != NoLineSelected) select(0);
 
         QString before, after;
@@ -459,7 +529,6 @@ private slots:
             m_box->beforeDelete = nullptr;
             break;
         case NoLineSelected:
-        case NothingCounted:
             press();
             break;
         }
@@ -470,7 +539,7 @@ private slots:
         if (situation == ClearingInbox) return;
 
         // Nothing in the way any more, the selected line goes (a read may have rebuilt the list: it is chosen
-        // again); the refused press counted the phone's messages.
+        // again).
         select(0);
         const QString first = user().incoming().first();
         deleteSelected();

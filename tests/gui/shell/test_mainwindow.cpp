@@ -1,6 +1,7 @@
 // The main window frame and the composer's figures, offscreen, driven the way the user does.
 #include "gui/shell/mainwindow.h"
 #include "support/fake_engine.h"
+#include "support/fake_window.h"
 #include "support/text.h"
 #include "support/ui.h"
 #include "support/window_driver.h"
@@ -12,12 +13,10 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
 
 #include <functional>
-#include <memory>
 #include <utility>
 
 namespace {
@@ -56,30 +55,22 @@ const QColor kSendingRed(255, 0, 0);
 
 } // namespace
 
-class TestMainWindow : public QObject
+class TestMainWindow : public QObject, testui::FakeWindow
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<Tf> m_f;
-    HoldingEngine *m_engine = nullptr;  // owned by the window
+    HoldingEngine *m_holding = nullptr; // m_engine as its own kind, for its inbox
     std::function<void()> m_duringSend; // runs once, inside the next send, before the phone answers
 
-    testui::WindowDriver user() const { return testui::WindowDriver(m_f.get()); }
-
-    void writeIni(const QByteArray &bytes)
+    QByteArray ini() const { return readBytes(filePath(QStringLiteral("_config_.ini"))); }
+    // The program over the settings file given (none when empty, or the one left by the last run).
+    void startWindow(const QByteArray &ini = {})
     {
-        writeBytes(m_dir->filePath(QStringLiteral("_config_.ini")), bytes);
-    }
-    QByteArray ini() const { return readBytes(m_dir->filePath(QStringLiteral("_config_.ini"))); }
-    void startWindow()
-    {
-        m_f = std::make_unique<Tf>(m_dir->path());
-        m_engine = new HoldingEngine;
-        m_engine->onSend = [this] {
+        m_holding = new HoldingEngine;
+        m_holding->onSend = [this] {
             if (auto step = std::exchange(m_duringSend, nullptr)) step();
         };
-        m_f->setEngine(m_engine);
+        start(ini, {}, m_holding);
     }
 
     // Types the lines into the composer and puts the caret at the start of the given line with the keyboard.
@@ -111,7 +102,7 @@ class TestMainWindow : public QObject
         message.text = QStringLiteral("text 1");
         message.timestamp = QDateTime(QDate(2009, 3, 5), QTime(14, 7), QTimeZone(3 * 3600));
         message.storage = QStringLiteral("ME");
-        m_engine->held.messages = {message};
+        m_holding->held.messages = {message};
         user().pressMenuCommand("lbInputMessages", QStringLiteral("Получить входящие сообщения"));
         QCOMPARE(user().incoming().size(), 1);
         user().clickLine("lbInputMessages", 0);
@@ -140,13 +131,13 @@ class TestMainWindow : public QObject
             m_duringSend = next;
             user().pressSend();
         } else if (kind == QLatin1String("reading")) {
-            m_engine->held.duringRefresh = next;
+            m_holding->held.duringRefresh = next;
             user().pressMenuCommand("lbInputMessages", QStringLiteral("Получить входящие сообщения"));
         } else if (kind == QLatin1String("deleting")) {
-            m_engine->held.duringDelete = next;
+            m_holding->held.duringDelete = next;
             user().pressMenuCommand("lbInputMessages", QStringLiteral("Удалить выбранное сообщение"));
         } else if (kind == QLatin1String("clearing")) {
-            m_engine->held.duringRefresh = next;
+            m_holding->held.duringRefresh = next;
             user().pressMenuCommand("lbInputMessages", QStringLiteral("Удалить все сообщения"));
         } else if (kind == QLatin1String("typing")) {
             user().typeMessage(QStringLiteral("abc"));
@@ -170,16 +161,11 @@ class TestMainWindow : public QObject
     }
 
 private slots:
-    void init()
-    {
-        m_dir = std::make_unique<QTemporaryDir>();
-        startWindow();
-    }
+    void init() { startWindow(); }
     void cleanup()
     {
-        m_f.reset();
-        m_engine = nullptr;
-        m_dir.reset();
+        m_holding = nullptr;
+        finish();
     }
 
     void pagesInTabOrder()
@@ -207,7 +193,7 @@ private slots:
         QVERIFY(user().widget("lbPhoneStorage")->isHidden());
         // The files are looked for in the program's folder itself, not beside it.
         user().press("btnSaveIni");
-        QVERIFY(QFile::exists(m_dir->filePath(QStringLiteral("_config_.ini"))));
+        QVERIFY(QFile::exists(filePath(QStringLiteral("_config_.ini"))));
     }
 
     void everyControlFoundByName()
@@ -307,7 +293,7 @@ private slots:
     void closeRefusedInTrayShowsTheNotice()
     {
         m_f->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_f.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_f));
         prepareWork({"sending"});
         m_f->showMinimized();
         QTRY_VERIFY_WITH_TIMEOUT(m_f->isMinimized(), 5000);
@@ -456,9 +442,8 @@ private slots:
 
     void settingsSurviveARestart()
     {
-        m_f.reset();
-        writeIni("[Sended]\r\nPhone1=7\r\n");
-        startWindow();
+        stop();
+        startWindow("[Sended]\r\nPhone1=7\r\n");
         m_engine->setPort(QStringLiteral("COM12"));
         m_f->show();
         QCOMPARE(user().text("edtSMS_Sended1"), QStringLiteral("7"));
@@ -472,7 +457,7 @@ private slots:
         QVERIFY2(saved.contains("[Limit]\r\nPhone1=-1\r\n"), saved.constData()); // no limit
         QVERIFY2(saved.contains("COMPort=12\r\n"), saved.constData());
 
-        m_f.reset();
+        stop();
         startWindow();
         QCOMPARE(user().text("edLimitPhone1"), QString());
         QCOMPARE(user().text("edtSMS_Sended1"), QStringLiteral("7"));
@@ -513,9 +498,10 @@ private slots:
         QCOMPARE(m_f->options().*fields[option], want);
         user().press("btnSaveIni");
 
-        Tf again(m_dir->path());
-        QCOMPARE(testui::WindowDriver(&again).isChecked(name.constData()), want);
-        QCOMPARE(again.options().*fields[option], want);
+        stop();
+        startWindow();
+        QCOMPARE(user().isChecked(name.constData()), want);
+        QCOMPARE(m_f->options().*fields[option], want);
     }
 
     // Numbers the program writes into its fields itself are shown whole, and a touch of the field by the
@@ -544,9 +530,8 @@ private slots:
         QFETCH(QByteArray, ini);
         QFETCH(QString, field);
         QFETCH(QString, shown);
-        m_f.reset();
-        writeIni(ini);
-        startWindow();
+        stop();
+        startWindow(ini);
         m_f->show();
 
         const QByteArray name = field.toLatin1();

@@ -2,6 +2,7 @@
 // dialogs answered by the test.
 #include "gui/shell/mainwindow.h"
 #include "support/fake_engine.h"
+#include "support/fake_window.h"
 #include "support/text.h"
 #include "support/ui.h"
 #include "support/window_driver.h"
@@ -13,21 +14,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
-#include <memory>
-
-class TestEditors : public QObject
+class TestEditors : public QObject, testui::FakeWindow
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<Tf> m_f;
-    FakeEngine *m_engine = nullptr; // owned by the window
-    QStringList m_dialogAnswers;    // what the next dialogs return, in order; empty: cancelled
-
-    testui::WindowDriver user() const { return testui::WindowDriver(m_f.get()); }
+    QStringList m_dialogAnswers; // what the next dialogs return, in order; empty: cancelled
 
     // Chooses the menu command of the given object name from the pop-up menu of the list or memo it belongs
     // to, by its caption, as the user does.
@@ -44,11 +37,9 @@ class TestEditors : public QObject
                                                        : "LB_Log";
         user().pressMenuCommand(owner, a->text().remove(QLatin1Char('&')));
     }
-    QString path(const QString &name) const { return m_dir->filePath(name); }
-    void writeFile(const QString &name, const QByteArray &bytes) { writeBytes(path(name), bytes); }
     QByteArray readFile(const QString &name) const
     {
-        QFile f(path(name));
+        QFile f(filePath(name));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
     // Fills the list of LB or LB2 with the lines, loaded from a file through its menu.
@@ -58,7 +49,7 @@ class TestEditors : public QObject
         for (const QString &line : lines)
             bytes += cp1251::fromUnicode(line) + "\r\n";
         writeFile(QStringLiteral("fill.txt"), bytes);
-        m_dialogAnswers << path(QStringLiteral("fill.txt"));
+        m_dialogAnswers << filePath(QStringLiteral("fill.txt"));
         trigger(item(listName, "Load"));
         QCOMPARE(items(listName), lines);
     }
@@ -100,10 +91,7 @@ class TestEditors : public QObject
 private slots:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_f = std::make_unique<Tf>(m_dir->path());
-        m_engine = new FakeEngine;
-        m_f->setEngine(m_engine);
+        start();
         m_dialogAnswers.clear();
         auto answer = [this] { return m_dialogAnswers.isEmpty() ? QString() : m_dialogAnswers.takeFirst(); };
         m_f->OpenDialog1 = answer;
@@ -112,12 +100,7 @@ private slots:
         user().type("mem1_IsName", QStringLiteral("Hi #"));
         user().type("mem2_NoName", QStringLiteral("Hello"));
     }
-    void cleanup()
-    {
-        m_f.reset();
-        m_engine = nullptr;
-        m_dir.reset();
-    }
+    void cleanup() { finish(); }
 
     void loadList_data()
     {
@@ -151,7 +134,7 @@ private slots:
         QFETCH(QString, total);
         writeFile(QStringLiteral("in.txt"), bytes);
         restTheSendButton();
-        m_dialogAnswers << path(QStringLiteral("in.txt"));
+        m_dialogAnswers << filePath(QStringLiteral("in.txt"));
         trigger(item(listName, "Load"));
         QCOMPARE(items(listName), lines);
         QCOMPARE(countField(listName), QString::number(lines.size()));
@@ -162,7 +145,7 @@ private slots:
     void loadTellsOfReplacedCharacters()
     {
         writeFile(QStringLiteral("in.txt"), QByteArray("79000000001;李 😀\n"));
-        m_dialogAnswers << path(QStringLiteral("in.txt"));
+        m_dialogAnswers << filePath(QStringLiteral("in.txt"));
         trigger("N2_1_Load");
         QCOMPARE(items("LB"), QStringList{"79000000001;? ?"});
         QVERIFY2(user().status().contains(QStringLiteral("(2)")), qPrintable(user().status()));
@@ -190,7 +173,7 @@ private slots:
     {
         fill("LB", {"79000000001;a"});
         restTheSendButton();
-        m_dialogAnswers << path(QStringLiteral("no such file.txt"));
+        m_dialogAnswers << filePath(QStringLiteral("no such file.txt"));
         trigger("N2_1_Load");
         QCOMPARE(items("LB"), QStringList{"79000000001;a"});
         QCOMPARE(user().text("edtKolMes_Mode2"), QStringLiteral("1"));
@@ -227,7 +210,7 @@ private slots:
         fill("LB2", {"1;x"});
         user().typeMessage(QStringLiteral("a\nb"));
         user().type("mem1_IsName", QStringLiteral("Привет, #\nпока"));
-        m_dialogAnswers << path(QStringLiteral("out"));
+        m_dialogAnswers << filePath(QStringLiteral("out"));
         trigger(action);
         QCOMPARE(readFile(QStringLiteral("out.txt")), bytes);
     }
@@ -244,7 +227,7 @@ private slots:
         QByteArray bytes;
         for (const QString &line : log)
             bytes += cp1251::fromUnicode(line) + "\r\n";
-        m_dialogAnswers << path(QStringLiteral("out"));
+        m_dialogAnswers << filePath(QStringLiteral("out"));
         trigger("N6_Save");
         QCOMPARE(readFile(QStringLiteral("out.txt")), bytes);
     }
@@ -268,17 +251,17 @@ private slots:
         QFETCH(QByteArray, action);
         QFETCH(QString, chosen);
         QFETCH(QString, saved);
-        m_dialogAnswers << path(chosen);
+        m_dialogAnswers << filePath(chosen);
         trigger(action);
-        QVERIFY2(QFile::exists(path(saved)), qPrintable(saved));
-        QVERIFY(!QFile::exists(path(saved + ".txt")));
-        if (chosen != saved) QVERIFY(!QFile::exists(path(chosen)));
+        QVERIFY2(QFile::exists(filePath(saved)), qPrintable(saved));
+        QVERIFY(!QFile::exists(filePath(saved + ".txt")));
+        if (chosen != saved) QVERIFY(!QFile::exists(filePath(chosen)));
     }
 
     void saveEmptyWritesEmptyFile()
     {
         writeFile(QStringLiteral("out.txt"), "old");
-        m_dialogAnswers << path(QStringLiteral("out.txt")) << path(QStringLiteral("log.txt"));
+        m_dialogAnswers << filePath(QStringLiteral("out.txt")) << filePath(QStringLiteral("log.txt"));
         trigger("N2_1_Save");
         trigger("N6_Save");
         QCOMPARE(readFile(QStringLiteral("out.txt")), QByteArray());
@@ -288,7 +271,7 @@ private slots:
     void saveCancelledWritesNothing()
     {
         fill("LB", {"a"});
-        QFile::remove(path(QStringLiteral("fill.txt")));
+        QFile::remove(filePath(QStringLiteral("fill.txt")));
         trigger("N2_1_Save");
         QCOMPARE(QDir(m_dir->path()).entryList({"*.txt"}), QStringList());
     }
@@ -315,7 +298,7 @@ private slots:
         QCOMPARE(items(listName), sorted);
         // Sorted once: a later load keeps the file's order.
         writeFile(QStringLiteral("in.txt"), "b\na\n");
-        m_dialogAnswers << path(QStringLiteral("in.txt"));
+        m_dialogAnswers << filePath(QStringLiteral("in.txt"));
         trigger(item(listName, "Load"));
         QCOMPARE(items(listName), (QStringList{"b", "a"}));
     }
@@ -337,7 +320,7 @@ private slots:
 
         user().choosePage(listName == QLatin1String("LB") ? "TS2" : "TS3");
         user().clickLine(name.constData(), 1);
-        QVERIFY(QTest::qWaitForWindowExposed(m_f.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_f));
         trigger(item(listName, "Delete"));
         QCOMPARE(items(listName), (QStringList{"79000000001;a", "79000000003;c"}));
         QCOMPARE(countField(listName), QStringLiteral("2"));
@@ -398,7 +381,7 @@ private slots:
     void composerLoad()
     {
         writeFile(QStringLiteral("m.txt"), QByteArray("первая\nвторая"));
-        m_dialogAnswers << path(QStringLiteral("m.txt"));
+        m_dialogAnswers << filePath(QStringLiteral("m.txt"));
         trigger("N1_2_Load");
         QCOMPARE(user().text("memMessages"), QStringLiteral("первая\nвторая"));
         QCOMPARE(user().widget<QLabel>("lblAllSMS")->text(), QStringLiteral("2"));
@@ -413,7 +396,7 @@ private slots:
     void composerSaveThenLoad()
     {
         user().typeMessage(QStringLiteral("a\nb"));
-        m_dialogAnswers << path(QStringLiteral("c")) << path(QStringLiteral("c.txt"));
+        m_dialogAnswers << filePath(QStringLiteral("c")) << filePath(QStringLiteral("c.txt"));
         trigger("N1_2_Save");
         QCOMPARE(readFile(QStringLiteral("c.txt")), QByteArray("a\r\nb"));
         user().typeMessage(QString());
@@ -455,7 +438,7 @@ private slots:
         user().type("mem1_IsName", before);
         if (!file.isEmpty()) {
             writeFile(QStringLiteral("t.txt"), file);
-            m_dialogAnswers << path(QStringLiteral("t.txt"));
+            m_dialogAnswers << filePath(QStringLiteral("t.txt"));
         }
         QSignalSpy spy(user().widget<QPlainTextEdit>("mem1_IsName"), &QPlainTextEdit::textChanged);
         trigger(action);

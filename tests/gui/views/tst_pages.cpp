@@ -1,34 +1,21 @@
 // Page visibility from the settings page and the settings file, the page change, and the window magnet.
 #include "gui/shell/mainwindow.h"
 #include "support/fake_engine.h"
-#include "support/text.h"
+#include "support/fake_window.h"
 #include "support/window_driver.h"
 
-#include <QFile>
 #include <QScreen>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 
-#include <memory>
-
-class TestPages : public QObject
+class TestPages : public QObject, testui::FakeWindow
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<Tf> m_f;
-    FakeEngine *m_engine = nullptr; // owned by the window
-
-    testui::WindowDriver user() const { return testui::WindowDriver(m_f.get()); }
-
-    void start(const QByteArray &options = {})
+    // The program with the [Options] lines given in its settings file (no file when none are given).
+    void startWithOptions(const QByteArray &options = {})
     {
-        if (!options.isEmpty())
-            writeBytes(m_dir->filePath(QStringLiteral("_config_.ini")), "[Options]\r\n" + options);
-        m_f = std::make_unique<Tf>(m_dir->path());
-        m_engine = new FakeEngine;
-        m_f->setEngine(m_engine);
+        start(options.isEmpty() ? QByteArray() : "[Options]\r\n" + options);
     }
     QStringList shownPages() const
     {
@@ -42,20 +29,14 @@ class TestPages : public QObject
     // Loads the lines into the personalised mailing's list through its pop-up menu.
     void loadPersonalList(const QByteArray &bytes)
     {
-        const QString file = m_dir->filePath(QStringLiteral("list.txt"));
-        writeBytes(file, bytes);
+        const QString file = filePath(QStringLiteral("list.txt"));
+        writeFile(QStringLiteral("list.txt"), bytes);
         m_f->OpenDialog1 = [file] { return file; };
         user().pressMenuCommand("LB2", QStringLiteral("Загрузить"));
     }
 
 private slots:
-    void init() { m_dir = std::make_unique<QTemporaryDir>(); }
-    void cleanup()
-    {
-        m_f.reset();
-        m_engine = nullptr;
-        m_dir.reset();
-    }
+    void cleanup() { finish(); }
 
     void startUpPages_data()
     {
@@ -78,7 +59,7 @@ private slots:
         QFETCH(QByteArray, options);
         QFETCH(QStringList, shown);
         QFETCH(QString, front);
-        start(options);
+        startWithOptions(options);
         QCOMPARE(shownPages(), shown);
         QCOMPARE(this->front(), front);
         QCOMPARE(user().isChecked("cb_enable_TS1"), shown.contains(QLatin1String("TS1")));
@@ -137,7 +118,7 @@ private slots:
     void defaultTemplatesAreReadyAtStart()
     {
         // The personalised page may be in front without the user entering it (the composer page hidden).
-        start("SMSClient=0\r\nSendSMSMode1=0\r\n");
+        startWithOptions("SMSClient=0\r\nSendSMSMode1=0\r\n");
         QCOMPARE(front(), QStringLiteral("TS3"));
         loadPersonalList("79000000001;Bob\r\n79000000002\r\n");
         user().pressSend();
@@ -152,7 +133,7 @@ private slots:
     {
         start();
         m_f->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_f.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_f));
         const QRect available = m_f->screen()->availableGeometry();
         const int y = available.y() + 40;
 
@@ -176,10 +157,10 @@ private slots:
     // the smallest window, so only the top left corner can be tried alone.)
     void magnetOffFromTheSettingsFile()
     {
-        start("Glue=0\r\n");
+        startWithOptions("Glue=0\r\n");
         QVERIFY(!user().isChecked("cbGlue"));
         m_f->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_f.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_f));
         const QRect available = m_f->screen()->availableGeometry();
         const QPoint near(available.x() + 6, available.y() + 6);
         m_f->move(near);
