@@ -83,6 +83,7 @@ const Control::Command Control::s_commands[] = {
     {"remove", 2, 2, false, &Control::cmdRemove, "remove <ME|SM> <index>", "remove ME 2 -> OK"},
     {"line", 0, 2, false, &Control::cmdLine, "line [<baud> <latency ms>]", "line 115200 20 -> OK"},
     {"traffic", 0, 1, false, &Control::cmdTraffic, "traffic [clear]", "traffic -> OK 120 480 7"},
+    {"chains", 1, 1, false, &Control::cmdChains, "chains <on|off>", "chains off -> OK"},
     {"heard", 0, 1, false, &Control::cmdHeard, "heard [count|clear|<number from 1>]",
      "heard -> OK 2 ATE0V1Q0;+CMEE=1 AT+CPIN?"},
 };
@@ -456,4 +457,11 @@ QByteArray Control::cmdHeard(const QStringList &args)
     int number = 0;
     if (!toInt(args.at(0), 1, int(all.size()), &number)) return "ERR no command line " + args.at(0).toUtf8();
     return "OK " + all.at(number - 1);
+}
+
+QByteArray Control::cmdChains(const QStringList &args)
+{
+    if (args.at(0) != "on" && args.at(0) != "off") return usageError("chains");
+    m_phone->setChains(args.at(0) == "on");
+    return "OK";
 }

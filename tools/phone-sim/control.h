@@ -74,6 +74,7 @@ private:
     QByteArray cmdLine(const QStringList &args);
     QByteArray cmdTraffic(const QStringList &args);
     QByteArray cmdHeard(const QStringList &args);
+    QByteArray cmdChains(const QStringList &args);
 
     Phone *m_phone;
     ModemLine *m_line;

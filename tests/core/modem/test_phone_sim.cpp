@@ -207,6 +207,7 @@ private slots:
     void latencyHoldsTheAnswer_data();
     void latencyHoldsTheAnswer();
     void heardLines();
+    void chainsOff();
 
     void controlSettings_data();
     void controlSettings();
@@ -988,6 +989,18 @@ void TestPhoneSim::heardLines()
     QCOMPARE(m_sim.command("heard"), "OK 0");
 }
 
+void TestPhoneSim::chainsOff()
+{
+    QVERIFY(m_client.echoOff());
+    QCOMPARE(m_sim.command("chains off"), "OK");
+    // Two extended commands on a line are refused whole; basic ones still chain, one extended alone works.
+    QCOMPARE(m_client.exchange("AT+CMEE=1;+CGMI"), "\r\nERROR\r\n");
+    QCOMPARE(m_client.exchange("ATE0V1Q0+CMEE=1"), kOk);
+    QCOMPARE(m_client.exchange("AT+CGMI"), "\r\nSIMCOM_Ltd\r\n" + kOk);
+    QCOMPARE(m_sim.command("chains on"), "OK");
+    QCOMPARE(m_client.exchange("AT+CGMI;+CGMM"), "\r\nSIMCOM_Ltd\r\n\r\nSIMCOM_SIM900\r\n" + kOk);
+}
+
 // ---- Control interface ----
 
 void TestPhoneSim::controlSettings_data()
@@ -1059,6 +1072,8 @@ void TestPhoneSim::controlErrors_data()
                                    << "ERR usage: line";
     QTest::newRow("traffic what") << "traffic reset"
                                   << "ERR usage: traffic";
+    QTest::newRow("chains maybe") << "chains maybe"
+                                  << "ERR usage: chains";
     QTest::newRow("no such command line") << "heard 1"
                                           << "ERR no command line 1";
     QTest::newRow("message in empty slot") << "message ME 1"
