@@ -3,6 +3,7 @@
 #include "modem_line.h"
 #include "phone.h"
 #include "pseudo_terminal.h"
+#include "serial_wire.h"
 
 #include <QDateTime>
 #include <QProcess>
@@ -80,10 +81,15 @@ const Control::Command Control::s_commands[] = {
     {"store", 2, 3, false, &Control::cmdStore, "store <ME|SM> <pdu as hex> [<stat 0-3>]",
      "store ME 0791FFFF -> OK 4"},
     {"remove", 2, 2, false, &Control::cmdRemove, "remove <ME|SM> <index>", "remove ME 2 -> OK"},
+    {"line", 0, 2, false, &Control::cmdLine, "line [<baud> <latency ms>]", "line 115200 20 -> OK"},
+    {"traffic", 0, 1, false, &Control::cmdTraffic, "traffic [clear]", "traffic -> OK 120 480 7"},
+    {"chains", 1, 1, false, &Control::cmdChains, "chains <on|off>", "chains off -> OK"},
+    {"heard", 0, 1, false, &Control::cmdHeard, "heard [count|clear|<number from 1>]",
+     "heard -> OK 2 ATE0V1Q0;+CMEE=1 AT+CPIN?"},
 };
 
-Control::Control(Phone *phone, ModemLine *line, PseudoTerminal *terminal, QObject *parent)
-    : QObject(parent), m_phone(phone), m_line(line), m_terminal(terminal)
+Control::Control(Phone *phone, ModemLine *line, PseudoTerminal *terminal, SerialWire *wire, QObject *parent)
+    : QObject(parent), m_phone(phone), m_line(line), m_terminal(terminal), m_wire(wire)
 {}
 
 void Control::listen()
@@ -410,5 +416,52 @@ QByteArray Control::cmdRemove(const QStringList &args)
     int index = 0;
     if (!toInt(args.at(1), 1, s->capacity(), &index)) return usageError("remove");
     if (!s->remove(index)) return "ERR no message there";
+    return "OK";
+}
+
+QByteArray Control::cmdLine(const QStringList &args)
+{
+    if (args.isEmpty())
+        return "OK " + QByteArray::number(m_wire->baud()) + ' ' + QByteArray::number(m_line->latency());
+    int baud = 0;
+    int latency = 0;
+    if (args.size() != 2 || !toInt(args.at(0), 0, 4000000, &baud) || !toInt(args.at(1), 0, 600000, &latency))
+        return usageError("line");
+    m_wire->setBaud(baud);
+    m_line->setLatency(latency);
+    return "OK";
+}
+
+QByteArray Control::cmdTraffic(const QStringList &args)
+{
+    if (!args.isEmpty()) {
+        if (args.at(0) != "clear") return usageError("traffic");
+        m_wire->clearCounts();
+        m_line->clearCounts();
+        return "OK";
+    }
+    return "OK " + QByteArray::number(m_wire->bytesFromClient()) + ' ' +
+           QByteArray::number(m_wire->bytesToClient()) + ' ' + QByteArray::number(m_line->replies());
+}
+
+QByteArray Control::cmdHeard(const QStringList &args)
+{
+    const QList<QByteArray> &all = m_line->heard();
+    if (args.isEmpty())
+        return "OK " + QByteArray::number(all.size()) + (all.isEmpty() ? "" : " " + all.join(' '));
+    if (args.at(0) == "count") return "OK " + QByteArray::number(all.size());
+    if (args.at(0) == "clear") {
+        m_line->clearHeard();
+        return "OK";
+    }
+    int number = 0;
+    if (!toInt(args.at(0), 1, int(all.size()), &number)) return "ERR no command line " + args.at(0).toUtf8();
+    return "OK " + all.at(number - 1);
+}
+
+QByteArray Control::cmdChains(const QStringList &args)
+{
+    if (args.at(0) != "on" && args.at(0) != "off") return usageError("chains");
+    m_phone->setChains(args.at(0) == "on");
     return "OK";
 }

@@ -10,13 +10,15 @@
 class ModemLine;
 class Phone;
 class PseudoTerminal;
+class SerialWire;
 class QSocketNotifier;
 
 class Control : public QObject
 {
     Q_OBJECT
 public:
-    Control(Phone *phone, ModemLine *line, PseudoTerminal *terminal, QObject *parent = nullptr);
+    Control(Phone *phone, ModemLine *line, PseudoTerminal *terminal, SerialWire *wire,
+            QObject *parent = nullptr);
 
     // Reads commands from stdin from now on; quitRequested() follows its end.
     void listen();
@@ -69,10 +71,15 @@ private:
     QByteArray cmdQuit(const QStringList &args);
     QByteArray cmdStore(const QStringList &args);
     QByteArray cmdRemove(const QStringList &args);
+    QByteArray cmdLine(const QStringList &args);
+    QByteArray cmdTraffic(const QStringList &args);
+    QByteArray cmdHeard(const QStringList &args);
+    QByteArray cmdChains(const QStringList &args);
 
     Phone *m_phone;
     ModemLine *m_line;
     PseudoTerminal *m_terminal;
+    SerialWire *m_wire;
     QSocketNotifier *m_stdin = nullptr;
     QByteArray m_buffer;
     int m_concatReference = 0;

@@ -5,6 +5,7 @@
 #include "modem_line.h"
 #include "phone.h"
 #include "pseudo_terminal.h"
+#include "serial_wire.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -84,7 +85,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption traceOption("trace", "Log the serial traffic and each sent message on stderr.");
     const QCommandLineOption answerOption("answer-after", "Each sent message is answered <seconds> later.",
                                           "seconds");
-    parser.addOptions({linkOption, demoOption, pinOption, noControlOption, traceOption, answerOption});
+    const QCommandLineOption baudOption("baud", "Pace the line as a serial cable of <rate> bits per second.",
+                                        "rate");
+    const QCommandLineOption latencyOption("latency", "Each answer leaves <ms> after its command.", "ms");
+    parser.addOptions({linkOption, demoOption, pinOption, noControlOption, traceOption, answerOption,
+                       baudOption, latencyOption});
     parser.process(app);
 
     quitOnSignals(&app);
@@ -99,10 +104,13 @@ int main(int argc, char *argv[])
 
     Phone phone;
     ModemLine line(&phone);
-    Control control(&phone, &line, &terminal);
+    SerialWire wire;
+    Control control(&phone, &line, &terminal, &wire);
     if (parser.isSet(demoOption)) loadDemoMessages(&phone);
     if (parser.isSet(pinOption)) phone.setPin(parser.value(pinOption));
     if (parser.isSet(answerOption)) answerSentMessages(&phone, qMax(0, parser.value(answerOption).toInt()));
+    if (parser.isSet(baudOption)) wire.setBaud(qMax(0, parser.value(baudOption).toInt()));
+    if (parser.isSet(latencyOption)) line.setLatency(qMax(0, parser.value(latencyOption).toInt()));
 
     // Connected first, so a line is logged before the echo and reply it causes.
     if (parser.isSet(traceOption)) {
@@ -118,16 +126,21 @@ int main(int argc, char *argv[])
         });
     }
 
-    QObject::connect(&terminal, &PseudoTerminal::received, &line, &ModemLine::receive);
+    QObject::connect(&terminal, &PseudoTerminal::received, &wire, &SerialWire::fromClient);
+    QObject::connect(&wire, &SerialWire::deliverToPhone, &line, &ModemLine::receive);
+    QObject::connect(&terminal, &PseudoTerminal::clientDisconnected, &wire, &SerialWire::reset);
     QObject::connect(&terminal, &PseudoTerminal::clientDisconnected, &line, &ModemLine::reset);
-    QObject::connect(&line, &ModemLine::transmit, &terminal, &PseudoTerminal::write);
+    QObject::connect(&line, &ModemLine::transmit, &wire, &SerialWire::toClient);
+    QObject::connect(&wire, &SerialWire::deliverToClient, &terminal, &PseudoTerminal::write);
     QObject::connect(&phone, &Phone::unsolicited, &line, &ModemLine::sendUnsolicited);
-    // Hung up from the event loop, once the bytes of this round are out.
+    // Hung up from the event loop, once the bytes of this round are out, also through a slow wire.
     QObject::connect(
         &line, &ModemLine::hangUpRequested, &terminal,
-        [&terminal] {
-            QString error;
-            if (!terminal.hangUp(&error)) std::fprintf(stderr, "phone-sim: %s\n", qPrintable(error));
+        [&terminal, &wire] {
+            wire.afterSent([&terminal] {
+                QString error;
+                if (!terminal.hangUp(&error)) std::fprintf(stderr, "phone-sim: %s\n", qPrintable(error));
+            });
         },
         Qt::QueuedConnection);
     QObject::connect(&control, &Control::quitRequested, &app, &QCoreApplication::quit, Qt::QueuedConnection);

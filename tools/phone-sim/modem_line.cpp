@@ -141,6 +141,8 @@ void ModemLine::finishSend()
 
 void ModemLine::executeLine(const QByteArray &body, bool silenced)
 {
+    m_heard.append("AT" + body);
+    if (m_heard.size() > MaxHeard) m_heard.removeFirst();
     if (silenced) {
         --m_silence;
         return;
@@ -152,9 +154,10 @@ void ModemLine::executeLine(const QByteArray &body, bool silenced)
 void ModemLine::reply(const QByteArray &bytes, int delayMs)
 {
     if (bytes.isEmpty()) return;
+    ++m_replies;
     const QByteArray out = m_garbage + bytes;
     m_garbage.clear();
-    const int delay = delayMs >= 0 ? delayMs : m_delayMs;
+    const int delay = (delayMs >= 0 ? delayMs : m_delayMs) + m_latencyMs;
     if (delay > 0) {
         flush();
         m_delayed = out;

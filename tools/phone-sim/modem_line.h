@@ -5,6 +5,7 @@
 // for.
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QTimer>
 
@@ -26,6 +27,10 @@ public:
     void silence(int commands) { m_silence = commands; }
     // Every reply leaves this many milliseconds after its command; the phone reads no input meanwhile.
     void setDelay(int ms) { m_delayMs = ms; }
+    // The phone's own time to answer: each final result, a send's verdict and the "> " prompt leave this many
+    // milliseconds after their command, on top of any delay above; the phone reads no input meanwhile.
+    void setLatency(int ms) { m_latencyMs = ms; }
+    int latency() const { return m_latencyMs; }
     // Bytes sent just before the next reply.
     void injectGarbage(const QByteArray &bytes) { m_garbage += bytes; }
     // An unsolicited result code, already framed, sent at once (between replies).
@@ -37,6 +42,15 @@ public:
     void hangUpAfterNextSend() { m_hangUpAfterSend = true; }
 
     int silencedCommandsLeft() const { return m_silence; }
+
+    // Answers given (command lines, prompts, verdicts on a PDU) since the last clearCounts().
+    qint64 replies() const { return m_replies; }
+    void clearCounts() { m_replies = 0; }
+    // The command lines the phone took, as typed after "AT" (with "AT" put back), oldest first: at most the
+    // last MaxHeard.
+    static constexpr int MaxHeard = 10000;
+    const QList<QByteArray> &heard() const { return m_heard; }
+    void clearHeard() { m_heard.clear(); }
 
 signals:
     void transmit(const QByteArray &bytes);
@@ -60,6 +74,9 @@ private:
     bool m_lineSilenced = false;
     int m_silence = 0;
     int m_delayMs = 0;
+    int m_latencyMs = 0;
+    qint64 m_replies = 0;
+    QList<QByteArray> m_heard;
     int m_lateVerdictMs = 0;
     bool m_hangUpAfterSend = false;
     QByteArray m_garbage;

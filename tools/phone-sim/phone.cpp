@@ -308,6 +308,13 @@ QByteArray Phone::execute(const QByteArray &body)
 {
     const at::Line line = at::parse(body);
     if (!line.ok) return frame({}, AtReply::error());
+    if (!m_chains) {
+        const auto extended =
+            std::count_if(line.commands.begin(), line.commands.end(), [](const at::Command &c) {
+                return !c.name.isEmpty() && QByteArrayView("+^$*%").contains(c.name.at(0));
+            });
+        if (extended > 1) return frame({}, AtReply::error());
+    }
     QList<QByteArray> blocks;
     for (const at::Command &command : line.commands) {
         const AtReply reply = dispatch(command);

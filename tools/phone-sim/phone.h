@@ -77,6 +77,9 @@ public:
     // AT+CPMS= takes at most this many storages (1 to 3); more give ERROR, as on phones whose AT+CPMS=?
     // lists three but whose set command takes one.
     void setStorageParams(int count) { m_cpmsParams = count; }
+    // False: a line with more than one extended command ("AT+CMEE=1;+CMGF=0") answers ERROR, as on phones
+    // that take one at a time. Basic commands still chain ("ATE0V1Q0").
+    void setChains(bool on) { m_chains = on; }
 
     struct Delivery
     {
@@ -211,6 +214,7 @@ private:
     QList<QByteArray> m_submitted;
     int m_reference = 0;
     int m_cpmsParams = 3;
+    bool m_chains = true;
 };
 
 // The words of +CME / +CMS error codes for AT+CMEE=2; empty for an unknown code.

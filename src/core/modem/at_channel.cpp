@@ -20,8 +20,6 @@ constexpr int MaxNotices = 100;
 // A resynchronisation waits for this much silence before and after its handshake, at most MaxDrain.
 constexpr int QuietMs = 150;
 constexpr int MaxDrainMs = 2000;
-// The silence a probe waits for around its command.
-constexpr int ProbeQuietMs = 100;
 // Rounds of ESC, drain and handshake before the channel goes on with what it has.
 constexpr int ResyncRounds = 2;
 
@@ -107,25 +105,19 @@ at::Reply AtChannel::probe(const QByteArray &line, int limitMs)
         refused.status = *why;
         return refused;
     }
-    // A phone left collecting text by another program would take the line for text: ESC ends that, and
-    // what it answers is drained. The probe is its own resynchronisation, bounded by its short limit.
+    // A phone left collecting text by another program would take the line for text: ESC ends that. What it
+    // answers, and whatever came before, is not waited for: a phone that answers at once needs no silence,
+    // and the caller checks the next reply instead (see the header).
+    readIdle();
     cancelInput();
-    if (!drain(ProbeQuietMs, MaxDrainMs)) {
-        refused.status = m_transport && m_transport->isOpen() ? at::Status::Cancelled : at::Status::Closed;
-        return refused;
-    }
     m_unsynced = false;
     m_lateVerdictOk = false;
-    const at::Reply reply =
-        exchange(line + '\r', line, at::replyPrefix(line), Expect::Final, Logging::Plain, limitMs, true);
-    // A second answer (to the ESC, to an earlier program's command) must not answer the next command.
-    if (reply.status != at::Status::Timeout && reply.status != at::Status::Closed &&
-        reply.status != at::Status::Cancelled && !drain(ProbeQuietMs, MaxDrainMs)) {
-        at::Reply ended = reply;
-        ended.status = m_transport && m_transport->isOpen() ? at::Status::Cancelled : at::Status::Closed;
-        return ended;
-    }
-    return reply;
+    return exchange(line + '\r', line, at::replyPrefix(line), Expect::Final, Logging::Plain, limitMs, true);
+}
+
+at::Reply AtChannel::chain(const QByteArray &line, const QByteArray &replyPrefix)
+{
+    return transact(line + '\r', line, replyPrefix, Expect::Final, Logging::Plain);
 }
 
 at::Reply AtChannel::commandForPrompt(const QByteArray &line)

@@ -69,8 +69,14 @@ public:
     enum class Logging { Plain, Secret };
     // Sends "<line>\r" and waits for the final result. A Secret line is never written to the log.
     at::Reply command(const QByteArray &line, Logging logging = Logging::Plain);
+    // A chain of commands on one line ("ATE0V1Q0;+CMEE=1;+CPIN?"): like command(), with the information
+    // lines that start with replyPrefix taken as the reply's even where they could pass for a notice.
+    at::Reply chain(const QByteArray &line, const QByteArray &replyPrefix);
     // Like command(), waiting at most limitMs, and also taking the numeric result codes "0" (OK) and "4"
-    // (ERROR) of a phone left in ATV0 mode: for the first commands after the port opens.
+    // (ERROR) of a phone left in ATV0 mode: for the first commands after the port opens. ESC goes first, for
+    // a phone left collecting text; nothing waits for it to answer, so a final result the phone owed from
+    // before may be taken for this one's. The caller proves the channel in step with its next command, one
+    // whose reply has a line no stray answer has (markUnsynced() when it lacks it).
     at::Reply probe(const QByteArray &line, int limitMs);
     // Sends "<line>\r" and waits for the text-input prompt (Status::Prompt) or a final result.
     at::Reply commandForPrompt(const QByteArray &line);

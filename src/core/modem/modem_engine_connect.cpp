@@ -61,8 +61,8 @@ bool ModemEngine::Impl::connectToPhone()
     case SerialTransport::OpenResult::BadSettings:
         return fail(EngineError::InvalidPortSettings);
     }
-    if (!probe() || !prepare()) return false;
-    return checkPin();
+    if (!probe()) return false;
+    return prepare();
 }
 
 bool ModemEngine::Impl::probe()
@@ -89,6 +89,24 @@ bool ModemEngine::Impl::prepare()
         const at::Reply reply = m_channel.probe(initString.trimmed().toLatin1(), timeout);
         if (stopped(reply)) return abandon(codeFor(reply));
     }
+    // One line for the preparation and the SIM's state: on a slow line every answer costs the phone's own
+    // time. Its +CPIN line also proves the channel in step: a final result the phone owed from before the
+    // probe (to the ESC, to another program) would come without it.
+    m_chains = true;
+    const at::Reply prepared = m_channel.chain("ATE0V1Q0;+CMEE=1;+CMGF=0;+CPIN?", "+CPIN");
+    if (stopped(prepared)) return abandon(codeFor(prepared));
+    const bool inStep = std::any_of(prepared.lines.begin(), prepared.lines.end(),
+                                    [](const QByteArray &line) { return line.startsWith("+CPIN:"); });
+    if (prepared.ok() && inStep) return checkPin(prepared);
+    // A phone that takes one command at a time, an error of one of them, or a reply out of step: every
+    // command on its own, after the channel is brought back in step.
+    m_chains = false;
+    m_channel.markUnsynced();
+    return prepareSeparately();
+}
+
+bool ModemEngine::Impl::prepareSeparately()
+{
     // The init string (AT&F, ATZ) may have brought back echo, numeric or quiet result codes.
     at::Reply echoOff = m_channel.command("ATE0V1Q0");
     if (!echoOff.ok() && !stopped(echoOff)) echoOff = m_channel.command("ATE0");
@@ -98,12 +116,11 @@ bool ModemEngine::Impl::prepare()
     if (stopped(numbered)) return abandon(codeFor(numbered));
     const at::Reply pduMode = m_channel.command("AT+CMGF=0");
     if (!pduMode.ok()) return abandon(codeFor(pduMode));
-    return true;
+    return checkPin(m_channel.command("AT+CPIN?"));
 }
 
-bool ModemEngine::Impl::checkPin()
+bool ModemEngine::Impl::checkPin(const at::Reply &reply)
 {
-    const at::Reply reply = m_channel.command("AT+CPIN?");
     if (stopped(reply)) return abandon(codeFor(reply));
     // A plain ERROR: a phone without AT+CPIN. A numbered one: no SIM, a broken SIM.
     if (reply.status == at::Status::CmeError || reply.status == at::Status::CmsError)
@@ -140,44 +157,79 @@ bool ModemEngine::Impl::keepNewMessages()
 
 bool ModemEngine::Impl::selectStorage()
 {
+    storageTotal = -1;
     const QString name = memory.trimmed().toUpper();
     if (name.isEmpty()) return true;
     static const QRegularExpression storageName(QStringLiteral("^[A-Z]{2}$"));
     if (!storageName.match(name).hasMatch()) return fail(EngineError::StorageNotSupported);
 
-    // As many of the three storages (read/delete, write, receive) as accept the name, in order.
-    int storages = 1;
-    const at::Reply test = m_channel.command("AT+CPMS=?");
-    if (stopped(test)) return failWith(test);
-    if (const auto accepted = test.ok() ? at::parse::cpmsTest(test.lines) : std::nullopt) {
-        storages = 0;
-        while (storages < 3 && storages < accepted->size() && accepted->at(storages).contains(name))
-            ++storages;
-        if (storages == 0) return fail(EngineError::StorageNotSupported);
+    QByteArray all = "AT+CPMS=";
+    for (int i = 0; i < 3; ++i)
+        all += (i ? ",\"" : "\"") + name.toLatin1() + '"';
+    // All three storages (read/delete, write, receive) and the check in one line; a phone that refuses any of
+    // it is asked step by step below.
+    at::Reply check;
+    if (m_chains) {
+        check = m_channel.command(all + ";+CPMS?");
+        if (stopped(check)) return failWith(check);
     }
-    // Some phones take fewer parameters than their AT+CPMS=? lists: shorter forms before giving up.
-    at::Reply select;
-    for (int count = storages; count >= 1; --count) {
-        QByteArray command = "AT+CPMS=";
-        for (int i = 0; i < count; ++i)
-            command += (i ? ",\"" : "\"") + name.toLatin1() + '"';
-        select = m_channel.command(command);
-        if (select.ok() || stopped(select)) break;
+    if (!check.ok()) {
+        // As many of the three storages as accept the name, in order.
+        int storages = 1;
+        const at::Reply test = m_channel.command("AT+CPMS=?");
+        if (stopped(test)) return failWith(test);
+        if (const auto accepted = test.ok() ? at::parse::cpmsTest(test.lines) : std::nullopt) {
+            storages = 0;
+            while (storages < 3 && storages < accepted->size() && accepted->at(storages).contains(name))
+                ++storages;
+            if (storages == 0) return fail(EngineError::StorageNotSupported);
+        }
+        // Some phones take fewer parameters than their AT+CPMS=? lists: shorter forms before giving up.
+        at::Reply select;
+        for (int count = storages; count >= 1; --count) {
+            QByteArray command = "AT+CPMS=";
+            for (int i = 0; i < count; ++i)
+                command += (i ? ",\"" : "\"") + name.toLatin1() + '"';
+            select = m_channel.command(command);
+            if (select.ok() || stopped(select)) break;
+        }
+        if (!select.ok()) return failWith(select);
+        check = m_channel.command("AT+CPMS?");
+        if (stopped(check)) return failWith(check);
     }
-    if (!select.ok()) return failWith(select);
 
-    // Some phones say OK and keep their storage: trust what they report.
-    const at::Reply check = m_channel.command("AT+CPMS?");
-    if (stopped(check)) return failWith(check);
-    if (const auto current = check.ok() ? at::parse::cpmsRead(check.lines) : std::nullopt) {
+    // Some phones say OK and keep their storage: trust what they report. In a chain the set's own +CPMS line
+    // (numbers without names) comes first; the check's is the last.
+    QList<QByteArray> reported;
+    for (const QByteArray &line : check.lines)
+        if (line.startsWith("+CPMS:")) reported = {line};
+    if (const auto current = check.ok() ? at::parse::cpmsRead(reported) : std::nullopt) {
         if (!current->isEmpty() && !current->first().name.isEmpty() && current->first().name != name)
             return fail(EngineError::StorageNotSupported);
+        if (!current->isEmpty() && current->first().name == name) storageTotal = current->first().total;
     }
     return true;
 }
 
 bool ModemEngine::Impl::readIdentity()
 {
+    // What the connection window shows and the settings file keeps, in one line. Its answers are told apart
+    // by place: four lines of text (with or without their prefixes), then +COPS and +CBC. Anything else, and
+    // a phone that refuses the line, is asked one command at a time.
+    if (m_chains) {
+        const at::Reply all = m_channel.command("AT+CGMI;+CGMM;+CGSN;+CIMI;+COPS=3,0;+COPS?;+CBC");
+        if (stopped(all)) return failWith(all);
+        const QList<QByteArray> &l = all.lines;
+        if (all.ok() && l.size() == 6 && l.at(4).startsWith("+COPS:") && l.at(5).startsWith("+CBC:")) {
+            manufacturer = at::parse::cgmi({l.at(0)}).value_or(QString());
+            model = at::parse::cgmm({l.at(1)}).value_or(QString());
+            imei = at::parse::cgsn({l.at(2)}).value_or(QString());
+            imsi = at::parse::cimi({l.at(3)}).value_or(QString());
+            network = at::parse::copsRead({l.at(4)}).value_or(QString());
+            battery = at::parse::cbc({l.at(5)}).value_or(-1);
+            return true;
+        }
+    }
     // A phone that cannot tell one of these still works; only silence or a lost line stop the connection.
     auto ask = [this](const QByteArray &command, at::Reply &reply) {
         reply = m_channel.command(command);

@@ -8,6 +8,26 @@
 
 using engine_error::EngineError;
 
+namespace {
+
+// The places of a +CMGL listing, in order, each once. Every entry's header tells its place, also when the
+// parser had to leave the entry out for a missing or broken PDU line: such a message still fills a place, so
+// it is listed, to be seen and deleted.
+QList<int> listedPlaces(const QList<QByteArray> &lines)
+{
+    static const QRegularExpression header(QStringLiteral("^\\+CMGL:\\s*(\\d+)\\s*,"));
+    QList<int> seen;
+    for (const QByteArray &line : lines) {
+        const QRegularExpressionMatch match = header.match(QString::fromLatin1(line));
+        if (!match.hasMatch()) continue;
+        const int index = match.captured(1).toInt();
+        if (!seen.contains(index)) seen.append(index);
+    }
+    return seen;
+}
+
+} // namespace
+
 bool ModemEngine::Impl::refresh(int kind)
 {
     Call call(*this);
@@ -23,17 +43,23 @@ bool ModemEngine::Impl::refresh(int kind)
     const bool emptyStorage = reply.status == at::Status::CmsError && reply.code == kInvalidMemoryIndex;
     if (!reply.ok() && !emptyStorage) return failWith(reply);
 
-    // How full the storage is: a full one takes no new messages, which the user must hear of. A phone that
-    // cannot tell still has its list read.
-    const at::Reply usage = m_channel.command("AT+CPMS?");
-    if (usage.status == at::Status::Timeout || usage.status == at::Status::Closed) return failWith(usage);
+    // How full the storage is: a full one takes no new messages, which the user must hear of. A list of
+    // everything counts the storage's messages itself, and the connection learnt its size: no need to ask.
+    // Otherwise the phone tells; one that cannot still has its list read.
     InboxStorage found;
     found.name = memory.trimmed().toUpper();
-    if (const auto storages = usage.ok() ? at::parse::cpmsRead(usage.lines) : std::nullopt;
-        storages && !storages->isEmpty()) {
-        if (!storages->first().name.isEmpty()) found.name = storages->first().name;
-        found.used = storages->first().used;
-        found.total = storages->first().total;
+    if (stat == 4 && storageTotal >= 0 && !found.name.isEmpty()) {
+        found.total = storageTotal;
+        found.used = emptyStorage ? 0 : listedPlaces(reply.lines).size();
+    } else {
+        const at::Reply usage = m_channel.command("AT+CPMS?");
+        if (usage.status == at::Status::Timeout || usage.status == at::Status::Closed) return failWith(usage);
+        if (const auto storages = usage.ok() ? at::parse::cpmsRead(usage.lines) : std::nullopt;
+            storages && !storages->isEmpty()) {
+            if (!storages->first().name.isEmpty()) found.name = storages->first().name;
+            found.used = storages->first().used;
+            found.total = storages->first().total;
+        }
     }
 
     QList<StoredPart> parts;
@@ -41,16 +67,7 @@ bool ModemEngine::Impl::refresh(int kind)
         QHash<int, QByteArray> pdus;
         for (const at::parse::ListedMessage &entry : at::parse::cmgl(reply.lines))
             pdus.insert(entry.index, entry.pdu);
-        // Every entry's header tells its place, also when the parser had to leave the entry out for a missing
-        // or broken PDU line: such a message still fills a place, so it is listed, to be seen and deleted.
-        static const QRegularExpression header(QStringLiteral("^\\+CMGL:\\s*(\\d+)\\s*,"));
-        QList<int> seen;
-        for (const QByteArray &line : reply.lines) {
-            const QRegularExpressionMatch match = header.match(QString::fromLatin1(line));
-            if (!match.hasMatch()) continue;
-            const int index = match.captured(1).toInt();
-            if (seen.contains(index)) continue;
-            seen.append(index);
+        for (const int index : listedPlaces(reply.lines)) {
             const QByteArray hex = pdus.value(index);
             const pdu::DecodeResult decoded =
                 hex.isEmpty() ? pdu::DecodeResult{pdu::Error::BadHex, {}} : pdu::decode(hex);

@@ -124,7 +124,8 @@ private:
         closePort();
         return fail(code);
     }
-    bool checkPin();
+    bool checkPin(const at::Reply &reply);
+    bool prepareSeparately();
     bool finishConnection();
     bool selectStorage();
     bool keepNewMessages();
@@ -169,7 +170,10 @@ private:
     QEventLoop *m_pause = nullptr;
     QElapsedTimer m_sinceLastSend;
     int m_nextReference = 0;
+    bool m_chains = true; // the phone took the first chain of this connection: later ones are worth a try
 
 public:
     InboxStorage inboxStorage; // as the last successful refresh found it
+    // Places in the storage the connection selected, as its AT+CPMS? told; -1 when it did not tell.
+    int storageTotal = -1;
 };

@@ -43,6 +43,14 @@ QString hexOf(const QString &text)
     return QString::fromLatin1(text.toUtf8().toHex());
 }
 
+// The command lines the simulator took since the last call, as typed; forgets them.
+QStringList heard(PhoneSim &sim)
+{
+    const QStringList reply = sim.command(QStringLiteral("heard")).split(QLatin1Char(' '));
+    sim.command(QStringLiteral("heard clear"));
+    return reply.mid(2);
+}
+
 // 400 Latin letters: three concatenated GSM 7-bit parts.
 QString threePartText()
 {
@@ -62,6 +70,12 @@ private slots:
     void cleanup();
 
     void connectsAndReadsIdentity();
+    void connectCommands_data();
+    void connectCommands();
+    void connectAfterStrayAnswers_data();
+    void connectAfterStrayAnswers();
+    void inboxUsage_data();
+    void inboxUsage();
     void connectFailures_data();
     void connectFailures();
     void connectsThroughPortsLink();
@@ -165,6 +179,156 @@ void TestModemEngine::connectsAndReadsIdentity()
 
     m_engine->disconnectFromPhone();
     QVERIFY(!m_engine->isConnected());
+}
+
+void TestModemEngine::connectCommands_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QStringList>("commands");
+
+    const QStringList identityOneByOne{"AT+CGMI",     "AT+CGMM",  "AT+CGSN", "AT+CIMI",
+                                       "AT+COPS=3,0", "AT+COPS?", "AT+CBC"};
+    // The probe, the init string, then the preparation and the SIM in one line, the storage and its check in
+    // one, and what the connection window shows in one.
+    QTest::newRow("chains taken") << QString()
+                                  << QStringList{"ATQ0V1",
+                                                 "AT&F",
+                                                 "ATE0V1Q0;+CMEE=1;+CMGF=0;+CPIN?",
+                                                 "AT+CPMS=\"ME\",\"ME\",\"ME\";+CPMS?",
+                                                 "AT+CNMI=2,1,0,0,0",
+                                                 "AT+CGMI;+CGMM;+CGSN;+CIMI;+COPS=3,0;+COPS?;+CBC"};
+    // A phone that takes one command at a time: the channel is brought back in step (AT), then every command
+    // goes alone, and no later chain is tried.
+    QTest::newRow("chains refused") << QStringLiteral("chains off")
+                                    << QStringList{"ATQ0V1",
+                                                   "AT&F",
+                                                   "ATE0V1Q0;+CMEE=1;+CMGF=0;+CPIN?",
+                                                   "AT",
+                                                   "ATE0V1Q0",
+                                                   "AT+CMEE=1",
+                                                   "AT+CMGF=0",
+                                                   "AT+CPIN?",
+                                                   "AT+CPMS=?",
+                                                   "AT+CPMS=\"ME\",\"ME\",\"ME\"",
+                                                   "AT+CPMS?",
+                                                   "AT+CNMI=2,1,0,0,0"} +
+                                           identityOneByOne;
+    // The storage refused in the chain is taken in the shorter form its phone knows.
+    QTest::newRow("storage with one parameter")
+        << QStringLiteral("storage-params 1")
+        << QStringList{"ATQ0V1",
+                       "AT&F",
+                       "ATE0V1Q0;+CMEE=1;+CMGF=0;+CPIN?",
+                       "AT+CPMS=\"ME\",\"ME\",\"ME\";+CPMS?",
+                       "AT+CPMS=?",
+                       "AT+CPMS=\"ME\",\"ME\",\"ME\"",
+                       "AT+CPMS=\"ME\",\"ME\"",
+                       "AT+CPMS=\"ME\"",
+                       "AT+CPMS?",
+                       "AT+CNMI=2,1,0,0,0",
+                       "AT+CGMI;+CGMM;+CGSN;+CIMI;+COPS=3,0;+COPS?;+CBC"};
+}
+
+void TestModemEngine::connectCommands()
+{
+    QFETCH(QString, fault);
+    QFETCH(QStringList, commands);
+    QVERIFY(m_sim->start());
+    QCOMPARE(m_sim->command("identity Palomir-Test Model-X 490154203237518 250011234567890"), "OK");
+    QCOMPARE(m_sim->command("operator MegaFon 25002"), "OK");
+    QCOMPARE(m_sim->command("battery 77"), "OK");
+    if (!fault.isEmpty()) QCOMPARE(m_sim->command(fault), "OK");
+
+    QVERIFY2(m_engine->connectToPhone(), failure(*m_engine).constData());
+    QCOMPARE(heard(*m_sim), commands);
+    // Whichever way it was asked, the phone is known the same.
+    QCOMPARE(m_engine->manufacturer(), u"Palomir-Test");
+    QCOMPARE(m_engine->model(), u"Model-X");
+    QCOMPARE(m_engine->imei(), u"490154203237518");
+    QCOMPARE(m_engine->imsi(), u"250011234567890");
+    QCOMPARE(m_engine->network(), u"MegaFon");
+    QCOMPARE(m_engine->batteryLevel(), 77);
+    QVERIFY2(m_engine->sendMessage(QStringLiteral("+79161234567"), QStringLiteral("Hi")),
+             failure(*m_engine).constData());
+    QCOMPARE(submitted(*m_sim).size(), 1);
+}
+
+void TestModemEngine::connectAfterStrayAnswers_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("latency");
+    // Answers the phone owed from before (to another program, to the ESC) arrive ahead of the probe's.
+    QTest::newRow("stray OK") << QStringLiteral("garbage 0D0A4F4B0D0A") << 0;
+    QTest::newRow("two stray OKs, slow phone") << QStringLiteral("garbage 0D0A4F4B0D0A0D0A4F4B0D0A") << 30;
+    QTest::newRow("stray ERROR and noise") << QStringLiteral("garbage 00FF0D0A4552524F520D0A") << 0;
+}
+
+void TestModemEngine::connectAfterStrayAnswers()
+{
+    QFETCH(QString, fault);
+    QFETCH(int, latency);
+    QVERIFY(m_sim->start());
+    QCOMPARE(m_sim->command(QStringLiteral("line 0 %1").arg(latency)), "OK");
+    QCOMPARE(m_sim->command(fault), "OK");
+    QVERIFY2(m_engine->connectToPhone(), failure(*m_engine).constData());
+    QCOMPARE(m_engine->imei(), u"861234050123452");
+    QCOMPARE(m_engine->network(), u"MegaFon");
+    QVERIFY2(m_engine->sendMessage(QStringLiteral("+79161234567"), QStringLiteral("Hi")),
+             failure(*m_engine).constData());
+    QCOMPARE(submitted(*m_sim).size(), 1);
+}
+
+void TestModemEngine::inboxUsage_data()
+{
+    QTest::addColumn<QString>("memory");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("messages");
+    QTest::addColumn<QStringList>("commands");
+    QTest::addColumn<int>("total");
+
+    // A list of everything counts the storage itself; its size is known since the connection.
+    QTest::newRow("all, phone memory") << "ME" << 2 << 3 << QStringList{"AT+CMGL=4"} << 100;
+    QTest::newRow("all, SIM full") << "SM" << 2 << 30 << QStringList{"AT+CMGL=4"} << 30;
+    QTest::newRow("all, empty") << "SM" << 2 << 0 << QStringList{"AT+CMGL=4"} << 30;
+    // A list of some of them cannot tell how full the storage is: the phone is asked.
+    QTest::newRow("unread") << "ME" << 0 << 3 << QStringList{"AT+CMGL=0", "AT+CPMS?"} << 100;
+    QTest::newRow("read, SIM full") << "SM" << 1 << 30 << QStringList{"AT+CMGL=1", "AT+CPMS?"} << 30;
+    // No storage chosen: its size was never asked.
+    QTest::newRow("all, no storage chosen") << "" << 2 << 3 << QStringList{"AT+CMGL=4", "AT+CPMS?"} << 100;
+}
+
+void TestModemEngine::inboxUsage()
+{
+    QFETCH(QString, memory);
+    QFETCH(int, kind);
+    QFETCH(int, messages);
+    QFETCH(QStringList, commands);
+    QFETCH(int, total);
+    QVERIFY(m_sim->start());
+    const QString storage = memory.isEmpty() ? QStringLiteral("ME") : memory;
+    for (int i = 0; i < messages; ++i)
+        QVERIFY(
+            m_sim->command("deliver " + storage + " +79161234567 gsm7 " + hexOf(QStringLiteral("m%1").arg(i)))
+                .startsWith("OK"));
+    m_engine->setMessageMemory(memory);
+    QVERIFY2(m_engine->connectToPhone(), failure(*m_engine).constData());
+    heard(*m_sim);
+
+    SmsInbox &inbox = m_engine->inbox();
+    QVERIFY2(inbox.refresh(kind), failure(*m_engine).constData());
+    QCOMPARE(heard(*m_sim), commands);
+    QCOMPARE(inbox.storage().name, storage);
+    QCOMPARE(inbox.storage().used, messages);
+    QCOMPARE(inbox.storage().total, total);
+
+    // The count follows a delete, with no question either when the list tells it.
+    if (messages > 0 && kind == 2) {
+        QVERIFY(inbox.deleteItem(1));
+        heard(*m_sim);
+        QVERIFY(inbox.refresh(kind));
+        QCOMPARE(heard(*m_sim), commands);
+        QCOMPARE(inbox.storage().used, messages - 1);
+    }
 }
 
 void TestModemEngine::connectFailures_data()

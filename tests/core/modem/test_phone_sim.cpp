@@ -31,6 +31,7 @@ public:
     bool open(const QString &path)
     {
         m_buffer.clear();
+        m_reads = 0;
         m_port.setPortName(path);
         m_port.setBaudRate(QSerialPort::Baud115200);
         return m_port.open(QIODevice::ReadWrite);
@@ -82,15 +83,19 @@ public:
         return all;
     }
 
+    // How many reads brought bytes since the port opened.
+    int reads() const { return m_reads; }
+
 private:
     void waitUntil(const std::function<bool()> &done, int timeoutMs)
     {
         const QDeadlineTimer deadline(timeoutMs);
         while (!done() && !deadline.hasExpired()) {
             if (m_port.bytesAvailable() > 0 ||
-                m_port.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
+                m_port.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())))) {
                 m_buffer += m_port.readAll();
-            else if (m_port.error() != QSerialPort::NoError && m_port.error() != QSerialPort::TimeoutError)
+                ++m_reads;
+            } else if (m_port.error() != QSerialPort::NoError && m_port.error() != QSerialPort::TimeoutError)
                 return;
         }
     }
@@ -103,6 +108,7 @@ private:
 
     QSerialPort m_port;
     QByteArray m_buffer;
+    int m_reads = 0;
 };
 
 struct ListedSms
@@ -197,6 +203,11 @@ private slots:
     void storageParams();
     void reconnectLeavesNoStaleReply();
     void linkFollowsTheTerminal();
+    void pacedLine();
+    void latencyHoldsTheAnswer_data();
+    void latencyHoldsTheAnswer();
+    void heardLines();
+    void chainsOff();
 
     void controlSettings_data();
     void controlSettings();
@@ -911,6 +922,85 @@ void TestPhoneSim::linkFollowsTheTerminal()
     QVERIFY(!QFileInfo(link).isSymLink());
 }
 
+void TestPhoneSim::pacedLine()
+{
+    // 1200 baud: 8.3 ms a byte, so the answer cannot come in one piece however fast the client reads.
+    QVERIFY(restart({"--baud", "1200"}));
+    QCOMPARE(m_sim.command("line"), "OK 1200 0");
+    const QByteArray command = "AT+CGMI;+CGMM;+CGSN";
+    const QByteArray expected =
+        command + "\r\r\nSIMCOM_Ltd\r\n\r\nSIMCOM_SIM900\r\n\r\n861234050123452\r\n" + kOk;
+    QCOMPARE(m_client.exchange(command), expected);
+    QVERIFY2(m_client.reads() >= 2, QByteArray::number(m_client.reads()).constData());
+    // The wire counted every byte each way and the one answer: what a benchmark's minimum is made of.
+    QCOMPARE(m_sim.command("traffic"),
+             QStringLiteral("OK %1 %2 1").arg(command.size() + 1).arg(expected.size()));
+    QCOMPARE(m_sim.command("traffic clear"), "OK");
+    QCOMPARE(m_sim.command("traffic"), "OK 0 0 0");
+
+    // Back to an unpaced line at run time, then a paced one again: the phone answers in both.
+    QCOMPARE(m_sim.command("line 0 0"), "OK");
+    QCOMPARE(m_client.exchange("AT"), "AT\r" + kOk);
+    QCOMPARE(m_sim.command("line 9600 0"), "OK");
+    const QByteArray answer = "AT+CGMI\r\r\nSIMCOM_Ltd\r\n" + kOk;
+    QCOMPARE(m_client.exchange("AT+CGMI"), answer);
+    QCOMPARE(m_sim.command("traffic"), QStringLiteral("OK %1 %2 2").arg(3 + 8).arg(9 + answer.size()));
+}
+
+void TestPhoneSim::latencyHoldsTheAnswer_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("control");
+    QTest::newRow("option") << QStringList{"--latency", "3000"} << QString();
+    QTest::newRow("control command") << QStringList{} << QStringLiteral("line 0 3000");
+    QTest::newRow("with a paced wire") << QStringList{"--baud", "115200", "--latency", "3000"} << QString();
+}
+
+void TestPhoneSim::latencyHoldsTheAnswer()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, control);
+    QVERIFY(restart(args));
+    if (!control.isEmpty()) QCOMPARE(m_sim.command(control), "OK");
+    // The echo comes at once, the answer after the latency: a line sent meanwhile arrives before it.
+    m_client.write("AT\r");
+    QCOMPARE(m_client.readUntil("AT\r"), "AT\r");
+    QCOMPARE(m_sim.command("unsolicited RING"), "OK");
+    QCOMPARE(m_client.readReply(10000), "\r\nRING\r\n" + kOk);
+    // The send prompt waits as well.
+    QCOMPARE(m_client.port().write("AT+CMGS=5\r"), 10);
+    QCOMPARE(m_client.readUntil("AT+CMGS=5\r"), "AT+CMGS=5\r");
+    QCOMPARE(m_sim.command("unsolicited RING"), "OK");
+    QCOMPARE(m_client.readReply(10000), "\r\nRING\r\n\r\n> ");
+    m_client.write(kEsc);
+    QCOMPARE(m_client.readReply(10000), kOk);
+}
+
+void TestPhoneSim::heardLines()
+{
+    QCOMPARE(m_client.exchange("ATE0V1;+CMEE=1"), "ATE0V1;+CMEE=1\r" + kOk);
+    QCOMPARE(m_client.exchange("at+cgmi"), "\r\nSIMCOM_Ltd\r\n" + kOk);
+    // Noise without AT is no command line.
+    QCOMPARE(m_client.transcript("xyz\r"), "");
+    QCOMPARE(m_sim.command("heard"), "OK 3 ATE0V1;+CMEE=1 AT+cgmi ATQ0V1");
+    QCOMPARE(m_sim.command("heard count"), "OK 3");
+    QCOMPARE(m_sim.command("heard 2"), "OK AT+cgmi");
+    QCOMPARE(m_sim.command("heard clear"), "OK");
+    QCOMPARE(m_sim.command("heard"), "OK 0");
+}
+
+void TestPhoneSim::chainsOff()
+{
+    QVERIFY(m_client.echoOff());
+    QCOMPARE(m_sim.command("chains off"), "OK");
+    // Two extended commands on a line are refused whole; basic ones still chain, one extended alone works.
+    QCOMPARE(m_client.exchange("AT+CMEE=1;+CGMI"), "\r\nERROR\r\n");
+    QCOMPARE(m_client.exchange("ATE0V1Q0+CMEE=1"), kOk);
+    QCOMPARE(m_client.exchange("AT+CGMI"), "\r\nSIMCOM_Ltd\r\n" + kOk);
+    QCOMPARE(m_sim.command("chains on"), "OK");
+    QCOMPARE(m_client.exchange("AT+CGMI;+CGMM"), "\r\nSIMCOM_Ltd\r\n\r\nSIMCOM_SIM900\r\n" + kOk);
+}
+
 // ---- Control interface ----
 
 void TestPhoneSim::controlSettings_data()
@@ -976,6 +1066,16 @@ void TestPhoneSim::controlErrors_data()
                                                  << "ERR usage: late-send";
     QTest::newRow("four storages") << "storage-params 4"
                                    << "ERR usage: storage-params";
+    QTest::newRow("line without latency") << "line 9600"
+                                          << "ERR usage: line";
+    QTest::newRow("negative baud") << "line -1 0"
+                                   << "ERR usage: line";
+    QTest::newRow("traffic what") << "traffic reset"
+                                  << "ERR usage: traffic";
+    QTest::newRow("chains maybe") << "chains maybe"
+                                  << "ERR usage: chains";
+    QTest::newRow("no such command line") << "heard 1"
+                                          << "ERR no command line 1";
     QTest::newRow("message in empty slot") << "message ME 1"
                                            << "ERR no message there";
 }

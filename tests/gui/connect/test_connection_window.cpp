@@ -690,7 +690,7 @@ private slots:
             QCOMPARE(read, QStringLiteral("Нет сообщений"));
         else
             QVERIFY2(read.startsWith(notRead(engine_error::EngineError::NotConnected)), qPrintable(read));
-        QVERIFY(!g_logged.filter(QStringLiteral("AT+CPIN")).isEmpty());
+        QVERIFY(!g_logged.filter(QStringLiteral("+CPIN")).isEmpty());
         for (const QString &line : std::as_const(g_logged))
             QVERIFY2(!line.contains(QStringLiteral("9731")) && !line.contains(QStringLiteral("9730")),
                      qPrintable(line));
