@@ -5,6 +5,7 @@
 #include "core/modem/modem_engine.h"
 #include "core/modem/pdu.h"
 #include "core/text/cp1251.h"
+#include "gui/shell/assembly.h"
 #include "gui/shell/mainwindow.h"
 #include "widgets_main.h"
 
@@ -12,9 +13,12 @@
 #include "support/window_sim.h"
 
 #include <QAbstractItemModel>
+#include <QAction>
+#include <QFile>
 #include <QHash>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QSet>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -66,29 +70,43 @@ void BM_FaultMatrix(benchmark::State &state)
             return;
         }
         QTemporaryDir dir;
-        auto f = std::make_unique<Tf>(dir.path());
-        const QString error = testui::connectToSim(*f, sim);
+        {
+            QFile ini(dir.filePath(QStringLiteral("_config_.ini")));
+            ini.open(QIODevice::WriteOnly);
+            ini.write(testui::withQuickPhone("[SMSMode]\r\nTimeout=" + QByteArray::number(TimeoutMs) +
+                                             "\r\n[Limit]\r\nPhone1=100000\r\n"));
+        }
+        std::unique_ptr<Program> program = assembleProgram(dir.path());
+        const QString error = testui::connectToSim(*program, sim);
         if (!error.isEmpty()) {
             state.SkipWithError(qPrintable(error));
             return;
         }
-        f->SMS1->setTimeout(TimeoutMs);
-        f->edLimitPhone1->setText(QStringLiteral("100000"));
-        QList<QByteArray> lines;
+        Tf *f = program->f.get();
+        auto *list = f->findChild<QListWidget *>(QStringLiteral("LB"));
+        auto *logList = f->findChild<QListWidget *>(QStringLiteral("LB_Log"));
+        QByteArray file;
         QHash<QString, int> index;
         for (int i = 0; i < Entries; ++i) {
-            lines << cp1251::fromUnicode(numberOf(i) + QStringLiteral(";Сообщение %1").arg(i));
+            file += cp1251::fromUnicode(numberOf(i) + QStringLiteral(";Сообщение %1").arg(i)) + "\r\n";
             index.insert(numberOf(i), i);
         }
-        f->setListLines(f->LB, lines);
-        f->ShowListFigures();
-        f->PC->setCurrentWidget(f->TS2);
+        const QString listPath = dir.filePath(QStringLiteral("list.txt"));
+        {
+            QFile out(listPath);
+            out.open(QIODevice::WriteOnly);
+            out.write(file);
+        }
+        f->OpenDialog1 = [listPath] { return listPath; };
+        f->findChild<QAction *>(QStringLiteral("N2_1_Load"))->trigger();
+        f->findChild<QTabWidget *>(QStringLiteral("PC"))
+            ->setCurrentWidget(f->findChild<QWidget *>(QStringLiteral("TS2")));
         QSet<int> injected;
-        QObject::connect(f->LB_Log->model(), &QAbstractItemModel::rowsInserted, f.get(),
+        QObject::connect(logList->model(), &QAbstractItemModel::rowsInserted, f,
                          [&](const QModelIndex &, int first, int last) {
                              if (!*fault.command) return;
                              for (int row = first; row <= last; ++row) {
-                                 const int i = index.value(f->LB_Log->item(row)->text(), -1);
+                                 const int i = index.value(logList->item(row)->text(), -1);
                                  const bool due = fault.once ? i == Entries / 2 : i % Every == Every / 2;
                                  if (i < 0 || !due || injected.contains(i)) continue;
                                  injected.insert(i);
@@ -97,7 +115,7 @@ void BM_FaultMatrix(benchmark::State &state)
                          });
         state.ResumeTiming();
 
-        f->btnSendClick();
+        f->findChild<QPushButton *>(QStringLiteral("btnSend"))->click();
 
         state.PauseTiming();
         QHash<QString, int> got;
@@ -107,12 +125,12 @@ void BM_FaultMatrix(benchmark::State &state)
             if (r.error == pdu::Error::None) ++got[r.message.address.value];
         }
         QSet<QString> stayed;
-        for (int i = 0; i < f->LB->count(); ++i)
-            stayed << f->LB->item(i)->text().section(QLatin1Char(';'), 0, 0);
+        for (int i = 0; i < list->count(); ++i)
+            stayed << list->item(i)->text().section(QLatin1Char(';'), 0, 0);
         const QStringList log = [&] {
             QStringList out;
-            for (int i = 0; i < f->LB_Log->count(); ++i)
-                out << f->LB_Log->item(i)->text();
+            for (int i = 0; i < logList->count(); ++i)
+                out << logList->item(i)->text();
             return out;
         }();
         sentOnce = unknown = duplicated = received = 0;
@@ -123,7 +141,7 @@ void BM_FaultMatrix(benchmark::State &state)
         }
         unknown = log.filter(QStringLiteral("Статус неизвестен: ")).size();
         left = stayed.size();
-        f.reset();
+        program.reset();
         state.ResumeTiming();
     }
     state.counters["entries"] = Entries;
