@@ -23,6 +23,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -59,6 +60,45 @@ QByteArray progressText(const QByteArray &mode, int done, int passes, int parts,
                                    .arg(QString::fromLatin1(mode), QString::number(done),
                                         QString::number(passes), QString::number(perMinute)));
 }
+
+// A shown list lays itself out and repaints after every entry taken out of it. While a mailing runs, the
+// list paints once per refresh of the window: once it has painted it takes no updates until the next
+// refresh. Its rows change as before; only their painting waits.
+class PaintAtRefresh : public QObject
+{
+public:
+    explicit PaintAtRefresh(QListWidget *list) : m_list(list)
+    {
+        m_list->viewport()->installEventFilter(this);
+    }
+    ~PaintAtRefresh() override
+    {
+        m_list->viewport()->removeEventFilter(this);
+        m_list->setUpdatesEnabled(true);
+    }
+    PaintAtRefresh(const PaintAtRefresh &) = delete;
+    PaintAtRefresh &operator=(const PaintAtRefresh &) = delete;
+
+    void refresh()
+    {
+        m_painted = false;
+        m_list->setUpdatesEnabled(true);
+    }
+    // Before a row is taken out: the list keeps the picture it painted since the last refresh.
+    void beforeChange()
+    {
+        if (m_painted && m_list->updatesEnabled()) m_list->setUpdatesEnabled(false);
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) m_painted = true;
+        return false;
+    }
+
+private:
+    QListWidget *m_list;
+    bool m_painted = false;
+};
 
 QByteArray passedOverLine(EntryFault fault, const QByteArray &entry)
 {
@@ -177,7 +217,9 @@ void Mailings::runMailing(const Page &page, const SendContext &context)
     bool figuresStale = false; // an entry left the list since the figures were shown
     QElapsedTimer clock;
     clock.start();
+    PaintAtRefresh listPaint(page.list);
     const QMetaObject::Connection refresh = connect(&m_sending, &Sending::refreshDue, this, [&] {
+        listPaint.refresh();
         if (figuresStale) {
             page.countField->setText(QString::number(page.list->count()));
             page.totalField->setText(QString::number(this->*page.total));
@@ -244,6 +286,7 @@ void Mailings::runMailing(const Page &page, const SendContext &context)
                 // that was sent leaves it, and only if it is still there.
                 if (position < page.list->count() && page.list->item(position)->text() == shown) {
                     this->*page.total -= page.entryParts(entry);
+                    listPaint.beforeChange();
                     delete page.list->takeItem(position);
                 }
                 figuresStale = true;

@@ -8,6 +8,7 @@
 #include "support/sim_window.h"
 
 #include <QLineEdit>
+#include <QListWidget>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
@@ -104,6 +105,9 @@ private slots:
     // progress; at the end, the same figures and status as a mailing shown entry by entry.
     void progressAtTheRefresh()
     {
+        // Shown, so that the list paints and holds its picture between refreshes.
+        m_f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_f));
         loadList("LB", {"79000000001;a", "79000000002;b", "79000000003;c"});
         struct Shown
         {
@@ -111,10 +115,16 @@ private slots:
             int sent = -1;
             QStringList log;
         } shown;
+        const auto *list = user().widget<QListWidget>("LB");
+        bool heldPicture = false;
         m_onLogLine = [&](const QString &line) {
+            // Between refreshes the list keeps the picture it painted at the last one.
+            if (line == QLatin1String("79000000003")) heldPicture = !list->updatesEnabled();
             // The first entry is done and the second about to go: the refresh comes now.
             if (line != QLatin1String("79000000002")) return;
             user().tick("tmrRefresh");
+            // No other refresh until the end: what is seen next is what this one left.
+            user().widget<QTimer>("tmrRefresh")->stop();
             shown = {user().status(), field("edtKolMes_Mode2"), field("edtKol_mes_mode2"), user().sentCount(),
                      logWithoutDates()};
         };
@@ -136,6 +146,9 @@ private slots:
         QCOMPARE(field("edtKol_mes_mode2"), QStringLiteral("0"));
         QCOMPARE(user().sentCount(), 3);
         QCOMPARE(logWithoutDates().size(), 16);
+        // The list paints again as it did before the mailing.
+        QVERIFY(heldPicture);
+        QVERIFY(list->updatesEnabled());
         QCOMPARE(user().status(),
                  QStringLiteral("Завершена рассылка SMS\n(режим 2)...\nПодробнее на закладке "
                                 "\"Статистика\""));
