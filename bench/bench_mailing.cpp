@@ -1,25 +1,34 @@
 // A mailing list of 100,000 entries: loading it from a file, counting its SMS, sorting it, and sending all
 // of it through the window's mailing and the engine to phone-sim with no added latency, with the time per
-// entry from the first to the last thousand.
-#include "core/modem/modem_engine.h"
+// entry from the first to the last thousand; and a mailing of a few thousand entries through the window
+// shown and hidden: entries per second, processor time per entry, and how often the window was refreshed.
+#include "core/modem/sms_engine.h"
 #include "core/sending/mailing_texts.h"
 #include "core/text/cp1251.h"
+#include "gui/sending/mailings.h"
+#include "gui/shell/assembly.h"
 #include "gui/shell/mainwindow.h"
+#include "gui/views/editor_support.h"
 #include "widgets_main.h"
 
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 
 #include "support/phone_sim.h"
+#include "support/window_sim.h"
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -68,16 +77,42 @@ QByteArray fileBytes(const QList<QByteArray> &entries, bool utf8)
     return out;
 }
 
+// The program as main() assembles it over a fresh folder, the list mailing's page in front; connected to a
+// phone-sim without added latency when one is given.
 struct Window
 {
     QTemporaryDir dir;
-    std::unique_ptr<Tf> f;
-    Window()
+    std::unique_ptr<Program> program;
+    Tf *f = nullptr;
+    QListWidget *LB = nullptr;
+    QString error;
+
+    explicit Window(PhoneSim *sim = nullptr, bool shown = true)
     {
-        f = std::make_unique<Tf>(dir.path());
-        f->show();
-        f->PC->setCurrentWidget(f->TS2);
+        QFile ini(dir.filePath(QStringLiteral("_config_.ini")));
+        if (ini.open(QIODevice::WriteOnly))
+            ini.write(testui::withQuickPhone("[Limit]\r\nPhone1=100000000\r\n"));
+        ini.close();
+        program = assembleProgram(dir.path());
+        f = program->f.get();
+        LB = child<QListWidget>("LB");
+        if (sim) error = testui::connectToSim(*program, *sim);
+        if (shown) f->show();
+        auto *pages = child<QTabWidget>("PC");
+        pages->setCurrentWidget(child<QWidget>("TS2"));
+        QCoreApplication::processEvents();
     }
+    template <class T> T *child(const char *name) const { return f->findChild<T *>(QLatin1String(name)); }
+    Mailings *mailings() const { return f->findChild<Mailings *>(); }
+    void trigger(const char *action) const { child<QAction>(action)->trigger(); }
+    QString text(const char *field) const { return child<QLineEdit>(field)->text(); }
+    // Fills the list as its "Загрузить" command does, figures included.
+    void fill(const QList<QByteArray> &entries) const
+    {
+        views::setListLines(LB, entries);
+        mailings()->ShowListFigures();
+    }
+    void send() const { child<QPushButton>("btnSend")->click(); }
 };
 
 void BM_LoadList(benchmark::State &state)
@@ -92,22 +127,22 @@ void BM_LoadList(benchmark::State &state)
     w.f->OpenDialog1 = [path] { return path; };
     for (auto _ : state) {
         // The whole command: read, decode, fill the list, count the entries and their SMS.
-        w.f->N2_1_LoadClick();
+        w.trigger("N2_1_Load");
         QCoreApplication::processEvents();
     }
-    if (w.f->LB->count() != Entries) state.SkipWithError("list not loaded");
+    if (w.LB->count() != Entries) state.SkipWithError("list not loaded");
     state.SetLabel(utf8 ? "UTF-8 file" : "Windows-1251 file");
-    state.counters["total_sms"] = w.f->edtKol_mes_mode2->text().toDouble();
+    state.counters["total_sms"] = w.text("edtKol_mes_mode2").toDouble();
 }
 BENCHMARK(BM_LoadList)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_CountListParts(benchmark::State &state)
 {
     Window w;
-    w.f->setListLines(w.f->LB, makeEntries(Entries));
+    views::setListLines(w.LB, makeEntries(Entries));
     int total = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(total = w.f->CountListParts());
+        benchmark::DoNotOptimize(total = w.mailings()->CountListParts());
     state.counters["total_sms"] = total;
 }
 BENCHMARK(BM_CountListParts)->Unit(benchmark::kMillisecond);
@@ -144,29 +179,29 @@ void BM_SortList(benchmark::State &state)
     const QList<QByteArray> entries = makeEntries(Entries);
     for (auto _ : state) {
         state.PauseTiming();
-        w.f->setListLines(w.f->LB, entries);
+        views::setListLines(w.LB, entries);
         state.ResumeTiming();
-        w.f->N2_1_SortedClick();
+        w.trigger("N2_1_Sorted");
     }
 }
 BENCHMARK(BM_SortList)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The list's own share of the time per sent entry: taking the first entry out of a shown list of n and
-// letting the window work once, as the mailing does after every accepted message.
+// letting the window work once.
 void BM_RemoveFirstEntry(benchmark::State &state)
 {
     Window w;
     const QList<QByteArray> entries = makeEntries(int(state.range(0)));
-    w.f->setListLines(w.f->LB, entries);
+    views::setListLines(w.LB, entries);
     QCoreApplication::processEvents();
     for (auto _ : state) {
-        if (w.f->LB->count() == 0) {
+        if (w.LB->count() == 0) {
             state.PauseTiming();
-            w.f->setListLines(w.f->LB, entries);
+            views::setListLines(w.LB, entries);
             QCoreApplication::processEvents();
             state.ResumeTiming();
         }
-        delete w.f->LB->takeItem(0);
+        delete w.LB->takeItem(0);
         QCoreApplication::processEvents();
     }
 }
@@ -180,42 +215,33 @@ void BM_SendAll(benchmark::State &state)
         state.SkipWithError("phone-sim did not start");
         return;
     }
-    Window w;
-    auto *engine = qobject_cast<ModemEngine *>(w.f->SMS1);
-    const QString pty = sim.ptyPath();
-    engine->setPortResolver([pty](const QString &) { return pty; });
-    w.f->ApplyModemSettings(1);
-    engine->setSendDelay(0);
-    engine->setSendRetry(0);
-    engine->setTimeout(10000);
-    if (!engine->connectToPhone()) {
-        state.SkipWithError("connect failed");
+    Window w(&sim);
+    if (!w.error.isEmpty()) {
+        state.SkipWithError(qPrintable("connect failed: " + w.error));
         return;
     }
-    w.f->edLimitPhone1->setText(QStringLiteral("999999"));
     const int n = int(state.range(0));
     QList<QByteArray> entries = makeEntries(n);
 
     QList<qint64> doneAt; // ns since the start, as each accepted entry leaves the list
     QElapsedTimer clock;
-    QObject::connect(w.f->edtKolMes_Mode2, &QLineEdit::textChanged, [&](const QString &) {
+    QObject::connect(w.LB->model(), &QAbstractItemModel::rowsRemoved, [&] {
         doneAt.append(clock.nsecsElapsed());
         // The simulator logs every submission; keep its log small.
         if (doneAt.size() % 1000 == 0) sim.command(QStringLiteral("clear-submitted"));
     });
     for (auto _ : state) {
         state.PauseTiming();
-        w.f->setListLines(w.f->LB, entries);
-        w.f->ShowListFigures();
-        w.f->LB_Log->clear();
+        w.fill(entries);
+        w.trigger("N6_Clear");
         doneAt.clear();
         state.ResumeTiming();
         clock.start();
-        w.f->btnSendClick();
+        w.send();
     }
     const int sent = int(doneAt.size());
     state.SetItemsProcessed(sent);
-    state.counters["left"] = w.f->LB->count();
+    state.counters["left"] = w.LB->count();
     const int tenth = sent / 10;
     for (int t = 0; t < 10 && tenth > 0; ++t) {
         const qint64 from = t == 0 ? 0 : doneAt[t * tenth - 1];
@@ -225,6 +251,101 @@ void BM_SendAll(benchmark::State &state)
     }
 }
 BENCHMARK(BM_SendAll)->Arg(1000)->Arg(Entries)->Unit(benchmark::kSecond)->Iterations(1);
+
+double processCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// Counts the window's paint passes (one update request to the top-level window each).
+class PaintCounter : public QObject
+{
+public:
+    int passes = 0;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::UpdateRequest) ++passes;
+        return false;
+    }
+};
+
+// A mailing of MailingEntries entries through the window, shown (1) or hidden (0): entries per second, the
+// process's processor time per entry, and how often the window showed new figures. The figures shown at
+// the end are checked against the list and the phone.
+constexpr int MailingEntries = 3000;
+
+void BM_MailingThroughWindow(benchmark::State &state)
+{
+    const bool shown = state.range(0) == 1;
+    PhoneSim sim(QStringLiteral(PHONE_SIM));
+    if (!sim.start()) {
+        state.SkipWithError("phone-sim did not start");
+        return;
+    }
+    Window w(&sim, shown);
+    if (!w.error.isEmpty()) {
+        state.SkipWithError(qPrintable("connect failed: " + w.error));
+        return;
+    }
+    const QList<QByteArray> entries = makeEntries(MailingEntries);
+    int counterShown = 0; // times the sent counter showed a new figure
+    QObject::connect(w.child<QLineEdit>("edtSMS_Sended1"), &QLineEdit::textChanged, [&] { ++counterShown; });
+    PaintCounter paints;
+    w.f->installEventFilter(&paints);
+
+    double wallMs = 0;
+    double cpuMs = 0;
+    int totalBefore = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.fill(entries);
+        w.trigger("N6_Clear");
+        totalBefore = w.text("edtKol_mes_mode2").toInt();
+        sim.command(QStringLiteral("clear-submitted"));
+        counterShown = 0;
+        paints.passes = 0;
+        const int sentBefore = w.text("edtSMS_Sended1").toInt();
+        state.ResumeTiming();
+
+        QElapsedTimer clock;
+        clock.start();
+        const double cpu0 = processCpuMs();
+        w.send();
+        cpuMs = processCpuMs() - cpu0;
+        wallMs = double(clock.nsecsElapsed()) / 1e6;
+
+        state.PauseTiming();
+        // What the window shows at the end agrees with the list and with what the phone took.
+        const int left = w.LB->count();
+        const int totalAfter = w.mailings()->CountListParts();
+        const int sentParts = w.text("edtSMS_Sended1").toInt() - sentBefore;
+        const bool figures = w.text("edtKolMes_Mode2").toInt() == left &&
+                             w.text("edtKol_mes_mode2").toInt() == totalAfter &&
+                             sentParts == totalBefore - totalAfter;
+        if (!figures)
+            state.SkipWithError(
+                QStringLiteral("figures shown: %1 entries, %2 SMS, %3 sent; list: %4 entries, %5 SMS, "
+                               "%6 sent")
+                    .arg(w.text("edtKolMes_Mode2"), w.text("edtKol_mes_mode2"))
+                    .arg(sentParts)
+                    .arg(left)
+                    .arg(totalAfter)
+                    .arg(totalBefore - totalAfter)
+                    .toStdString()
+                    .c_str());
+        state.ResumeTiming();
+    }
+    const int done = MailingEntries - w.LB->count();
+    state.SetLabel(shown ? "window shown" : "window hidden");
+    state.counters["entries_per_s"] = done / (wallMs / 1000);
+    state.counters["cpu_ms_per_entry"] = cpuMs / done;
+    state.counters["counter_updates_per_s"] = counterShown / (wallMs / 1000);
+    state.counters["paints_per_s"] = paints.passes / (wallMs / 1000);
+    state.counters["left"] = w.LB->count();
+}
+BENCHMARK(BM_MailingThroughWindow)->ArgName("shown")->Arg(1)->Arg(0)->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace
 

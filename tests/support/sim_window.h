@@ -11,11 +11,11 @@
 #include "gui/connect/connection_window.h"
 #include "gui/shell/assembly.h"
 #include "gui/shell/mainwindow.h"
+#include "gui/views/log_view.h"
 #include "support/phone_sim.h"
 #include "support/window_driver.h"
 #include "support/window_sim.h"
 
-#include <QAbstractItemModel>
 #include <QFile>
 #include <QListWidget>
 #include <QTemporaryDir>
@@ -93,17 +93,16 @@ protected:
         m_sim.reset();
     }
 
-    // Calls m_onLogLine with every line the log receives from now on.
+    // Calls m_onLogLine with every line the log receives from now on, as it is written: a send shows the
+    // log's lines only at its next refresh.
     void watchLog()
     {
         m_onLogLine = nullptr;
-        QListWidget *log = m_f->findChild<QListWidget *>(QStringLiteral("LB_Log"));
+        auto *log = m_f->findChild<LogView *>();
         QVERIFY(log);
-        QObject::connect(log->model(), &QAbstractItemModel::rowsInserted, m_f,
-                         [this, log](const QModelIndex &, int first, int last) {
-                             for (int row = first; row <= last; ++row)
-                                 if (m_onLogLine) m_onLogLine(log->item(row)->text());
-                         });
+        QObject::connect(log, &LogView::lineAdded, m_f, [this](int, const QString &line) {
+            if (m_onLogLine) m_onLogLine(line);
+        });
     }
 
     // Fills a mailing page's list (LB, LB2) the user's way: a file with the entries, chosen in the open

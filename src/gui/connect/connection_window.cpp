@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
@@ -300,6 +301,9 @@ bool Tf3::answerPin()
 
 void Tf3::ConnectModem()
 {
+    // The dots animate only while the phone is awaited: whichever way the attempt ends, the timer stops, so
+    // the window at rest wakes nothing.
+    const auto stopAnimation = qScopeGuard([this] { stopWaiting(); });
     try {
         WaitTickCount = 0;
         lblWaiting->clear();
@@ -361,8 +365,8 @@ void Tf3::ConnectModem()
 
 void Tf3::Timer1Timer()
 {
+    // Called from the event loop the engine turns while it waits: the new dots are painted on its next turn.
     lblWaiting->setText(QString(WaitTickCount % 10 + 1, QLatin1Char('.')));
-    QCoreApplication::processEvents();
     ++WaitTickCount;
 }
 

@@ -22,6 +22,8 @@
 #include <QBoxLayout>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -29,6 +31,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <functional>
@@ -47,6 +50,54 @@ struct Prepared
     EntryFault fault = EntryFault::None;
     QByteArray phone;
     QByteArray text;
+};
+
+// The status while a mailing runs: the passes made of the entries at the start, and the SMS per minute.
+QByteArray progressText(const QByteArray &mode, int done, int passes, int parts, qint64 ms)
+{
+    const qint64 perMinute = ms > 0 ? qint64(parts) * 60000 / ms : 0;
+    return cp1251::fromUnicode(QString::fromUtf8(msg::kMailingProgress)
+                                   .arg(QString::fromLatin1(mode), QString::number(done),
+                                        QString::number(passes), QString::number(perMinute)));
+}
+
+// A shown list lays itself out and repaints after every entry taken out of it. While a mailing runs, the
+// list paints once per refresh of the window: once it has painted it takes no updates until the next
+// refresh. Its rows change as before; only their painting waits.
+class PaintAtRefresh : public QObject
+{
+public:
+    explicit PaintAtRefresh(QListWidget *list) : m_list(list)
+    {
+        m_list->viewport()->installEventFilter(this);
+    }
+    ~PaintAtRefresh() override
+    {
+        m_list->viewport()->removeEventFilter(this);
+        m_list->setUpdatesEnabled(true);
+    }
+    PaintAtRefresh(const PaintAtRefresh &) = delete;
+    PaintAtRefresh &operator=(const PaintAtRefresh &) = delete;
+
+    void refresh()
+    {
+        m_painted = false;
+        m_list->setUpdatesEnabled(true);
+    }
+    // Before a row is taken out: the list keeps the picture it painted since the last refresh.
+    void beforeChange()
+    {
+        if (m_painted && m_list->updatesEnabled()) m_list->setUpdatesEnabled(false);
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) m_painted = true;
+        return false;
+    }
+
+private:
+    QListWidget *m_list;
+    bool m_painted = false;
 };
 
 QByteArray passedOverLine(EntryFault fault, const QByteArray &entry)
@@ -156,74 +207,105 @@ void Mailings::runMailing(const Page &page, const SendContext &context)
     if (passes == 0) return;
 
     const QByteArray mode(page.mode);
-    m_shell.setTrace(cp1251::fromUtf8(msg::kMailingStarted) + mode +
-                     cp1251::fromUtf8(msg::kMailingStartedTail));
-    m_log.AddLogLine(cp1251::fromUtf8(msg::kMailingStartLine) + mode + ") " + mailingDate() + "  ===");
-    m_log.AddLogLine(QByteArray());
-
-    int position = 0;          // entries above it have been passed over
+    enum class End { Finished, Stopped, LimitReached };
+    End end = End::Finished;
     QList<QByteArray> unknown; // numbers of the entries of unknown fate, in order
-    for (int pass = 0; pass < passes; ++pass) {
-        if (m_sending.stopRequested()) {
-            m_log.AddLogLine(cp1251::fromUtf8(msg::kMailingStoppedLine) + mailingDate() + " ===");
-            if (!unknown.isEmpty())
-                m_log.AddLogLine(cp1251::fromUtf8(msg::kUnknownLine) + unknown.join(", "));
-            m_log.AddLogLine(QByteArray());
-            m_sending.ShowSendingStopped();
-            return;
-        }
-        if (m_sending.limitReached()) {
-            if (!unknown.isEmpty())
-                m_log.AddLogLine(cp1251::fromUtf8(msg::kUnknownLine) + unknown.join(", "));
-            m_sending.ShowLimitExhausted();
-            return;
-        }
-        // Editing the list during the mailing may have left nothing below the passed-over entries.
-        if (position >= page.list->count()) break;
 
-        const QString shown = page.list->item(position)->text();
-        const QByteArray entry = cp1251::fromUnicode(shown);
-        const Prepared p = page.prepare(entry);
-        if (p.fault != EntryFault::None) {
-            m_log.AddLogLine(passedOverLine(p.fault, entry));
-            ++position;
-            QCoreApplication::processEvents();
-            continue;
-        }
-        ++MessageNumber;
-        m_log.AddLogLine(QByteArray::number(MessageNumber));
-        m_log.AddLogLine(p.phone);
-        m_log.AddLogLine(p.text);
-
-        const bool sent = m_sending.SendSmsMessage(p.phone, p.text, context) != -1;
-        // The block of a message that did not go says so before its closing blank line.
-        if (!sent) {
-            const QByteArray error = cp1251::fromUnicode(engineErrorText(m_shell.engine().errorCode()));
-            if (engine_error::mayHaveGone(m_shell.engine().errorCode())) {
-                const bool partly =
-                    m_shell.engine().errorCode() == engine_error::code(engine_error::EngineError::PartlySent);
-                m_log.AddLogLine(partly ? error : cp1251::fromUtf8(msg::kStatusUnknown) + error);
-                unknown.append(p.phone);
-                ++position;
-            } else {
-                m_log.AddLogLine(cp1251::fromUtf8(msg::kNotSent) + error);
-            }
-        }
-        m_log.AddLogLine(QByteArray());
-
-        if (sent) {
-            // The send let the window work, so the list may have been edited meanwhile: only the entry that
-            // was sent leaves it, and only if it is still there.
-            if (position < page.list->count() && page.list->item(position)->text() == shown) {
-                this->*page.total -= page.entryParts(entry);
-                delete page.list->takeItem(position);
-            }
+    // The figures and the progress follow the send's refresh, not every entry.
+    int done = 0;              // passes made
+    int parts = 0;             // SMS the phone confirmed in this mailing
+    bool figuresStale = false; // an entry left the list since the figures were shown
+    QElapsedTimer clock;
+    clock.start();
+    PaintAtRefresh listPaint(page.list);
+    const QMetaObject::Connection refresh = connect(&m_sending, &Sending::refreshDue, this, [&] {
+        listPaint.refresh();
+        if (figuresStale) {
             page.countField->setText(QString::number(page.list->count()));
             page.totalField->setText(QString::number(this->*page.total));
-            QCoreApplication::processEvents();
+            figuresStale = false;
         }
-        QCoreApplication::processEvents();
-        m_sending.repaintWindow();
+        m_sending.setProgress(progressText(mode, done, passes, parts, clock.elapsed()));
+    });
+    const auto disconnectRefresh = qScopeGuard([&] { disconnect(refresh); });
+    {
+        const Sending::Run run(m_sending);
+        m_sending.showTrace(cp1251::fromUtf8(msg::kMailingStarted) + mode +
+                            cp1251::fromUtf8(msg::kMailingStartedTail));
+        m_log.AddLogLine(cp1251::fromUtf8(msg::kMailingStartLine) + mode + ") " + mailingDate() + "  ===");
+        m_log.AddLogLine(QByteArray());
+
+        int position = 0; // entries above it have been passed over
+        for (int pass = 0; pass < passes; done = ++pass) {
+            if (m_sending.stopRequested()) {
+                end = End::Stopped;
+                break;
+            }
+            if (m_sending.limitReached()) {
+                end = End::LimitReached;
+                break;
+            }
+            // Editing the list during the mailing may have left nothing below the passed-over entries.
+            if (position >= page.list->count()) break;
+
+            const QString shown = page.list->item(position)->text();
+            const QByteArray entry = cp1251::fromUnicode(shown);
+            const Prepared p = page.prepare(entry);
+            if (p.fault != EntryFault::None) {
+                m_log.AddLogLine(passedOverLine(p.fault, entry));
+                ++position;
+                QCoreApplication::processEvents();
+                continue;
+            }
+            ++MessageNumber;
+            m_log.AddLogLine(QByteArray::number(MessageNumber));
+            m_log.AddLogLine(p.phone);
+            m_log.AddLogLine(p.text);
+
+            // The send routine lets the window handle its events before it returns.
+            const int sentParts = m_sending.SendSmsMessage(p.phone, p.text, context);
+            const bool sent = sentParts != -1;
+            // The block of a message that did not go says so before its closing blank line.
+            if (!sent) {
+                const QByteArray error = cp1251::fromUnicode(engineErrorText(m_shell.engine().errorCode()));
+                if (engine_error::mayHaveGone(m_shell.engine().errorCode())) {
+                    const bool partly = m_shell.engine().errorCode() ==
+                                        engine_error::code(engine_error::EngineError::PartlySent);
+                    m_log.AddLogLine(partly ? error : cp1251::fromUtf8(msg::kStatusUnknown) + error);
+                    unknown.append(p.phone);
+                    ++position;
+                } else {
+                    m_log.AddLogLine(cp1251::fromUtf8(msg::kNotSent) + error);
+                }
+            }
+            m_log.AddLogLine(QByteArray());
+
+            if (sent) {
+                parts += sentParts;
+                // The send let the window work, so the list may have been edited meanwhile: only the entry
+                // that was sent leaves it, and only if it is still there.
+                if (position < page.list->count() && page.list->item(position)->text() == shown) {
+                    this->*page.total -= page.entryParts(entry);
+                    listPaint.beforeChange();
+                    delete page.list->takeItem(position);
+                }
+                figuresStale = true;
+            }
+        }
+    }
+    // The run is over: the figures, the log and the status of the last message are shown.
+
+    if (end == End::Stopped) {
+        m_log.AddLogLine(cp1251::fromUtf8(msg::kMailingStoppedLine) + mailingDate() + " ===");
+        if (!unknown.isEmpty()) m_log.AddLogLine(cp1251::fromUtf8(msg::kUnknownLine) + unknown.join(", "));
+        m_log.AddLogLine(QByteArray());
+        m_sending.ShowSendingStopped();
+        return;
+    }
+    if (end == End::LimitReached) {
+        if (!unknown.isEmpty()) m_log.AddLogLine(cp1251::fromUtf8(msg::kUnknownLine) + unknown.join(", "));
+        m_sending.ShowLimitExhausted();
+        return;
     }
 
     if (m_shell.options().AlarmFinish) m_sending.playSound(QStringLiteral("finish.wav"));

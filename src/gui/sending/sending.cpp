@@ -39,6 +39,10 @@ namespace {
 // A text holding a Cyrillic letter goes in UCS-2.
 const char kCyrillic[] = "[а-яА-ЯёЁ]";
 
+// How often what the window shows follows a running send: often enough to look live, seldom enough that
+// laying out and painting costs little beside the phone's own time.
+constexpr int kRefreshMs = 100;
+
 } // namespace
 
 Sending::Sending(Shell &shell, Composer &composer, PhoneBookPanel &phoneBook, LogView &log, Inbox &inbox,
@@ -96,12 +100,15 @@ Sending::Sending(Shell &shell, Composer &composer, PhoneBookPanel &phoneBook, Lo
     tmDelayButton->setInterval(250);
     tmrSendWithDelay = named(new QTimer(this), "tmrSendWithDelay");
     tmrSendWithDelay->setInterval(1000);
+    tmrRefresh = named(new QTimer(this), "tmrRefresh");
+    tmrRefresh->setInterval(kRefreshMs);
     Sound = named(new SoundPlayer(this), "Sound");
 
     connect(btnSend, &QPushButton::clicked, this, &Sending::btnSendClick);
     connect(btnStop, &QPushButton::clicked, this, &Sending::btnStopClick);
     connect(tmrSendWithDelay, &QTimer::timeout, this, &Sending::tmrSendWithDelayTimer);
     connect(tmDelayButton, &QTimer::timeout, this, &Sending::tmDelayButtonTimer);
+    connect(tmrRefresh, &QTimer::timeout, this, &Sending::refreshShown);
     connect(edLimitPhone1, &QLineEdit::textChanged, this, &Sending::edLimitPhone1Change);
     connect(acLabel1, &QLabel::linkActivated, this, &Sending::acLabel1Click);
 }
@@ -124,9 +131,66 @@ void Sending::playSound(const QString &fileName)
     Sound->play(m_shell.appFolder() + fileName);
 }
 
-void Sending::repaintWindow()
+Sending::Run::Run(Sending &sending) : m_sending(sending)
 {
-    m_shell.dialogParent()->repaint();
+    m_sending.beginRun();
+}
+
+Sending::Run::~Run()
+{
+    m_sending.endRun();
+}
+
+void Sending::beginRun()
+{
+    if (m_runDepth++ > 0) return;
+    m_trace = m_shell.trace();
+    m_progress.clear();
+    m_traceShown = false;
+    m_log.holdLines();
+    tmrRefresh->start();
+}
+
+void Sending::endRun()
+{
+    if (m_runDepth > 1) {
+        --m_runDepth;
+        return;
+    }
+    tmrRefresh->stop();
+    // The last figures of the run, then the status its last message left, as if each had been shown.
+    refreshShown();
+    m_progress.clear();
+    if (m_trace != m_shell.trace()) putTrace(m_trace);
+    m_log.releaseLines();
+    m_runDepth = 0;
+}
+
+void Sending::showTrace(const QByteArray &text)
+{
+    if (m_runDepth == 0) {
+        m_shell.setTrace(text);
+        return;
+    }
+    m_trace = text;
+    // The first status of a run shows at once, the later ones at the refresh.
+    if (m_progress.isEmpty() && !m_traceShown) putTrace(text);
+}
+
+void Sending::putTrace(const QByteArray &text)
+{
+    m_shell.setTrace(text);
+    m_traceShown = true;
+}
+
+void Sending::refreshShown()
+{
+    if (m_runDepth == 0) return;
+    emit refreshDue();
+    ShowSentCount();
+    m_log.flush();
+    const QByteArray &status = m_progress.isEmpty() ? m_trace : m_progress;
+    if (status != m_shell.trace()) putTrace(status);
 }
 
 void Sending::enableSendButton()
@@ -182,13 +246,13 @@ void Sending::SendComposedMessages(const SendContext &context)
     StopRequested = false;
     const QByteArray phone = StripToPhone(cp1251::fromUnicode(m_phoneBook.phoneText()));
     CurrentName = m_phoneBook.currentName();
+    const Run run(*this);
     for (const QByteArray &text : m_composer.MessagesToSend()) {
         if (LimitReached) break;
         // An empty line counts as no SMS in the figures, so it sends none: the phone would charge for an
         // empty message the counter never showed.
         if (text.isEmpty()) continue;
         if (phone.size() >= 7) SendSmsMessage(phone, text, context);
-        repaintWindow();
     }
 }
 
@@ -200,18 +264,18 @@ int Sending::SendSmsMessage(const QByteArray &number, const QByteArray &text, co
     int logRow = -1;
     if (context.composerInFront()) {
         if (m_shell.options().ShowSMS)
-            m_shell.setTrace(cp1251::fromUtf8(msg::kSending) + "\r\r" + number + "   " + CurrentName +
-                             "\r\r" + decoded);
+            showTrace(cp1251::fromUtf8(msg::kSending) + "\r\r" + number + "   " + CurrentName + "\r\r" +
+                      decoded);
         else
-            m_shell.setTrace(cp1251::fromUtf8(msg::kSending));
+            showTrace(cp1251::fromUtf8(msg::kSending));
         const QByteArray stamp =
             QDateTime::currentDateTime().toString(QStringLiteral(" [dd.MM.yyyy hh:mm] ")).toLatin1();
         logRow = m_log.AddLogLine(number + stamp + ' ' + text);
         logLine = m_log.lineText(logRow);
     } else {
-        m_shell.setTrace(m_shell.options().ShowSMS
-                             ? cp1251::fromUtf8(msg::kSending) + "\r\r" + number + "\r\r" + decoded
-                             : cp1251::fromUtf8(msg::kSending));
+        showTrace(m_shell.options().ShowSMS
+                      ? cp1251::fromUtf8(msg::kSending) + "\r\r" + number + "\r\r" + decoded
+                      : cp1251::fromUtf8(msg::kSending));
     }
 
     m_shell.engine().setCharacter(RegexMatches(decoded, cp1251::fromUtf8(kCyrillic)) ? character_set::Ucs2
@@ -227,12 +291,12 @@ int Sending::SendSmsMessage(const QByteArray &number, const QByteArray &text, co
     // parts the phone confirmed before count.
     const SmsMeasure measure = CountSmsParts(text, QByteArray());
     SentCount += accepted || unknownFate ? measure.PartCount : std::max(0, m_shell.engine().sentParts());
-    ShowSentCount();
+    if (m_runDepth == 0) ShowSentCount();
 
     int result;
     if (!accepted) {
         const QString error = engineErrorText(m_shell.engine().errorCode());
-        m_shell.setTrace(cp1251::fromUnicode(error));
+        showTrace(cp1251::fromUnicode(error));
         // Only the line this send wrote, and only if it is still there as written.
         if (logRow >= 0)
             m_log.amendLine(logRow, logLine,
@@ -243,7 +307,7 @@ int Sending::SendSmsMessage(const QByteArray &number, const QByteArray &text, co
                                 error);
         result = -1;
     } else {
-        m_shell.setTrace(cp1251::fromUtf8(msg::kSentOk));
+        showTrace(cp1251::fromUtf8(msg::kSentOk));
         result = measure.PartCount;
     }
     CheckSendLimit();
@@ -256,6 +320,8 @@ void Sending::CheckSendLimit()
     LimitReached = false;
     if (SendLimit - SentCount > 2) return;
     LimitReached = true;
+    // The window behind the warning shows where the send stands.
+    refreshShown();
     if (m_shell.options().AlarmLimit) playSound(QStringLiteral("limit.wav"));
     m_shell.warn(cp1251::fromUtf8(msg::kLimitWarning));
 }
@@ -278,7 +344,8 @@ void Sending::ShowSendLimit()
 
 void Sending::ShowSentCount()
 {
-    edtSMS_Sended1->setText(QString::number(SentCount));
+    const QString text = QString::number(SentCount);
+    if (edtSMS_Sended1->text() != text) edtSMS_Sended1->setText(text);
 }
 
 void Sending::edLimitPhone1Change()

@@ -46,6 +46,31 @@ public:
 
     void setMailings(Mailings *mailings) { m_mailings = mailings; }
 
+    // ---- what the window shows while a send runs ----
+    // A send of many messages would lay out and repaint the window for every one of them. While a run is
+    // open, the status, the sent counter, the log and the mailing's figures are brought up to date on a
+    // timer (about ten times a second) and once more as the run ends; events are still handled between
+    // messages, so the stop button and the window stay responsive.
+    class Run
+    {
+    public:
+        explicit Run(Sending &sending);
+        ~Run();
+        Run(const Run &) = delete;
+        Run &operator=(const Run &) = delete;
+
+    private:
+        Sending &m_sending;
+    };
+    // The status as the send routine words it: shown at once outside a run; in a run the first one at once
+    // and the later ones at the refresh, and none while a progress text stands in for them.
+    void showTrace(const QByteArray &text);
+    // What the status shows instead of each message's own text while a mailing runs; empty to show those
+    // again. Shown at the next refresh.
+    void setProgress(const QByteArray &text) { m_progress = text; }
+    // Brings what the window shows up to date now (the refresh timer's tick).
+    void refreshShown();
+
     // ---- counters, as the settings file keeps them ----
     void setCounters(int sendLimit, int sentCount);
     int sendLimit() const { return SendLimit; }
@@ -62,7 +87,6 @@ public:
     void ShowSendingStopped();
     // Plays one of the program's sounds (a file in the program's folder).
     void playSound(const QString &fileName);
-    void repaintWindow();
     // A list that was loaded may be sent at once, whatever the button's rest.
     void enableSendButton();
 
@@ -79,9 +103,15 @@ public:
 signals:
     // The counters or the settings changed in a way the settings file must keep at once.
     void saveSettings();
+    // A refresh during a run is being made: a mailing shows its figures and sets its progress text.
+    void refreshDue();
 
 private:
     void tmDelayButtonTimer();
+    void beginRun();
+    void endRun();
+    // Puts the status text on the window.
+    void putTrace(const QByteArray &text);
 
     Shell &m_shell;
     Composer &m_composer;
@@ -100,9 +130,14 @@ private:
     QPushButton *btnStop = nullptr;
     QTimer *tmDelayButton = nullptr;
     QTimer *tmrSendWithDelay = nullptr;
+    QTimer *tmrRefresh = nullptr; // runs only while a send runs
     bool StopRequested = false;
     bool LimitReached = false;
     int SendLimit = 50; // -1 while the limit field is empty
     int SentCount = 0;
     QByteArray CurrentName;
+    int m_runDepth = 0;
+    QByteArray m_trace;        // the status the send routine last asked for
+    QByteArray m_progress;     // shown instead of m_trace while a mailing runs
+    bool m_traceShown = false; // the run has put a status on the window
 };

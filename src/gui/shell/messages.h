@@ -24,6 +24,8 @@ inline constexpr char kIntervalChanged[] = "Изменен интервал: ";
 inline constexpr char kSeconds[] = " сек.";
 inline constexpr char kMailingStarted[] = "Начинаем рассылку SMS (режим ";
 inline constexpr char kMailingStartedTail[] = ")...\rПодробнее - на закладке \"Статистика\"";
+// While a mailing runs: its mode, the entries done of the entries at the start, SMS per minute.
+inline constexpr char kMailingProgress[] = "Идёт рассылка SMS (режим %1): %2 из %3\rСкорость: %4 SMS/мин";
 inline constexpr char kMailingFinished[] = "Завершена рассылка SMS\r(режим ";
 inline constexpr char kMailingUnsent[] = "Не отправлено сообщений: ";
 inline constexpr char kMailingUnconfirmed[] = "Не подтверждены телефоном (могли уйти): ";

@@ -34,32 +34,72 @@ LogView::LogView(Shell &shell, QWidget *page) : QObject(page), m_shell(shell)
 
 int LogView::AddLogLine(const QByteArray &line)
 {
-    LB_Log->addItem(cp1251::toUnicode(line));
-    return LB_Log->count() - 1;
+    const QString text = cp1251::toUnicode(line);
+    int row;
+    if (m_holding) {
+        m_held.append(text);
+        row = LB_Log->count() + int(m_held.size()) - 1;
+    } else {
+        LB_Log->addItem(text);
+        row = LB_Log->count() - 1;
+    }
+    emit lineAdded(row, text);
+    return row;
 }
 
 QString LogView::lineText(int row) const
 {
+    const int shown = LB_Log->count();
+    if (row >= shown) return m_held.value(row - shown);
     const QListWidgetItem *item = LB_Log->item(row);
     return item ? item->text() : QString();
 }
 
 bool LogView::amendLine(int row, const QString &expected, const QString &text)
 {
+    const int shown = LB_Log->count();
+    if (row >= shown) {
+        const int held = row - shown;
+        if (held >= m_held.size() || m_held.at(held) != expected) return false;
+        m_held[held] = text;
+        return true;
+    }
     QListWidgetItem *item = LB_Log->item(row);
     if (!item || item->text() != expected) return false;
     item->setText(text);
     return true;
 }
 
+void LogView::holdLines()
+{
+    m_holding = true;
+}
+
+void LogView::releaseLines()
+{
+    flush();
+    m_holding = false;
+}
+
+void LogView::flush()
+{
+    if (m_held.isEmpty()) return;
+    LB_Log->addItems(m_held);
+    m_held.clear();
+}
+
 void LogView::N6_ClearClick()
 {
-    guarded([&] { LB_Log->clear(); });
+    guarded([&] {
+        m_held.clear();
+        LB_Log->clear();
+    });
 }
 
 void LogView::N6_SaveClick()
 {
     guarded([&] {
+        flush();
         const QString name = m_shell.askSaveFileName();
         views::saveUnderDialogName(name, JoinListLines(views::listLines(LB_Log)));
     });

@@ -1,11 +1,14 @@
 // Both mailings through the real engine and the phone simulator: what the phone receives (decoded from the
 // PDUs it logged), what stays in the list, the page figures, the log blocks, the status texts and warnings.
+#include "core/modem/engine_error.h"
 #include "core/modem/pdu.h"
 #include "gui/sending/sound.h"
+#include "gui/shell/engine_texts.h"
 #include "gui/shell/mainwindow.h"
 #include "support/sim_window.h"
 
 #include <QLineEdit>
+#include <QListWidget>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
@@ -77,8 +80,14 @@ private slots:
         const QList<QPair<QString, QString>> expected{
             {"+79000000001", "Первое"}, {"79000000002", "second"}, {"+79000000003", "a;b\rc"}};
         QCOMPARE(submittedPairs(), expected);
-        QCOMPARE(counts, (QStringList{"2", "1", "0"}));
-        QCOMPARE(totals, (QStringList{"2", "1", "0"}));
+        // The figures follow at the window's refresh, so some of the ones between may not be shown; each one
+        // shown is one the list had, and the last is exact.
+        for (const QStringList &shown : {counts, totals}) {
+            QVERIFY2(!shown.isEmpty() && shown.last() == QLatin1String("0"), qPrintable(shown.join(' ')));
+            for (const QString &figure : shown)
+                QVERIFY2(QStringList({"2", "1"}).contains(figure) || figure == shown.last(),
+                         qPrintable(shown.join(' ')));
+        }
         QCOMPARE(user().list("LB").size(), 0);
         QCOMPARE(logWithoutDates(),
                  (QStringList{"===  Начинаем рассылку SMS (режим 2) <date>  ===", "", "1", "+79000000001",
@@ -90,6 +99,59 @@ private slots:
         QCOMPARE(sounds(), QStringList{wave("finish.wav")});
         QCOMPARE(user().sentCount(), 3);
         QVERIFY(user().isEnabled("btnStop"));
+    }
+
+    // While a mailing runs the window shows, at each refresh, the figures of the entries done so far and the
+    // progress; at the end, the same figures and status as a mailing shown entry by entry.
+    void progressAtTheRefresh()
+    {
+        // Shown, so that the list paints and holds its picture between refreshes.
+        m_f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_f));
+        loadList("LB", {"79000000001;a", "79000000002;b", "79000000003;c"});
+        struct Shown
+        {
+            QString status, entries, total;
+            int sent = -1;
+            QStringList log;
+        } shown;
+        const auto *list = user().widget<QListWidget>("LB");
+        bool heldPicture = false;
+        m_onLogLine = [&](const QString &line) {
+            // Between refreshes the list keeps the picture it painted at the last one.
+            if (line == QLatin1String("79000000003")) heldPicture = !list->updatesEnabled();
+            // The first entry is done and the second about to go: the refresh comes now.
+            if (line != QLatin1String("79000000002")) return;
+            user().tick("tmrRefresh");
+            // No other refresh until the end: what is seen next is what this one left.
+            user().widget<QTimer>("tmrRefresh")->stop();
+            shown = {user().status(), field("edtKolMes_Mode2"), field("edtKol_mes_mode2"), user().sentCount(),
+                     logWithoutDates()};
+        };
+
+        sendFrom("TS2");
+
+        QVERIFY2(QRegularExpression(
+                     QStringLiteral("^Идёт рассылка SMS \\(режим 2\\): 1 из 3\nСкорость: \\d+ SMS/мин$"))
+                     .match(shown.status)
+                     .hasMatch(),
+                 qPrintable(shown.status));
+        QCOMPARE(shown.entries, QStringLiteral("2"));
+        QCOMPARE(shown.total, QStringLiteral("2"));
+        QCOMPARE(shown.sent, 1);
+        QCOMPARE(shown.log, (QStringList{"===  Начинаем рассылку SMS (режим 2) <date>  ===", "", "1",
+                                         "79000000001", "a", "", "2", "79000000002"}));
+
+        QCOMPARE(field("edtKolMes_Mode2"), QStringLiteral("0"));
+        QCOMPARE(field("edtKol_mes_mode2"), QStringLiteral("0"));
+        QCOMPARE(user().sentCount(), 3);
+        QCOMPARE(logWithoutDates().size(), 16);
+        // The list paints again as it did before the mailing.
+        QVERIFY(heldPicture);
+        QVERIFY(list->updatesEnabled());
+        QCOMPARE(user().status(),
+                 QStringLiteral("Завершена рассылка SMS\n(режим 2)...\nПодробнее на закладке "
+                                "\"Статистика\""));
     }
 
     void emptyListDoesNothing()
@@ -191,6 +253,9 @@ private slots:
         QVERIFY(l.filter(QStringLiteral("Отправка завершена")).isEmpty());
         QVERIFY(sounds().isEmpty());
         QVERIFY(!user().isEnabled("btnStop"));
+        // Not the progress: the status the last message left, the stopped one's.
+        QCOMPARE(user().status(), engineErrorText(engine_error::code(engine_error::EngineError::Cancelled))
+                                      .replace(QLatin1Char('\r'), QLatin1Char('\n')));
     }
 
     void limitReachedMidMailing()

@@ -6,6 +6,7 @@
 #include "gui/directory/phone_book_panel.h"
 #include "gui/inbox/inbox.h"
 #include "gui/sending/sending.h"
+#include "gui/shell/engine_texts.h"
 #include "gui/shell/messages.h"
 #include "gui/views/log_view.h"
 #include "support/fake_shell.h"
@@ -13,6 +14,8 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QTest>
 
 #include <memory>
@@ -129,6 +132,57 @@ private slots:
         };
         QCOMPARE(a.sending.SendSmsMessage("+79000000001", "hi", a.composerContext()), -1);
         QCOMPARE(a.log.lineText(0), QStringLiteral("someone else's line"));
+    }
+
+    // A send of several messages shows the counter, the log and the status at the refresh and at its end,
+    // not at every message; a verdict still reaches its line while the line waits to be shown.
+    void runShowsAtTheRefresh()
+    {
+        Areas a;
+        a.sending.setCounters(1000, 0);
+        a.sending.ShowSentCount();
+        a.composer.setSignText({});
+        const testui::WindowDriver window(a.shell.page());
+        window.widget<QLineEdit>("edtPhone")->setText(QStringLiteral("+79000000001"));
+        window.widget<QPlainTextEdit>("memMessages")->setPlainText(QStringLiteral("one\ntwo\nthree"));
+        window.setChecked("cbSign", false);
+        const auto *log = testui::WindowDriver(&a.logPage).widget<QListWidget>("LB_Log");
+        struct Shown
+        {
+            QString counter;
+            QStringList log;
+        };
+        QList<Shown> shown;
+        int call = 0;
+        a.engine.onSend = [&] {
+            // The second message is refused; the refresh comes while the phone has the third.
+            a.engine.verdict = call == 1 ? engine_error::fromCms(500) : 0;
+            if (call == 2) window.tick("tmrRefresh");
+            QStringList lines;
+            for (int i = 0; i < log->count(); ++i)
+                lines << log->item(i)->text();
+            shown.append({a.sentField(), lines});
+            ++call;
+        };
+        const qsizetype tracesBefore = a.shell.traces.size();
+
+        a.sending.SendComposedMessages(a.composerContext());
+
+        QCOMPARE(shown.size(), 3);
+        QCOMPARE(shown[0].counter, QStringLiteral("0"));
+        QCOMPARE(shown[1].counter, QStringLiteral("0"));
+        QVERIFY(shown[1].log.isEmpty());
+        QCOMPARE(shown[2].counter, QStringLiteral("1"));
+        QCOMPARE(shown[2].log.size(), 3);
+        QVERIFY2(shown[2].log[1].endsWith(QStringLiteral("  two") + QString::fromUtf8(msg::kLineNotSent) +
+                                          engineErrorText(engine_error::fromCms(500))),
+                 qPrintable(shown[2].log[1]));
+        // The status: the first message's at once, the third's at the refresh, the last verdict at the end.
+        const QByteArray sending = utf(msg::kSending) + "\r\r+79000000001   \r\r";
+        QCOMPARE(a.shell.traces.mid(tracesBefore),
+                 (QList<QByteArray>{sending + "one", sending + "three", utf(msg::kSentOk)}));
+        QCOMPARE(a.sentField(), QStringLiteral("2"));
+        QCOMPARE(log->count(), 3);
     }
 
     // The limit warns two SMS before it is reached, and stops the composer's next line.
