@@ -7,12 +7,12 @@
 #include "core/text/cp1251.h"
 #include "gui/shell/assembly.h"
 #include "gui/shell/mainwindow.h"
+#include "gui/views/log_view.h"
 #include "widgets_main.h"
 
 #include "support/phone_sim.h"
 #include "support/window_sim.h"
 
-#include <QAbstractItemModel>
 #include <QAction>
 #include <QFile>
 #include <QHash>
@@ -102,17 +102,15 @@ void BM_FaultMatrix(benchmark::State &state)
         f->findChild<QTabWidget *>(QStringLiteral("PC"))
             ->setCurrentWidget(f->findChild<QWidget *>(QStringLiteral("TS2")));
         QSet<int> injected;
-        QObject::connect(logList->model(), &QAbstractItemModel::rowsInserted, f,
-                         [&](const QModelIndex &, int first, int last) {
-                             if (!*fault.command) return;
-                             for (int row = first; row <= last; ++row) {
-                                 const int i = index.value(logList->item(row)->text(), -1);
-                                 const bool due = fault.once ? i == Entries / 2 : i % Every == Every / 2;
-                                 if (i < 0 || !due || injected.contains(i)) continue;
-                                 injected.insert(i);
-                                 sim.command(QString::fromLatin1(fault.command));
-                             }
-                         });
+        // Each line as the send writes it: the list itself shows the lines only at the next refresh.
+        QObject::connect(f->findChild<LogView *>(), &LogView::lineAdded, f, [&](int, const QString &line) {
+            if (!*fault.command) return;
+            const int i = index.value(line, -1);
+            const bool due = fault.once ? i == Entries / 2 : i % Every == Every / 2;
+            if (i < 0 || !due || injected.contains(i)) return;
+            injected.insert(i);
+            sim.command(QString::fromLatin1(fault.command));
+        });
         state.ResumeTiming();
 
         f->findChild<QPushButton *>(QStringLiteral("btnSend"))->click();
