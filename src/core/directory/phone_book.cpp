@@ -1,17 +1,41 @@
 #include "core/directory/phone_book.h"
 
-#include "core/text/linebreak.h"
-#include "core/text/regex.h"
 #include "core/text/text_files.h"
 
 #include <algorithm>
+#include <array>
+#include <numeric>
 
 namespace {
 
-// "number;name" -> "name;number"; lazy on both sides, so the first semicolon with text on both sides cuts.
-const char kSwapPattern[] = "^(.+?);(.+?)$";
-// Name and number of an entry: the last semicolon with text on both sides cuts.
-const char kPartsPattern[] = "^(.+);(.+?)$";
+// The cuts are plain scans rather than patterns: a book of 100,000 lines is cut at every load. A line holds
+// no line break (the file's line ends split it), so a field is any run of one character or more.
+
+// "number;name" -> "name;number": the first semicolon with text on both sides cuts; -1 when none does.
+qsizetype firstCut(const QByteArray &line)
+{
+    for (qsizetype i = 1; i + 1 < line.size(); ++i)
+        if (line[i] == ';') return i;
+    return -1;
+}
+
+// Name and number of an entry: the last semicolon with text on both sides cuts; -1 when none does.
+qsizetype lastCut(const QByteArray &entry)
+{
+    for (qsizetype i = entry.size() - 2; i >= 1; --i)
+        if (entry[i] == ';') return i;
+    return -1;
+}
+
+// StripToPhone without a pattern run per entry: digits 0-9 and '+' kept.
+QByteArray phoneDigits(const QByteArray &number)
+{
+    QByteArray out;
+    out.reserve(number.size());
+    for (const char c : number)
+        if ((c >= '0' && c <= '9') || c == '+') out.append(c);
+    return out;
+}
 
 // Weight of one Windows-1251 character in the phone book's order; capitals weigh as small letters.
 int collationWeight(unsigned char c)
@@ -50,17 +74,26 @@ PhoneBookFile ReadPhoneBook(const QString &path)
 
 QByteArray PhoneBookEntry(const QByteArray &line)
 {
-    return RegexReplaceAll(line, kSwapPattern, "\\2;\\1");
+    const qsizetype cut = firstCut(line);
+    if (cut < 0) return line;
+    QByteArray entry;
+    entry.reserve(line.size());
+    entry.append(line.constData() + cut + 1, line.size() - cut - 1);
+    entry.append(';');
+    entry.append(line.constData(), cut);
+    return entry;
 }
 
 QByteArray EntryName(const QByteArray &entry)
 {
-    return RegexReplaceAll(entry, kPartsPattern, "\\1");
+    const qsizetype cut = lastCut(entry);
+    return cut < 0 ? entry : entry.left(cut);
 }
 
 QByteArray EntryNumber(const QByteArray &entry)
 {
-    return RegexReplaceAll(entry, kPartsPattern, "\\2");
+    const qsizetype cut = lastCut(entry);
+    return cut < 0 ? entry : entry.mid(cut + 1);
 }
 
 bool PhoneBookLess(const QByteArray &a, const QByteArray &b)
@@ -81,10 +114,87 @@ void SortPhoneBook(QList<QByteArray> &entries)
 
 int FindPhone(const QList<QByteArray> &entries, const QByteArray &number)
 {
-    const QByteArray key = StripToPhone(number);
+    const QByteArray key = phoneDigits(number);
     if (key.isEmpty()) return -1;
     for (qsizetype i = 0; i < entries.size(); ++i) {
-        if (StripToPhone(EntryNumber(entries.at(i))) == key) return int(i);
+        if (phoneDigits(EntryNumber(entries.at(i))) == key) return int(i);
     }
     return -1;
+}
+
+QByteArray PhoneBookSortKey(const QByteArray &entry)
+{
+    // Each character's weight ranked among all the weights there are: fewer than 256 of them, so one byte
+    // each, and comparing keys byte by byte (a shorter key first when one begins the other) is the order.
+    static const std::array<char, 256> rank = [] {
+        std::array<int, 256> weight{};
+        for (int c = 0; c < 256; ++c)
+            weight[c] = collationWeight(static_cast<unsigned char>(c));
+        std::array<int, 256> sorted = weight;
+        std::sort(sorted.begin(), sorted.end());
+        const auto end = std::unique(sorted.begin(), sorted.end());
+        std::array<char, 256> r{};
+        for (int c = 0; c < 256; ++c)
+            r[c] = char(std::lower_bound(sorted.begin(), end, weight[c]) - sorted.begin());
+        return r;
+    }();
+    QByteArray key(entry.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < entry.size(); ++i)
+        key[i] = rank[static_cast<unsigned char>(entry[i])];
+    return key;
+}
+
+PhoneBook::PhoneBook(const QList<QByteArray> &entries)
+{
+    m_records.reserve(entries.size());
+    for (const QByteArray &entry : entries)
+        m_records.append({entry, int(lastCut(entry))});
+    buildIndex();
+}
+
+QByteArray PhoneBook::name(qsizetype i) const
+{
+    const Record &r = m_records.at(i);
+    return r.cut < 0 ? r.entry : r.entry.left(r.cut);
+}
+
+QByteArray PhoneBook::number(qsizetype i) const
+{
+    const Record &r = m_records.at(i);
+    return r.cut < 0 ? r.entry : r.entry.mid(r.cut + 1);
+}
+
+void PhoneBook::sortByName()
+{
+    QList<QByteArray> keys;
+    keys.reserve(m_records.size());
+    for (const Record &r : std::as_const(m_records))
+        keys.append(PhoneBookSortKey(r.entry));
+    QList<qsizetype> order(m_records.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return keys[a] < keys[b]; });
+    QList<Record> sorted;
+    sorted.reserve(m_records.size());
+    for (const qsizetype i : std::as_const(order))
+        sorted.append(m_records[i]);
+    m_records = std::move(sorted);
+    buildIndex();
+}
+
+int PhoneBook::find(const QByteArray &number) const
+{
+    const QByteArray key = phoneDigits(number);
+    if (key.isEmpty()) return -1;
+    return m_byNumber.value(key, -1);
+}
+
+void PhoneBook::buildIndex()
+{
+    m_byNumber.clear();
+    m_byNumber.reserve(m_records.size());
+    for (qsizetype i = 0; i < m_records.size(); ++i) {
+        const QByteArray key = phoneDigits(number(i));
+        // The first entry with the number answers, as a search from the top would.
+        if (!key.isEmpty() && !m_byNumber.contains(key)) m_byNumber.insert(key, int(i));
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -49,3 +50,41 @@ void SortPhoneBook(QList<QByteArray> &entries);
 // The first entry whose number, stripped to digits and '+', equals the stripped number; -1 when none does.
 // An empty number (nothing left after stripping) is in no phone book.
 int FindPhone(const QList<QByteArray> &entries, const QByteArray &number);
+
+// A key that orders as PhoneBookLess does: a < b exactly when PhoneBookSortKey(a) < PhoneBookSortKey(b)
+// byte by byte, so a sort compares each entry's key, computed once, instead of weighing every character at
+// every comparison.
+QByteArray PhoneBookSortKey(const QByteArray &entry);
+
+// The phone book as the window holds it: the entries in the order shown, each cut once into name and
+// number, and an index from the number stripped to digits and '+' to the first entry that has it, so that
+// naming the sender of a message costs one look-up however long the book is.
+class PhoneBook
+{
+public:
+    PhoneBook() = default;
+    // The entries in the order given (PhoneBookEntry of each file line).
+    explicit PhoneBook(const QList<QByteArray> &entries);
+
+    qsizetype size() const { return m_records.size(); }
+    bool isEmpty() const { return m_records.isEmpty(); }
+    // The entry "name;number", its name and its number, as EntryName and EntryNumber give them.
+    const QByteArray &entry(qsizetype i) const { return m_records.at(i).entry; }
+    QByteArray name(qsizetype i) const;
+    QByteArray number(qsizetype i) const;
+    // Orders the entries as SortPhoneBook does (stable).
+    void sortByName();
+    // FindPhone over the entries in their present order.
+    int find(const QByteArray &number) const;
+
+private:
+    struct Record
+    {
+        QByteArray entry;
+        int cut = -1; // the semicolon between name and number; -1: the entry is both
+    };
+    void buildIndex();
+
+    QList<Record> m_records;
+    QHash<QByteArray, int> m_byNumber;
+};
