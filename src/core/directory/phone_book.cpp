@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <numeric>
+#include <string_view>
 
 namespace {
 
@@ -27,13 +28,18 @@ qsizetype lastCut(const QByteArray &entry)
     return -1;
 }
 
+bool isPhoneCharacter(char c)
+{
+    return (c >= '0' && c <= '9') || c == '+';
+}
+
 // StripToPhone without a pattern run per entry: digits 0-9 and '+' kept.
-QByteArray phoneDigits(const QByteArray &number)
+QByteArray phoneDigits(QByteArrayView number)
 {
     QByteArray out;
     out.reserve(number.size());
     for (const char c : number)
-        if ((c >= '0' && c <= '9') || c == '+') out.append(c);
+        if (isPhoneCharacter(c)) out.append(c);
     return out;
 }
 
@@ -122,7 +128,9 @@ int FindPhone(const QList<QByteArray> &entries, const QByteArray &number)
     return -1;
 }
 
-QByteArray PhoneBookSortKey(const QByteArray &entry)
+namespace {
+
+void appendSortKey(QByteArray &out, const QByteArray &entry)
 {
     // Each character's weight ranked among all the weights there are: fewer than 256 of them, so one byte
     // each, and comparing keys byte by byte (a shorter key first when one begins the other) is the order.
@@ -138,17 +146,28 @@ QByteArray PhoneBookSortKey(const QByteArray &entry)
             r[c] = char(std::lower_bound(sorted.begin(), end, weight[c]) - sorted.begin());
         return r;
     }();
-    QByteArray key(entry.size(), Qt::Uninitialized);
+    const qsizetype at = out.size();
+    out.resize(at + entry.size());
+    char *key = out.data() + at;
     for (qsizetype i = 0; i < entry.size(); ++i)
         key[i] = rank[static_cast<unsigned char>(entry[i])];
+}
+
+} // namespace
+
+QByteArray PhoneBookSortKey(const QByteArray &entry)
+{
+    QByteArray key;
+    appendSortKey(key, entry);
     return key;
 }
 
-PhoneBook::PhoneBook(const QList<QByteArray> &entries)
+PhoneBook::PhoneBook(const QList<QByteArray> &entries, bool byName)
 {
     m_records.reserve(entries.size());
     for (const QByteArray &entry : entries)
         m_records.append({entry, int(lastCut(entry))});
+    if (byName) order();
     buildIndex();
 }
 
@@ -166,35 +185,76 @@ QByteArray PhoneBook::number(qsizetype i) const
 
 void PhoneBook::sortByName()
 {
-    QList<QByteArray> keys;
-    keys.reserve(m_records.size());
+    order();
+    buildIndex();
+}
+
+void PhoneBook::order()
+{
+    // The keys one after the other in one buffer: no allocation per entry.
+    QByteArray keys;
+    qsizetype total = 0;
     for (const Record &r : std::as_const(m_records))
-        keys.append(PhoneBookSortKey(r.entry));
-    QList<qsizetype> order(m_records.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return keys[a] < keys[b]; });
+        total += r.entry.size();
+    keys.reserve(total);
+    QList<qsizetype> keyAt;
+    keyAt.reserve(m_records.size() + 1);
+    for (const Record &r : std::as_const(m_records)) {
+        keyAt.append(keys.size());
+        appendSortKey(keys, r.entry);
+    }
+    keyAt.append(keys.size());
+    const auto key = [&](qsizetype i) {
+        return std::string_view(keys.constData() + keyAt[i], size_t(keyAt[i + 1] - keyAt[i]));
+    };
+    QList<qsizetype> byKey(m_records.size());
+    std::iota(byKey.begin(), byKey.end(), 0);
+    // string_view compares as memcmp does, bytes unsigned, a shorter key first when one begins the other.
+    std::stable_sort(byKey.begin(), byKey.end(), [&](qsizetype a, qsizetype b) { return key(a) < key(b); });
     QList<Record> sorted;
     sorted.reserve(m_records.size());
-    for (const qsizetype i : std::as_const(order))
+    for (const qsizetype i : std::as_const(byKey))
         sorted.append(m_records[i]);
     m_records = std::move(sorted);
-    buildIndex();
 }
 
 int PhoneBook::find(const QByteArray &number) const
 {
     const QByteArray key = phoneDigits(number);
     if (key.isEmpty()) return -1;
-    return m_byNumber.value(key, -1);
+    const size_t hash = qHash(QByteArrayView(key));
+    auto it = std::lower_bound(m_byNumber.begin(), m_byNumber.end(), std::pair<size_t, int>(hash, -1));
+    // Entries of one hash are in their order: the first with the number answers, as a search from the top
+    // would.
+    for (; it != m_byNumber.end() && it->first == hash; ++it)
+        if (digitsOf(it->second) == QByteArrayView(key)) return it->second;
+    return -1;
+}
+
+QByteArrayView PhoneBook::digitsOf(qsizetype i) const
+{
+    return QByteArrayView(m_digits.constData() + m_digitsAt[i], m_digitsAt[i + 1] - m_digitsAt[i]);
 }
 
 void PhoneBook::buildIndex()
 {
+    m_digits.clear();
+    m_digitsAt.clear();
+    m_digitsAt.reserve(m_records.size() + 1);
+    for (const Record &r : std::as_const(m_records)) {
+        m_digitsAt.append(m_digits.size());
+        const QByteArrayView number =
+            r.cut < 0 ? QByteArrayView(r.entry) : QByteArrayView(r.entry).sliced(r.cut + 1);
+        for (const char c : number)
+            if (isPhoneCharacter(c)) m_digits.append(c);
+    }
+    m_digitsAt.append(m_digits.size());
     m_byNumber.clear();
     m_byNumber.reserve(m_records.size());
     for (qsizetype i = 0; i < m_records.size(); ++i) {
-        const QByteArray key = phoneDigits(number(i));
-        // The first entry with the number answers, as a search from the top would.
-        if (!key.isEmpty() && !m_byNumber.contains(key)) m_byNumber.insert(key, int(i));
+        const QByteArrayView digits = digitsOf(i);
+        // An entry without digits is found by no number.
+        if (!digits.isEmpty()) m_byNumber.append({qHash(digits), int(i)});
     }
+    std::sort(m_byNumber.begin(), m_byNumber.end());
 }

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QByteArray>
-#include <QHash>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 
 #include "core/text/text_files.h"
+
+#include <utility>
 
 // The phone book _phones_.txt beside the program: one correspondent a line, "number;name", written by the
 // user with any editor and never by the program. In memory each line becomes an entry "name;number" (the two
@@ -63,8 +65,8 @@ class PhoneBook
 {
 public:
     PhoneBook() = default;
-    // The entries in the order given (PhoneBookEntry of each file line).
-    explicit PhoneBook(const QList<QByteArray> &entries);
+    // The entries in the order given (PhoneBookEntry of each file line), or ordered by name.
+    explicit PhoneBook(const QList<QByteArray> &entries, bool byName = false);
 
     qsizetype size() const { return m_records.size(); }
     bool isEmpty() const { return m_records.isEmpty(); }
@@ -83,8 +85,15 @@ private:
         QByteArray entry;
         int cut = -1; // the semicolon between name and number; -1: the entry is both
     };
+    void order();
     void buildIndex();
+    QByteArrayView digitsOf(qsizetype i) const;
 
     QList<Record> m_records;
-    QHash<QByteArray, int> m_byNumber;
+    // The index: every entry's number stripped to digits and '+', one after the other in m_digits (entry
+    // i's from m_digitsAt[i] to m_digitsAt[i + 1]), and (hash of the stripped number, entry) pairs in order,
+    // so that a look-up halves its way to the hash and compares the few entries that have it.
+    QByteArray m_digits;
+    QList<qsizetype> m_digitsAt;
+    QList<std::pair<size_t, int>> m_byNumber;
 };
