@@ -9,6 +9,8 @@
 // BM_ProcessToFirstPaint: the whole process. The harness (bench/startup-harness) is the program's own
 // src/main.cpp linked with a hook that prints steady-clock stamps and ends the process at the main
 // window's first paint; the time runs from just before the process is spawned to the end of that paint pass.
+// BM_BareLabelProcessToFirstPaint times a bare Qt Widgets program with one label the same way
+// (bench/startup-harness/bare_label.cpp): the start-up goal is a ratio to it.
 #include "gui/connect/connection_window.h"
 #include "gui/directory/lookup_window.h"
 #include "gui/shell/mainwindow.h"
@@ -89,7 +91,7 @@ void BM_ConstructionToFirstPaint(benchmark::State &state)
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
         auto f = std::make_unique<Tf>(folder.path());
         Tf2 f2;
-        f->f2 = &f2;
+        f->setLookupWindow(&f2);
         Tf3 f3(*f, f.get());
         FirstPaintWatch watch(f.get(), &loop);
         f->show();
@@ -113,11 +115,11 @@ void BM_ConstructionToFirstPaint(benchmark::State &state)
 }
 BENCHMARK(BM_ConstructionToFirstPaint)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 
-// One start of the harness; false when it did not report a paint.
-bool runHarness(double &appMs, double &paintMs, double &paintedMs)
+// One start of a harness; false when it did not report a paint.
+bool runHarness(const QString &program, double &appMs, double &paintMs, double &paintedMs)
 {
     QProcess process;
-    process.setProgram(QStringLiteral(STARTUP_HARNESS));
+    process.setProgram(program);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     process.setProcessEnvironment(env);
@@ -145,12 +147,12 @@ bool runHarness(double &appMs, double &paintMs, double &paintedMs)
     return true;
 }
 
-void BM_ProcessToFirstPaint(benchmark::State &state)
+void processToFirstPaint(benchmark::State &state, const QString &program)
 {
     std::vector<double> app, paint, painted;
     for (auto _ : state) {
         double a = 0, p = 0, d = 0;
-        if (!runHarness(a, p, d)) {
+        if (!runHarness(program, a, p, d)) {
             state.SkipWithError("the harness did not report a paint");
             return;
         }
@@ -165,7 +167,19 @@ void BM_ProcessToFirstPaint(benchmark::State &state)
     state.counters["to_qapplication_ms"] = median(app);
     state.counters["paint_event_ms"] = median(paint);
 }
+
+void BM_ProcessToFirstPaint(benchmark::State &state)
+{
+    processToFirstPaint(state, QStringLiteral(STARTUP_HARNESS));
+}
 BENCHMARK(BM_ProcessToFirstPaint)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
+
+// The yardstick: a bare Qt Widgets program with one label, started and timed the same way.
+void BM_BareLabelProcessToFirstPaint(benchmark::State &state)
+{
+    processToFirstPaint(state, QStringLiteral(BARE_LABEL_HARNESS));
+}
+BENCHMARK(BM_BareLabelProcessToFirstPaint)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
 
 } // namespace
 

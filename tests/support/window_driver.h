@@ -7,6 +7,7 @@
 #include "support/ui.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -87,12 +88,13 @@ public:
         if (auto *line = m_window->findChild<QLineEdit *>(QLatin1String(field))) return line->text();
         return widget<QPlainTextEdit>(field)->toPlainText();
     }
+    // The lines of the named list (any list view: a list widget, or a view over a model of its own).
     QStringList list(const char *name) const
     {
-        const auto *l = widget<QListWidget>(name);
+        const QAbstractItemModel *model = widget<QAbstractItemView>(name)->model();
         QStringList out;
-        for (int i = 0; i < l->count(); ++i)
-            out << l->item(i)->text();
+        for (int i = 0; i < model->rowCount(); ++i)
+            out << model->index(i, 0).data().toString();
         return out;
     }
     QStringList incoming() const { return list("lbInputMessages"); }

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 
 #include "core/text/text_files.h"
+
+#include <utility>
 
 // The phone book _phones_.txt beside the program: one correspondent a line, "number;name", written by the
 // user with any editor and never by the program. In memory each line becomes an entry "name;number" (the two
@@ -49,3 +52,48 @@ void SortPhoneBook(QList<QByteArray> &entries);
 // The first entry whose number, stripped to digits and '+', equals the stripped number; -1 when none does.
 // An empty number (nothing left after stripping) is in no phone book.
 int FindPhone(const QList<QByteArray> &entries, const QByteArray &number);
+
+// A key that orders as PhoneBookLess does: a < b exactly when PhoneBookSortKey(a) < PhoneBookSortKey(b)
+// byte by byte, so a sort compares each entry's key, computed once, instead of weighing every character at
+// every comparison.
+QByteArray PhoneBookSortKey(const QByteArray &entry);
+
+// The phone book as the window holds it: the entries in the order shown, each cut once into name and
+// number, and an index from the number stripped to digits and '+' to the first entry that has it, so that
+// naming the sender of a message costs one look-up however long the book is.
+class PhoneBook
+{
+public:
+    PhoneBook() = default;
+    // The entries in the order given (PhoneBookEntry of each file line), or ordered by name.
+    explicit PhoneBook(const QList<QByteArray> &entries, bool byName = false);
+
+    qsizetype size() const { return m_records.size(); }
+    bool isEmpty() const { return m_records.isEmpty(); }
+    // The entry "name;number", its name and its number, as EntryName and EntryNumber give them.
+    const QByteArray &entry(qsizetype i) const { return m_records.at(i).entry; }
+    QByteArray name(qsizetype i) const;
+    QByteArray number(qsizetype i) const;
+    // Orders the entries as SortPhoneBook does (stable).
+    void sortByName();
+    // FindPhone over the entries in their present order.
+    int find(const QByteArray &number) const;
+
+private:
+    struct Record
+    {
+        QByteArray entry;
+        int cut = -1; // the semicolon between name and number; -1: the entry is both
+    };
+    void order();
+    void buildIndex();
+    QByteArrayView digitsOf(qsizetype i) const;
+
+    QList<Record> m_records;
+    // The index: every entry's number stripped to digits and '+', one after the other in m_digits (entry
+    // i's from m_digitsAt[i] to m_digitsAt[i + 1]), and (hash of the stripped number, entry) pairs in order,
+    // so that a look-up halves its way to the hash and compares the few entries that have it.
+    QByteArray m_digits;
+    QList<qsizetype> m_digitsAt;
+    QList<std::pair<size_t, int>> m_byNumber;
+};

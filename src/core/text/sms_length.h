@@ -33,3 +33,49 @@ struct ComposerStats
 // figures are the caret line's.
 ComposerStats MeasureComposer(const QList<QByteArray> &lines, int caretLine, bool asOneMessage,
                               const QByteArray &signature);
+
+// MeasureComposer kept up to date line by line, for a memo of many lines edited a key at a time: each line
+// is measured when it changes, the total is kept as a running sum, and a figure asked for costs no
+// measuring of the lines that did not change (as one message, one step per line to place the part ends).
+// Its figures are always those MeasureComposer gives for the same lines, caret, mode and signature.
+class ComposerTally
+{
+public:
+    // The lines of an empty memo: one empty line.
+    ComposerTally();
+
+    // The memo's lines (Windows-1251), all of them: a final empty line is one here, as the caret may stand
+    // on it; stats() leaves it out as MeasureComposer's caller does.
+    qsizetype lineCount() const { return m_lines.size(); }
+    // Replaces removed lines from first on with added ones.
+    void replaceLines(qsizetype first, qsizetype removed, const QList<QByteArray> &added);
+    // The signature added to every message (empty when it is off).
+    void setSignature(const QByteArray &signature);
+    // MeasureComposer(the lines without a final empty one, caretLine, asOneMessage, the signature).
+    ComposerStats stats(int caretLine, bool asOneMessage) const;
+
+    // What the count needs of a text: its length, its septets, whether the GSM alphabet carries all of it
+    // and whether any character of it takes two septets.
+    struct Shape
+    {
+        qsizetype count = 0;
+        qint64 septets = 0;
+        bool gsm = true;
+        bool wide = false;
+    };
+
+private:
+    struct Line
+    {
+        QByteArray text;
+        Shape shape;
+        int parts = 0;     // parts of the line with the signature, as its own message
+        int charsLeft = 0; // room left in its last part
+    };
+    Line measured(const QByteArray &text) const;
+
+    QList<Line> m_lines;
+    qint64 m_parts = 0; // the sum of every line's parts
+    QByteArray m_signature;
+    Shape m_signShape;
+};

@@ -22,6 +22,8 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -64,6 +66,8 @@ Composer::Composer(Shell &shell, QWidget *page, QVBoxLayout *col) : QObject(page
     memMessages->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     memMessages->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     col->addWidget(memMessages, 3);
+    connect(memMessages->document(), &QTextDocument::contentsChange, this, &Composer::memoContentsChange);
+    retallyMemo();
 
     auto *signRow = new QHBoxLayout;
     cbSign = named(new QCheckBox(QStringLiteral(" Подпись:"), page), "cbSign");
@@ -150,11 +154,46 @@ void Composer::focusMemo()
     memMessages->setFocus();
 }
 
+void Composer::memoContentsChange(int position, int /*removed*/, int added)
+{
+    // The blocks from the one holding position to the one holding its end replace as many old ones as the
+    // document has gained or lost blocks fewer; the blocks around them only moved.
+    const QTextDocument *doc = memMessages->document();
+    const QTextBlock first = doc->findBlock(position);
+    QTextBlock last = doc->findBlock(position + added);
+    if (!last.isValid()) last = doc->lastBlock();
+    if (!first.isValid() || last.blockNumber() < first.blockNumber()) {
+        retallyMemo();
+        return;
+    }
+    const qsizetype gained = doc->blockCount() - m_tally.lineCount();
+    const qsizetype oldLast = last.blockNumber() - gained;
+    if (oldLast < first.blockNumber() - 1 || oldLast >= m_tally.lineCount()) {
+        retallyMemo();
+        return;
+    }
+    QList<QByteArray> lines;
+    for (QTextBlock b = first; b.isValid() && b.blockNumber() <= last.blockNumber(); b = b.next())
+        lines.append(cp1251::fromUnicode(b.text()));
+    m_tally.replaceLines(first.blockNumber(), oldLast - first.blockNumber() + 1, lines);
+    if (m_tally.lineCount() != doc->blockCount()) retallyMemo();
+}
+
+void Composer::retallyMemo()
+{
+    QList<QByteArray> lines;
+    const QTextDocument *doc = memMessages->document();
+    lines.reserve(doc->blockCount());
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        lines.append(cp1251::fromUnicode(b.text()));
+    m_tally.replaceLines(0, m_tally.lineCount(), lines);
+}
+
 void Composer::UpdateComposerStats()
 {
     const int caretLine = memMessages->textCursor().blockNumber();
-    const ComposerStats s =
-        MeasureComposer(views::memoLines(memMessages), caretLine, asOneMessage(), signature());
+    m_tally.setSignature(signature());
+    const ComposerStats s = m_tally.stats(caretLine, asOneMessage());
     m_totalParts = s.TotalParts;
     edtLen->setText(QString::number(s.CharsLeft));
     edtKol_mes->setText(QString::number(s.PartCount));

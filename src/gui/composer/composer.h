@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/text/sms_length.h"
 #include "gui/shell/busy_state.h"
 
 #include <QByteArray>
@@ -67,6 +68,9 @@ private:
     void JoinLinesWithMarker();
     void tmrKeyboardTimer();
     QByteArray signature() const;
+    // Keeps m_tally in step with the memo: the lines a change touched are measured again.
+    void memoContentsChange(int position, int removed, int added);
+    void retallyMemo();
 
     Shell &m_shell;
     QLineEdit *edtLen = nullptr;
@@ -81,6 +85,8 @@ private:
     QMenu *pmTS1_2 = nullptr;
     QTimer *tmrKeyboard = nullptr;
     int m_totalParts = 0;
+    // The memo's lines measured, each as it changes (a memo may hold 100,000 lines).
+    ComposerTally m_tally;
     // Held from a key in the memo until two seconds after the last one.
     std::optional<BusyState::Guard> m_typing;
 };

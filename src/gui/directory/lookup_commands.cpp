@@ -49,16 +49,21 @@ LookupCommands::LookupCommands(Shell &shell, PhoneBookPanel &phoneBook, QWidget 
 
 void LookupCommands::LoadNumberingPlan()
 {
+    if (m_planLoaded) return;
+    // Once only, even if it fails: a lookup then answers from what was read, as after a failed start.
+    m_planLoaded = true;
     const QByteArray notice = NumberingPlanLoadNotice(::LoadNumberingPlan(SL1));
     if (!notice.isEmpty()) m_shell.setTrace(notice);
 }
 
 void LookupCommands::N8Click()
 {
+    LoadNumberingPlan();
     if (f2) ::N8Click(*f2, SL1, m_phoneBook.phoneText(), m_mainWindow);
 }
 
 void LookupCommands::N1_1_OperatorClick()
 {
+    LoadNumberingPlan();
     if (f2) ::N1_1_OperatorClick(*f2, SL1, m_phoneBook.phoneText(), m_mainWindow);
 }

@@ -26,7 +26,8 @@ void N1_1_OperatorClick(Tf2 &window, const NumberingPlan &plan, const QString &p
 // bound were ignored. A lone CR breaks the line.
 QByteArray NumberingPlanLoadNotice(const NumberingPlanLoadResult &result);
 
-// The two lookup commands of the client page over the numbering plan, which they load at start-up.
+// The two lookup commands of the client page over the numbering plan, which is loaded once: right after the
+// main window's first paint, or by the first lookup when that comes earlier.
 class LookupCommands : public QObject
 {
     Q_OBJECT
@@ -36,7 +37,8 @@ public:
 
     // The window the lookups show their answer in (made after the main window, as the program starts).
     void setLookupWindow(Tf2 *window) { f2 = window; }
-    // Loads the numbering plan beside the program; the status tells when lines were ignored.
+    // Loads the numbering plan beside the program, unless it is loaded already; the status tells when lines
+    // were ignored.
     void LoadNumberingPlan();
 
     void N8Click();
@@ -47,5 +49,6 @@ private:
     PhoneBookPanel &m_phoneBook;
     QWidget &m_mainWindow;
     NumberingPlan SL1;
+    bool m_planLoaded = false;
     Tf2 *f2 = nullptr;
 };

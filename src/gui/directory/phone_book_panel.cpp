@@ -10,6 +10,8 @@
 #include "gui/views/widget_kit.h"
 
 #include <QAbstractItemView>
+#include <QAbstractListModel>
+#include <QAbstractProxyModel>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,11 +20,14 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QRegularExpressionValidator>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <numeric>
 
 using views::named;
 
@@ -49,16 +54,121 @@ private:
     std::function<void()> m_onCloseUp;
 };
 
-QList<QByteArray> entriesOf(const QListWidget *list)
-{
-    QList<QByteArray> entries;
-    entries.reserve(list->count());
-    for (int i = 0; i < list->count(); ++i)
-        entries.append(cp1251::fromUnicode(list->item(i)->text()));
-    return entries;
-}
-
 } // namespace
+
+// One column of the phone book for a view: the whole entries (lbPhoneStorage) or the names (the names box),
+// made text only for the rows a view asks for, so that loading a book converts and stores nothing twice.
+class PhoneBookPanel::BookColumn : public QAbstractListModel
+{
+public:
+    enum class Part { Entry, Name };
+    BookColumn(const PhoneBook &book, Part part, QObject *parent)
+        : QAbstractListModel(parent), m_book(book), m_part(part)
+    {}
+    // Around a change of the book: the views forget every row.
+    void beginChange() { beginResetModel(); }
+    void endChange() { endResetModel(); }
+
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_book.size());
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= m_book.size()) return {};
+        if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
+        return cp1251::toUnicode(m_part == Part::Entry ? m_book.entry(index.row())
+                                                       : m_book.name(index.row()));
+    }
+
+private:
+    const PhoneBook &m_book;
+    Part m_part;
+};
+
+// The names box's names ordered without regard to case, for its completer: left unsorted, the completer
+// tries every name at the first key typed; sorted, it finds the names that begin so by halving. Each row
+// maps back to the names box's own row, so a name chosen from the completion list is that entry even when
+// another has the same name. Ordered when the user first types a name after a load (prepare()), not at the
+// load itself; until then it holds no rows.
+class PhoneBookPanel::NamesByCase : public QAbstractProxyModel
+{
+public:
+    using QAbstractProxyModel::QAbstractProxyModel;
+
+    void prepare()
+    {
+        if (m_ready) return;
+        beginResetModel();
+        m_ready = true;
+        sort();
+        endResetModel();
+    }
+
+    void setSourceModel(QAbstractItemModel *source) override
+    {
+        beginResetModel();
+        if (sourceModel()) disconnect(sourceModel(), nullptr, this, nullptr);
+        QAbstractProxyModel::setSourceModel(source);
+        connect(source, &QAbstractItemModel::modelReset, this, &NamesByCase::sourceChanged);
+        connect(source, &QAbstractItemModel::layoutChanged, this, &NamesByCase::sourceChanged);
+        connect(source, &QAbstractItemModel::rowsInserted, this, &NamesByCase::sourceChanged);
+        connect(source, &QAbstractItemModel::rowsRemoved, this, &NamesByCase::sourceChanged);
+        connect(source, &QAbstractItemModel::dataChanged, this, &NamesByCase::sourceChanged);
+        m_ready = false;
+        endResetModel();
+    }
+    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override
+    {
+        if (parent.isValid() || column != 0 || row < 0 || row >= rowCount()) return {};
+        return createIndex(row, column);
+    }
+    QModelIndex parent(const QModelIndex &) const override { return {}; }
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        if (parent.isValid()) return 0;
+        return int(m_rows.size());
+    }
+    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : 1; }
+    QModelIndex mapToSource(const QModelIndex &proxy) const override
+    {
+        if (!proxy.isValid() || !sourceModel() || proxy.row() >= m_rows.size()) return {};
+        return sourceModel()->index(m_rows.at(proxy.row()), 0);
+    }
+    QModelIndex mapFromSource(const QModelIndex &source) const override
+    {
+        if (!source.isValid() || source.row() >= m_positions.size()) return {};
+        return createIndex(m_positions.at(source.row()), 0);
+    }
+
+private:
+    void sourceChanged()
+    {
+        beginResetModel();
+        m_ready = false;
+        m_rows.clear();
+        m_positions.clear();
+        endResetModel();
+    }
+    // The order QCompleter's halving expects of a model sorted without regard to case.
+    void sort()
+    {
+        const int n = sourceModel() ? sourceModel()->rowCount() : 0;
+        QList<QString> folded(n);
+        for (int i = 0; i < n; ++i)
+            folded[i] = sourceModel()->index(i, 0).data().toString().toCaseFolded();
+        m_rows.resize(n);
+        std::iota(m_rows.begin(), m_rows.end(), 0);
+        std::stable_sort(m_rows.begin(), m_rows.end(), [&](int a, int b) { return folded[a] < folded[b]; });
+        m_positions.resize(n);
+        for (int i = 0; i < n; ++i)
+            m_positions[m_rows[i]] = i;
+    }
+
+    bool m_ready = false;
+    QList<int> m_rows;      // names box row of each completion row
+    QList<int> m_positions; // completion row of each names box row
+};
 
 PhoneBookPanel::PhoneBookPanel(Shell &shell, QWidget *page, QVBoxLayout *col) : QObject(page), m_shell(shell)
 {
@@ -92,12 +202,31 @@ PhoneBookPanel::PhoneBookPanel(Shell &shell, QWidget *page, QVBoxLayout *col) : 
     connect(pmTS_1_3->findChild<QAction *>(QStringLiteral("N8")), &QAction::triggered, this,
             &PhoneBookPanel::lookupRequested);
 
-    lbPhoneStorage = named(new QListWidget(page), "lbPhoneStorage");
+    m_entries = new BookColumn(m_book, BookColumn::Part::Entry, this);
+    lbPhoneStorage = named(new QListView(page), "lbPhoneStorage");
+    lbPhoneStorage->setModel(m_entries);
+    lbPhoneStorage->setUniformItemSizes(true);
     lbPhoneStorage->hide();
 
+    // A book of many thousand names: a plain list model, rows of one height (nothing lays out every row to
+    // open a list), and a width that does not depend on the longest name (which would be measured name by
+    // name at the first show).
+    m_names = new BookColumn(m_book, BookColumn::Part::Name, this);
+    cmbNames->setModel(m_names);
+    cmbNames->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cmbNames->setMinimumContentsLength(12);
+    if (auto *view = qobject_cast<QListView *>(cmbNames->view())) view->setUniformItemSizes(true);
     // Typing a name opens the list of the names that begin so.
-    cmbNames->completer()->setCompletionMode(QCompleter::PopupCompletion);
-    cmbNames->completer()->setCaseSensitivity(Qt::CaseInsensitive);
+    QCompleter *completer = cmbNames->completer();
+    m_namesByCase = new NamesByCase(completer);
+    m_namesByCase->setSourceModel(m_names);
+    completer->setModel(m_namesByCase);
+    // Before the completer looks at what was typed.
+    connect(cmbNames->lineEdit(), &QLineEdit::textEdited, m_namesByCase, &NamesByCase::prepare);
+    completer->setModelSorting(QCompleter::CaseInsensitivelySortedModel);
+    completer->setCompletionMode(QCompleter::PopupCompletion);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    if (auto *popup = qobject_cast<QListView *>(completer->popup())) popup->setUniformItemSizes(true);
     connect(cmbNames, &QComboBox::activated, this, &PhoneBookPanel::cmbNamesChange);
     new CloseUpWatcher(cmbNames->view()->window(), [this] { cmbNamesCloseUp(); });
     connect(cbSortByName, &QCheckBox::toggled, this, &PhoneBookPanel::cbSortByNameClick);
@@ -120,7 +249,7 @@ void PhoneBookPanel::ShowCorrespondent(const QByteArray &number)
     QByteArray phone = number;
     if (entry >= 0) {
         cmbNames->setCurrentIndex(entry);
-        phone = EntryNumber(cp1251::fromUnicode(lbPhoneStorage->item(entry)->text()));
+        phone = m_book.number(entry);
     } else {
         cmbNames->setCurrentIndex(-1);
         cmbNames->setEditText(QString::fromUtf8(msg::kUnknownCorrespondent));
@@ -132,30 +261,23 @@ void PhoneBookPanel::ShowCorrespondent(const QByteArray &number)
 
 void PhoneBookPanel::LoadPhoneBook()
 {
-    lbPhoneStorage->clear();
-    lbPhoneStorage->setSortingEnabled(false);
-    cmbNames->clear();
-    PhoneBookFile book = ReadPhoneBook(PhoneBookPath(m_shell.appFolder()));
-    if (book.status != TextFileStatus::Ok) {
+    PhoneBook book;
+    const PhoneBookFile file = ReadPhoneBook(PhoneBookPath(m_shell.appFolder()));
+    if (file.status == TextFileStatus::Ok) {
+        book = PhoneBook(file.entries, cbSortByName->isChecked());
+    }
+    m_entries->beginChange();
+    m_names->beginChange();
+    m_book = std::move(book);
+    m_names->endChange();
+    m_entries->endChange();
+    if (file.status != TextFileStatus::Ok) {
         // A missing book is no news; one refused is, or the user would look for the names in vain. A warning
         // rather than the status box, which the rest of the start-up writes over.
-        const QByteArray reason = views::refusalReason(book.status, kPhoneBookLimits);
+        const QByteArray reason = views::refusalReason(file.status, kPhoneBookLimits);
         if (!reason.isEmpty()) m_shell.warn(cp1251::fromUtf8(msg::kPhoneBookNotLoaded) + reason + '.');
         return;
     }
-    QList<QByteArray> &entries = book.entries;
-    if (cbSortByName->isChecked()) SortPhoneBook(entries);
-    QStringList shown;
-    QStringList names;
-    shown.reserve(entries.size());
-    names.reserve(entries.size());
-    for (const QByteArray &entry : std::as_const(entries)) {
-        shown.append(cp1251::toUnicode(entry));
-        names.append(cp1251::toUnicode(EntryName(entry)));
-    }
-    // All at once: one insertion each instead of one per entry.
-    lbPhoneStorage->addItems(shown);
-    cmbNames->addItems(names);
     if (cmbNames->count() == 0) return;
     cmbNames->setCurrentIndex(0);
     ShowSelectedPhone();
@@ -164,8 +286,8 @@ void PhoneBookPanel::LoadPhoneBook()
 void PhoneBookPanel::ShowSelectedPhone()
 {
     const int index = cmbNames->currentIndex();
-    if (index < 0 || index >= lbPhoneStorage->count()) return;
-    ShowPhoneNumber(EntryNumber(cp1251::fromUnicode(lbPhoneStorage->item(index)->text())));
+    if (index < 0 || index >= m_book.size()) return;
+    ShowPhoneNumber(m_book.number(index));
 }
 
 bool PhoneBookPanel::ShowPhoneNumber(const QByteArray &number)
@@ -239,5 +361,5 @@ void PhoneBookPanel::edtPhoneChange()
 
 int PhoneBookPanel::FindInPhoneBook(const QByteArray &number) const
 {
-    return FindPhone(entriesOf(lbPhoneStorage), number);
+    return m_book.find(number);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/directory/phone_book.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -7,14 +9,14 @@
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
-class QListWidget;
+class QListView;
 class QMenu;
 class QVBoxLayout;
 class QWidget;
 class Shell;
 
 // The panel above the composer: the phone field, the names box of the phone book (_phones_.txt) that fills
-// it, and the sort box. Entries are kept whole in a hidden list, names in the names box at the same index.
+// it, and the sort box. The entries are kept in the order shown, names in the names box at the same index.
 class PhoneBookPanel : public QObject
 {
     Q_OBJECT
@@ -59,8 +61,14 @@ private:
     QLineEdit *edtPhone = nullptr;
     QComboBox *cmbNames = nullptr;
     QCheckBox *cbSortByName = nullptr;
-    QListWidget *lbPhoneStorage = nullptr; // the entries, hidden
+    QListView *lbPhoneStorage = nullptr; // the entries, hidden
     QMenu *pmTS_1_3 = nullptr;
+    PhoneBook m_book; // the entries in the order the names box shows them
+    class BookColumn;
+    BookColumn *m_entries = nullptr; // lbPhoneStorage's model
+    BookColumn *m_names = nullptr;   // the names box's model
+    class NamesByCase;
+    NamesByCase *m_namesByCase = nullptr; // the completer's model
     // Set when the next change of the phone field must keep the name the names box shows; that change
     // clears it.
     bool KeepChosenName = false;

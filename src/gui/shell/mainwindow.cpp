@@ -25,6 +25,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -81,6 +82,33 @@ QPixmap decorationPicture()
     p.drawText(QRectF(70, 45, 60, 34), Qt::AlignCenter, QStringLiteral("SMS"));
     return pm;
 }
+
+// Runs its work once the window has been painted for the first time, on the next turn of the event loop:
+// what the first picture does not show need not hold it back.
+class AfterFirstPaint : public QObject
+{
+public:
+    AfterFirstPaint(QWidget *window, std::function<void()> work) : QObject(window), m_work(std::move(work))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                m_work();
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_work;
+};
 
 } // namespace
 
@@ -141,7 +169,10 @@ void Tf::FormCreate()
     });
     runStartupStep("magnet", [this] { m_pageOptions->cbGlueClick(); });
     runStartupStep("UpdateComposerStats", [this] { m_composer->UpdateComposerStats(); });
-    runStartupStep("LoadNumberingPlan", [this] { m_lookup->LoadNumberingPlan(); });
+    // The numbering plan serves only the two lookup commands, which load it themselves when used first;
+    // the phone book stays above, as the first picture shows its first name and number.
+    new AfterFirstPaint(
+        this, [this] { runStartupStep("LoadNumberingPlan", [this] { m_lookup->LoadNumberingPlan(); }); });
 }
 
 void Tf::buildFrame()

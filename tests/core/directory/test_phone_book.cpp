@@ -63,6 +63,11 @@ private slots:
         QCOMPARE(PhoneBookEntry(line), entry);
         QCOMPARE(EntryName(entry), name);
         QCOMPARE(EntryNumber(entry), number);
+        // The book the window holds cuts its entries the same way.
+        const PhoneBook book(QList<QByteArray>{entry});
+        QCOMPARE(book.entry(0), entry);
+        QCOMPARE(book.name(0), name);
+        QCOMPARE(book.number(0), number);
     }
 
     void order_data()
@@ -94,6 +99,28 @@ private slots:
         QFETCH(int, expected);
         QCOMPARE(PhoneBookLess(a, b), expected < 0);
         QCOMPARE(PhoneBookLess(b, a), expected > 0);
+        QCOMPARE(PhoneBookSortKey(a) < PhoneBookSortKey(b), expected < 0);
+        QCOMPARE(PhoneBookSortKey(b) < PhoneBookSortKey(a), expected > 0);
+    }
+
+    // The sort key orders every pair of characters, and texts that differ late or only in length, exactly as
+    // the comparison does.
+    void sortKeyOrdersAsTheComparison()
+    {
+        QList<QByteArray> texts;
+        for (int c = 0; c < 256; ++c)
+            texts << QByteArray(1, char(c));
+        for (const QByteArray &tail : {QByteArray("a"), QByteArray("A"), QByteArray("\xE5"), QByteArray(" ")})
+            for (int c = 0; c < 256; c += 3)
+                texts << "Ann" + QByteArray(1, char(c)) + tail;
+        texts << QByteArray() << "Ann"
+              << "ann";
+        for (const QByteArray &a : std::as_const(texts))
+            for (const QByteArray &b : std::as_const(texts))
+                if (PhoneBookLess(a, b) != (PhoneBookSortKey(a) < PhoneBookSortKey(b)))
+                    QFAIL(
+                        qPrintable(QStringLiteral("%1 against %2")
+                                       .arg(QString::fromLatin1(a.toHex()), QString::fromLatin1(b.toHex()))));
     }
 
     void sort_data()
@@ -115,8 +142,14 @@ private slots:
     {
         QFETCH(QList<QByteArray>, entries);
         QFETCH(QList<QByteArray>, sorted);
+        PhoneBook book(entries);
+        book.sortByName();
         SortPhoneBook(entries);
         QCOMPARE(entries, sorted);
+        QList<QByteArray> held;
+        for (qsizetype i = 0; i < book.size(); ++i)
+            held << book.entry(i);
+        QCOMPARE(held, sorted);
     }
 
     void find_data()
@@ -145,6 +178,21 @@ private slots:
         QFETCH(QByteArray, number);
         QFETCH(int, index);
         QCOMPARE(FindPhone(entries, number), index);
+        QCOMPARE(PhoneBook(entries).find(number), index);
+    }
+
+    // After sorting, the index answers with the first entry in the new order, as a search from the top of
+    // the names shown would.
+    void findAfterSorting()
+    {
+        PhoneBook book(
+            QList<QByteArray>{"Zoe;+7 900 123 45 67", "Boris;+7 900 000 00 01", "Anna;+79001234567"});
+        QCOMPARE(book.find("+79001234567"), 0);
+        book.sortByName();
+        QCOMPARE(book.find("+79001234567"), 0);
+        QCOMPARE(book.name(0), QByteArray("Anna"));
+        QCOMPARE(book.find("+7 900 000-00-01"), 1);
+        QCOMPARE(book.number(2), QByteArray("+7 900 123 45 67"));
     }
 
     void readFile_data()

@@ -21,6 +21,8 @@ private slots:
     void countedIsSentForAnyText();
     void measureComposer_data();
     void measureComposer();
+    void tallyFollowsEdits_data();
+    void tallyFollowsEdits();
 };
 
 void TestSmsLength::countSmsParts_data()
@@ -277,6 +279,79 @@ void TestSmsLength::measureComposer()
     QCOMPARE(s.CharsLeft, left);
     QCOMPARE(s.PartCount, parts);
     QCOMPARE(s.TotalParts, total);
+}
+
+// The running tally against a full recount after every edit of a memo: lines replaced, inserted and removed
+// anywhere, the signature changed, every caret position and both modes. The lines mix what changes the
+// coding, what takes two septets, markers and trailing blanks, and some are long enough to cross parts.
+void TestSmsLength::tallyFollowsEdits_data()
+{
+    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<int>("maxLine");
+    for (const quint32 seed : {1u, 2u, 3u})
+        QTest::addRow("short lines, seed %u", seed) << seed << 12;
+    for (const quint32 seed : {4u, 5u})
+        QTest::addRow("lines across parts, seed %u", seed) << seed << 200;
+}
+
+void TestSmsLength::tallyFollowsEdits()
+{
+    QFETCH(quint32, seed);
+    QFETCH(int, maxLine);
+    QRandomGenerator random(seed);
+    static const QByteArray gsm = "abc XYZ 0123 .,!?\"'~";
+    static const QByteArray other = W("я Ё № — ` € ^[]\\{}|\t");
+    const auto randomLine = [&](int maxLength) {
+        // Mostly GSM text, so that the rarer characters decide the coding only now and then.
+        const bool mixed = random.bounded(3) == 0;
+        const int length = random.bounded(maxLength + 1);
+        QByteArray line;
+        for (int i = 0; i < length; ++i) {
+            const QByteArray &from = mixed && random.bounded(4) == 0 ? other : gsm;
+            line += from[random.bounded(int(from.size()))];
+        }
+        return line;
+    };
+    const QByteArrayList signatures{QByteArray(), QByteArray(" -Ivan"), W(" Ира"), QByteArray("{}"),
+                                    QByteArray("  ")};
+
+    ComposerTally tally;
+    QByteArrayList blocks{QByteArray()};
+    QByteArray signature;
+    for (int step = 0; step < 300; ++step) {
+        const int what = random.bounded(10);
+        if (what == 0) {
+            signature = signatures[random.bounded(int(signatures.size()))];
+            tally.setSignature(signature);
+        } else {
+            const int first = random.bounded(int(blocks.size()) + 1);
+            const int removed = random.bounded(qMin(4, int(blocks.size()) - first) + 1);
+            QByteArrayList added;
+            const int count = what == 1 ? 0 : random.bounded(5);
+            for (int i = 0; i < count; ++i)
+                added << randomLine(maxLine);
+            if (blocks.size() - removed + added.size() == 0) added << QByteArray(); // a memo has a line
+            blocks.remove(first, removed);
+            for (int i = 0; i < added.size(); ++i)
+                blocks.insert(first + i, added[i]);
+            tally.replaceLines(first, removed, added);
+        }
+        QCOMPARE(tally.lineCount(), blocks.size());
+        QByteArrayList lines = blocks;
+        if (lines.constLast().isEmpty()) lines.removeLast();
+        for (const bool asOne : {false, true}) {
+            for (const int caret : {-1, 0, int(random.bounded(int(blocks.size()))), int(blocks.size()) - 1,
+                                    int(blocks.size())}) {
+                const ComposerStats want = MeasureComposer(lines, caret, asOne, signature);
+                const ComposerStats got = tally.stats(caret, asOne);
+                const QByteArray where = QByteArray("step ") + QByteArray::number(step) + ", caret " +
+                                         QByteArray::number(caret) + (asOne ? ", as one" : ", separate");
+                QVERIFY2(got.CharsLeft == want.CharsLeft, where.constData());
+                QVERIFY2(got.PartCount == want.PartCount, where.constData());
+                QVERIFY2(got.TotalParts == want.TotalParts, where.constData());
+            }
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSmsLength)

@@ -1,4 +1,5 @@
 // The phone book in the composer: names box, phone field and sort box, with _phones_.txt beside the program.
+#include "gui/directory/phone_book_panel.h"
 #include "gui/shell/mainwindow.h"
 #include "support/fake_window.h"
 #include "support/ui.h"
@@ -6,6 +7,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QCompleter>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
@@ -174,6 +176,48 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!namesBox()->view()->isVisible(), 5000);
         typePhone(QStringLiteral("+79161234567"));
         QCOMPARE(namesBox()->currentText(), QStringLiteral("Ivan"));
+    }
+
+    // A name typed in the names box offers the names that begin so; the one chosen is that entry, even
+    // among several of the same name.
+    void completionChoosesThatEntry()
+    {
+        start("1;Anna\r\n2;Boris\r\n3;anna\r\n4;Anna\r\n5;Andrei\r\n");
+        m_f->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_f.get()));
+        QLineEdit *edit = namesBox()->lineEdit();
+        edit->setFocus();
+        edit->clear();
+        testui::typeText(edit, QStringLiteral("ann"));
+        QAbstractItemView *popup = namesBox()->completer()->popup();
+        QTRY_VERIFY_WITH_TIMEOUT(popup->isVisible(), 5000);
+        QStringList offered;
+        for (int i = 0; i < popup->model()->rowCount(); ++i)
+            offered << popup->model()->index(i, 0).data().toString();
+        QCOMPARE(offered, (QStringList{"Anna", "anna", "Anna"}));
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(popup, Qt::Key_Down);
+        QTest::keyClick(popup, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!popup->isVisible(), 5000);
+        QCOMPARE(namesBox()->currentIndex(), 3);
+        QCOMPARE(user().text("edtPhone"), QStringLiteral("4"));
+    }
+
+    // A reply names the sender from the book: the first entry with the number in the order shown.
+    void senderNamedInTheOrderShown()
+    {
+        start("+7 900 123 45 67;Zoe\r\n+79001234567;Boris\r\n");
+        auto *panel = m_f->findChild<PhoneBookPanel *>();
+        panel->ShowCorrespondent("+7 (900) 123-45-67");
+        QCOMPARE(namesBox()->currentText(), QStringLiteral("Zoe"));
+        QCOMPARE(user().text("edtPhone"), QStringLiteral("+7 900 123 45 67"));
+        user().setChecked("cbSortByName", true);
+        panel->ShowCorrespondent("+79001234567");
+        QCOMPARE(namesBox()->currentText(), QStringLiteral("Boris"));
+        QCOMPARE(user().text("edtPhone"), QStringLiteral("+79001234567"));
+        panel->ShowCorrespondent("+79990000000");
+        QCOMPARE(namesBox()->currentText(), QStringLiteral("== НЕИЗВЕСТНЫЙ АБОНЕНТ =="));
+        QCOMPARE(user().text("edtPhone"), QStringLiteral("+79990000000"));
     }
 
     void keyboardChoiceKeepsTheName()

@@ -2,11 +2,14 @@
 #include "core/directory/plan_fixture.h"
 #include "gui/directory/lookup_commands.h"
 #include "gui/directory/lookup_window.h"
+#include "gui/directory/phone_book_panel.h"
+#include "support/fake_shell.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -89,6 +92,7 @@ private slots:
     void menus();
     void panelShownAgainAfterFailure();
     void loadNotice();
+    void lookupBeforeThePlanIsLoaded();
 
 private:
     void run(Menu menu, const QString &phone, Seen &seen);
@@ -295,6 +299,29 @@ void TestLookupWindow::loadNotice()
     cut.linesIgnored = 12;
     QCOMPARE(cp1251::toUnicode(NumberingPlanLoadNotice(cut)),
              QStringLiteral("Таблица операторов загружена не полностью\r(строк сверх 4000 пропущено: 12)"));
+}
+
+// The plan is loaded after the main window's first paint; a lookup that comes first (or in a window never
+// painted) loads it itself rather than answering from an empty table.
+void TestLookupWindow::lookupBeforeThePlanIsLoaded()
+{
+    testui::FakeShell shell;
+    PhoneBookPanel panel(shell, shell.page(), shell.column());
+    LookupCommands commands(shell, panel, m_main);
+    Tf2 window;
+    commands.setLookupWindow(&window);
+    shell.page()
+        ->findChild<QLineEdit *>(QStringLiteral("edtPhone"))
+        ->setText(QStringLiteral("+7 916 000-00-01"));
+    for (int i = 0; i < 2; ++i) {
+        Seen seen;
+        QVERIFY(runModal(
+            window, [&] { commands.N8Click(); }, seen));
+        QVERIFY(seen.panel2);
+        QVERIFY(!seen.label6);
+        QCOMPARE(seen.phone, QStringLiteral("9160000001"));
+        QVERIFY(!seen.opsos.isEmpty());
+    }
 }
 
 QTEST_MAIN(TestLookupWindow)

@@ -232,7 +232,7 @@ private slots:
         makeWindow();
 
         auto *names = user().widget<QComboBox>("cmbNames");
-        QCOMPARE(user().widget<QListWidget>("lbPhoneStorage")->count(), entries);
+        QCOMPARE(user().list("lbPhoneStorage").size(), entries);
         QCOMPARE(names->count(), entries);
         QCOMPARE(watcher.texts(), warning.isEmpty() ? QStringList() : QStringList{warning});
         // Every entry, the last one too, with its name beside its number.
