@@ -182,9 +182,9 @@ private slots:
     // among several of the same name.
     void completionChoosesThatEntry()
     {
-        start("1;Anna\r\n2;Boris\r\n3;anna\r\n4;Anna\r\n5;Andrei\r\n");
+        start({}, "1;Anna\r\n2;Boris\r\n3;anna\r\n4;Anna\r\n5;Andrei\r\n");
         m_f->show();
-        QVERIFY(QTest::qWaitForWindowActive(m_f.get()));
+        QVERIFY(QTest::qWaitForWindowActive(m_f));
         QLineEdit *edit = namesBox()->lineEdit();
         edit->setFocus();
         edit->clear();
@@ -206,7 +206,7 @@ private slots:
     // A reply names the sender from the book: the first entry with the number in the order shown.
     void senderNamedInTheOrderShown()
     {
-        start("+7 900 123 45 67;Zoe\r\n+79001234567;Boris\r\n");
+        start({}, "+7 900 123 45 67;Zoe\r\n+79001234567;Boris\r\n");
         auto *panel = m_f->findChild<PhoneBookPanel *>();
         panel->ShowCorrespondent("+7 (900) 123-45-67");
         QCOMPARE(namesBox()->currentText(), QStringLiteral("Zoe"));
