@@ -119,7 +119,7 @@ Inbox::Inbox(Shell &shell, PhoneBookPanel &phoneBook, QWidget *page, QVBoxLayout
                                {"N1_1_Clear", "Удалить все сообщения"}});
     views::attachMenu(lbInputMessages, pmTS1_1);
 
-    edtInterval = named(new QLineEdit, "edtInterval");
+    edtInterval = named(new QLineEdit(page), "edtInterval");
     // The settings file may give any 32-bit interval up to the longest check (one below the shortest is
     // raised at the next check): room for all of them, so none is shown cut, and a sign may be typed so that
     // every value the field can show can also be edited.

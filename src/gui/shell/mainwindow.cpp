@@ -123,13 +123,15 @@ Tf::Tf(const QString &folder, QWidget *parent) : QMainWindow(parent), AppFolder(
 }
 
 // The tray goes first of all: it follows this window's events, and the widgets destroyed after this body
-// still send it their last ones. The engine goes before the widgets, so that its port is closed while the
-// window still exists.
+// still send it their last ones. The pages and the panel go next, with the areas on them, while the busy
+// state their guards (the composer's typing mark) clear still exists; the indicators they would light are
+// going with them, so nothing listens any more. The engine goes before the window itself, so that its port
+// is closed while the window still exists.
 Tf::~Tf()
 {
     delete m_tray;
-    // The guards still held end after this body, when the indicators may be gone.
     disconnect(&m_busy, nullptr, this, nullptr);
+    delete takeCentralWidget();
     delete SMS1;
 }
 
