@@ -40,7 +40,12 @@ protected:
     void startSim(const QStringList &args = {})
     {
         m_sim = std::make_unique<PhoneSim>();
-        QVERIFY2(m_sim->start(args), qPrintable(m_sim->errorString()));
+        if (m_sim->start(args)) return;
+        // A simulator that did not come up is dropped, so that the next test starts its own instead of
+        // failing on this one's missing terminal.
+        const QString error = m_sim->errorString();
+        m_sim.reset();
+        QFAIL(qPrintable(error));
     }
     void makeFolder() { m_dir = std::make_unique<QTemporaryDir>(); }
     void writeFile(const QString &name, const QByteArray &bytes)
