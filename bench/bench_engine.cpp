@@ -2,6 +2,7 @@
 // connecting (open, init, identity), the time per one-part and per three-part message, and whether the time
 // per message drifts across a run of 1,000 messages.
 #include "core/modem/modem_engine.h"
+#include "sim_engine.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -26,21 +27,7 @@ PhoneSim &sim()
 // The settings file's defaults, except that nothing waits between messages.
 void configure(ModemEngine &engine)
 {
-    const QString pty = sim().ptyPath();
-    engine.setPortResolver([pty](const QString &) { return pty; });
-    engine.setPort(QStringLiteral("COM1"));
-    engine.setTimeout(60000);
-    engine.setBaudRate(115200);
-    engine.setParity(QStringLiteral("N"));
-    engine.setDataBits(8);
-    engine.setStopBits(QStringLiteral("1"));
-    engine.setModemInitString(QStringLiteral("AT&F"));
-    engine.setValidity(QStringLiteral("1D"));
-    engine.setSendDelay(0);
-    engine.setSendRetry(0);
-    engine.setLongMessage(3);
-    engine.setCharacter(0);
-    engine.setMessageMemory(QStringLiteral("ME"));
+    configureForSim(engine, sim().ptyPath(), QStringLiteral("COM1"), 60000, 115200);
 }
 
 QString threePartText()

@@ -8,6 +8,7 @@
 #include "gui/connect/connection_window.h"
 #include "gui/shell/assembly.h"
 #include "gui/shell/mainwindow.h"
+#include "sim_engine.h"
 #include "widgets_main.h"
 
 #include <QAbstractButton>
@@ -85,21 +86,7 @@ void report(benchmark::State &state, double wallMs, double units, const Traffic 
 // The settings file's defaults (init string AT&F, memory ME), except that nothing waits between messages.
 void configure(ModemEngine &engine)
 {
-    const QString pty = sim().ptyPath();
-    engine.setPortResolver([pty](const QString &) { return pty; });
-    engine.setPort(QStringLiteral("COM7"));
-    engine.setTimeout(10000);
-    engine.setBaudRate(Baud);
-    engine.setParity(QStringLiteral("N"));
-    engine.setDataBits(8);
-    engine.setStopBits(QStringLiteral("1"));
-    engine.setModemInitString(QStringLiteral("AT&F"));
-    engine.setValidity(QStringLiteral("1D"));
-    engine.setSendDelay(0);
-    engine.setSendRetry(0);
-    engine.setLongMessage(3);
-    engine.setCharacter(0);
-    engine.setMessageMemory(QStringLiteral("ME"));
+    configureForSim(engine, sim().ptyPath(), QStringLiteral("COM7"), 10000, Baud);
 }
 
 void BM_LineConnectEngine(benchmark::State &state)

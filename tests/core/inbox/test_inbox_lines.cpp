@@ -5,15 +5,12 @@
 #include "core/text/cp1251.h"
 #include "support/fake_engine.h"
 
+#include "support/text.h"
+
 #include <QTest>
 #include <QTimeZone>
 
 namespace {
-
-QByteArray W(const char *utf8)
-{
-    return cp1251::fromUnicode(QString::fromUtf8(utf8));
-}
 
 QDateTime at(const char *iso)
 {
@@ -61,9 +58,9 @@ private slots:
         QTest::addColumn<QByteArray>("line");
         QTest::addColumn<QByteArray>("expected");
 
-        QTest::newRow("dated line") << W("+79000000001 [05.03.2009 14:07] Привет")
+        QTest::newRow("dated line") << cp("+79000000001 [05.03.2009 14:07] Привет")
                                     << QByteArray("+7 900 000 0001");
-        QTest::newRow("line without date") << W("+79000000001 Привет") << QByteArray("+7 900 000 0001");
+        QTest::newRow("line without date") << cp("+79000000001 Привет") << QByteArray("+7 900 000 0001");
         QTest::newRow("twelve digits keep two with the plus")
             << QByteArray("+380000000001 hi") << QByteArray("+38 000 000 0001");
         QTest::newRow("ten digits are too few") << QByteArray("+7900000000 hi") << QByteArray();

@@ -2,14 +2,11 @@
 #include "core/text/cp1251.h"
 #include "gui/inbox/inbox_texts.h"
 
+#include "support/text.h"
+
 #include <QTest>
 
 namespace {
-
-QByteArray W(const char *utf8)
-{
-    return cp1251::fromUnicode(QString::fromUtf8(utf8));
-}
 
 QDateTime at(const char *iso)
 {
@@ -48,8 +45,8 @@ private slots:
         QTest::addColumn<QByteArray>("expected");
 
         const InboxMessage hello = message("+79000000001", "Привет");
-        QTest::newRow("with date") << hello << false << W("+79000000001 [05.03.2009 14:07] Привет");
-        QTest::newRow("without date") << hello << true << W("+79000000001 Привет");
+        QTest::newRow("with date") << hello << false << cp("+79000000001 [05.03.2009 14:07] Привет");
+        QTest::newRow("without date") << hello << true << cp("+79000000001 Привет");
         QTest::newRow("CR becomes the marker, LF stays")
             << message("+79000000001", "one\r\ntwo\rthree") << false
             << QByteArray("+79000000001 [05.03.2009 14:07] one~\ntwo~three");
@@ -65,11 +62,11 @@ private slots:
         QTest::newRow("empty text keeps the blank")
             << message("+79000000001", "") << true << QByteArray("+79000000001 ");
         QTest::newRow("undecodable: where it is kept, no number first")
-            << unreadable(5) << false << W("Не удалось прочитать сообщение (память ME, ячейка 5)");
+            << unreadable(5) << false << cp("Не удалось прочитать сообщение (память ME, ячейка 5)");
         InboxMessage nowhere = unreadable(7);
         nowhere.storage.clear();
         QTest::newRow("undecodable, storage unknown")
-            << nowhere << true << W("Не удалось прочитать сообщение (ячейка 7)");
+            << nowhere << true << cp("Не удалось прочитать сообщение (ячейка 7)");
     }
     void line()
     {
@@ -85,15 +82,15 @@ private slots:
         QTest::addColumn<InboxStorage>("storage");
         QTest::addColumn<QByteArray>("expected");
 
-        QTest::newRow("unknown use") << 3 << InboxStorage{} << W("Сообщений: 3");
-        QTest::newRow("room left") << 3 << InboxStorage{QStringLiteral("ME"), 99, 100} << W("Сообщений: 3");
+        QTest::newRow("unknown use") << 3 << InboxStorage{} << cp("Сообщений: 3");
+        QTest::newRow("room left") << 3 << InboxStorage{QStringLiteral("ME"), 99, 100} << cp("Сообщений: 3");
         QTest::newRow("full") << 30 << InboxStorage{QStringLiteral("SM"), 30, 30}
-                              << W("Сообщений: 30\rПамять SMS заполнена (SM: 30 из 30)");
+                              << cp("Сообщений: 30\rПамять SMS заполнена (SM: 30 из 30)");
         QTest::newRow("full, no messages listed") << 0 << InboxStorage{QStringLiteral("SM"), 30, 30}
-                                                  << W("Нет сообщений\rПамять SMS заполнена (SM: 30 из 30)");
+                                                  << cp("Нет сообщений\rПамять SMS заполнена (SM: 30 из 30)");
         QTest::newRow("full, storage unnamed")
-            << 2 << InboxStorage{QString(), 2, 2} << W("Сообщений: 2\rПамять SMS заполнена (2 из 2)");
-        QTest::newRow("no size told") << 0 << InboxStorage{QStringLiteral("ME"), 0, 0} << W("Нет сообщений");
+            << 2 << InboxStorage{QString(), 2, 2} << cp("Сообщений: 2\rПамять SMS заполнена (2 из 2)");
+        QTest::newRow("no size told") << 0 << InboxStorage{QStringLiteral("ME"), 0, 0} << cp("Нет сообщений");
     }
     void readStatus()
     {
@@ -105,8 +102,8 @@ private slots:
     void readFailureStatus()
     {
         QCOMPARE(ReadFailureStatus(QStringLiteral("Телефон не отвечает")),
-                 W("Сообщения не прочитаны: Телефон не отвечает\r"
-                   "(список сообщений остался от последнего успешного чтения)"));
+                 cp("Сообщения не прочитаны: Телефон не отвечает\r"
+                    "(список сообщений остался от последнего успешного чтения)"));
     }
 };
 
