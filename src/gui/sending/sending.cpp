@@ -147,6 +147,7 @@ void Sending::beginRun()
     m_trace = m_shell.trace();
     m_progress.clear();
     m_traceShown = false;
+    m_shownStatus = m_trace;
     m_log.holdLines();
     tmrRefresh->start();
 }
@@ -161,7 +162,7 @@ void Sending::endRun()
     // The last figures of the run, then the status its last message left, as if each had been shown.
     refreshShown();
     m_progress.clear();
-    if (m_trace != m_shell.trace()) putTrace(m_trace);
+    if (m_trace != m_shownStatus) putTrace(m_trace);
     m_log.releaseLines();
     m_runDepth = 0;
 }
@@ -180,6 +181,7 @@ void Sending::showTrace(const QByteArray &text)
 void Sending::putTrace(const QByteArray &text)
 {
     m_shell.setTrace(text);
+    m_shownStatus = text;
     m_traceShown = true;
 }
 
@@ -190,7 +192,9 @@ void Sending::refreshShown()
     ShowSentCount();
     m_log.flush();
     const QByteArray &status = m_progress.isEmpty() ? m_trace : m_progress;
-    if (status != m_shell.trace()) putTrace(status);
+    // Only news of the run's own: a text another part of the window wrote meanwhile (the refusal to close
+    // while a send runs) stays until the run has something new to say.
+    if (status != m_shownStatus) putTrace(status);
 }
 
 void Sending::enableSendButton()

@@ -140,4 +140,5 @@ private:
     QByteArray m_trace;        // the status the send routine last asked for
     QByteArray m_progress;     // shown instead of m_trace while a mailing runs
     bool m_traceShown = false; // the run has put a status on the window
+    QByteArray m_shownStatus;  // the status the run last put there
 };
