@@ -64,6 +64,21 @@ public:
     virtual InboxStorage storage() const = 0;
 };
 
+// What the network said of one sent part whose sender asked for a report (SMS-STATUS-REPORT, TP-SRR).
+struct DeliveryReport
+{
+    enum class Verdict {
+        Delivered, // TP-ST 0x00..0x1F: the short message reached the recipient
+        Pending,   // TP-ST 0x20..0x3F: the centre still tries; a final report may follow
+        Failed,    // TP-ST 0x40..0x7F: the centre gave up
+    };
+    int reference = -1; // the part's reference as sentReferences() gave it (TP-MR for a phone)
+    QString recipient;  // the number the report names ("+79161234567"); empty when it names none
+    Verdict verdict = Verdict::Pending;
+    int status = -1;    // the raw TP-ST, -1 when the engine has none (a gateway's own code)
+    QDateTime reported; // when the centre reached its verdict (TP-DT), with its offset from UTC
+};
+
 enum class ConnectionState {
     Disconnected,
     PinRequired, // the port is open and the SIM waits for its PIN: enterPin()
@@ -165,6 +180,13 @@ public:
     // The parts of the last sendMessage() the phone confirmed: every part after a success, those before the
     // failing one after a failure. They went out and cost money whatever became of the rest.
     virtual int sentParts() const { return 0; }
+    // The references of the parts of the last sendMessage() the phone confirmed, in part order (the TP-MR of
+    // each "+CMGS: <mr>"); a delivery report names its part by it. Empty when the engine does not tell.
+    virtual QList<int> sentReferences() const { return {}; }
+
+    // Whether the next messages ask the network for a delivery report (TP-SRR); off at first.
+    virtual void setStatusReportRequest(bool on) { Q_UNUSED(on); }
+    virtual bool statusReportRequest() const { return false; }
 
     // Ends the running call's waits that come before anything is written for a message (the pause between
     // messages and parts, a retry, the prompt, a preparation command, a connection attempt) at once; the call
@@ -173,4 +195,8 @@ public:
     virtual void cancel() = 0;
 
     virtual SmsInbox &inbox() = 0;
+
+signals:
+    // A delivery report came for a part sent earlier (in this connection or a former one).
+    void deliveryReported(const DeliveryReport &report);
 };
