@@ -1,23 +1,54 @@
 #include "gui/sending/sound.h"
 
+#include "plugins/sound/sound_output.h"
+
 #include <QApplication>
-#include <QAudioDevice>
+#include <QDir>
 #include <QFileInfo>
-#include <QMediaDevices>
-#include <QSoundEffect>
-#include <QUrl>
+#include <QPluginLoader>
+
+namespace {
+
+const QString kPluginFile = QStringLiteral("libpalomir_sound.so");
+
+} // namespace
 
 SoundPlayer::SoundPlayer(QObject *parent) : QObject(parent) {}
 
-void SoundPlayer::play(const QString &path)
+QStringList SoundPlayer::pluginCandidates()
+{
+    const QString programDir = QCoreApplication::applicationDirPath();
+    return {programDir + QLatin1Char('/') + kPluginFile,
+            QDir::cleanPath(programDir + QStringLiteral("/" PALOMIR_PLUGIN_INSTALL_SUBDIR "/")) +
+                QLatin1Char('/') + kPluginFile,
+            QStringLiteral(PALOMIR_PLUGIN_BUILD_DIR "/") + kPluginFile};
+}
+
+SoundOutput *SoundPlayer::output()
+{
+    if (m_loadTried) return m_output;
+    m_loadTried = true;
+    for (const QString &file : pluginCandidates()) {
+        if (!QFileInfo::exists(file)) continue;
+        QPluginLoader loader(file);
+        auto *factory = qobject_cast<SoundOutputFactory *>(loader.instance());
+        if (!factory) continue;
+        m_output = factory->createOutput(this);
+        break;
+    }
+    return m_output;
+}
+
+SoundPlayer::Outcome SoundPlayer::play(const QString &path)
 {
     m_requested << path;
-    if (!QFileInfo::exists(path) || QMediaDevices::audioOutputs().isEmpty()) {
-        QApplication::beep();
-        return;
-    }
-    if (!m_effect) m_effect = new QSoundEffect(this);
-    m_effect->stop();
-    m_effect->setSource(QUrl::fromLocalFile(path));
-    m_effect->play();
+    Outcome outcome = Outcome::Playing;
+    if (!QFileInfo::exists(path))
+        outcome = Outcome::NoFile;
+    else if (!output())
+        outcome = Outcome::NoPlugin;
+    else if (m_output->play(path) == SoundOutput::Result::NoAudioOutput)
+        outcome = Outcome::NoAudioOutput;
+    if (outcome != Outcome::Playing) QApplication::beep();
+    return outcome;
 }
