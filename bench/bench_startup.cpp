@@ -2,9 +2,10 @@
 //
 // BM_ConstructionToFirstPaint (in this process, QApplication already running): what main() does after
 // creating the application - name, Fusion style, the main window Tf on a fresh folder (no settings, no phone
-// book), the lookup window Tf2, the modal connection window Tf3, show() - up to the end of the main window's
-// first paint pass. The very first construction in the process pays for fonts, style and plugin loading; it
-// is reported apart as cold_first_ms, the time per iteration is the warm figure.
+// book), the modal connection window Tf3, show() - up to the end of the main window's first paint pass (the
+// lookup window Tf2 is made by the first lookup, not at start). The very first construction in the process
+// pays for fonts, style and plugin loading; it is reported apart as cold_first_ms, the time per iteration is
+// the warm figure.
 //
 // BM_ProcessToFirstPaint: the whole process. The harness (bench/startup-harness) is the program's own
 // src/main.cpp linked with a hook that prints steady-clock stamps and ends the process at the main
@@ -12,7 +13,6 @@
 // BM_BareLabelProcessToFirstPaint times a bare Qt Widgets program with one label the same way
 // (bench/startup-harness/bare_label.cpp): the start-up goal is a ratio to it.
 #include "gui/connect/connection_window.h"
-#include "gui/directory/lookup_window.h"
 #include "gui/shell/mainwindow.h"
 #include "widgets_main.h"
 
@@ -90,8 +90,6 @@ void BM_ConstructionToFirstPaint(benchmark::State &state)
         QApplication::setApplicationName(QStringLiteral("palomir"));
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
         auto f = std::make_unique<Tf>(folder.path());
-        Tf2 f2;
-        f->setLookupWindow(&f2);
         Tf3 f3(*f, f.get());
         FirstPaintWatch watch(f.get(), &loop);
         f->show();

@@ -92,7 +92,7 @@ int main(int argc, char *argv[])
     f.show();
     f3.show();
 
-    tour::Tour walkThrough(f, *program->f2, f3, phone, folder, options);
+    tour::Tour walkThrough(f, program->lookupWindow(), f3, phone, folder, options);
     int failed = 0;
     QTimer::singleShot(0, &app, [&] {
         failed = walkThrough.run();

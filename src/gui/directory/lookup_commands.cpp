@@ -59,11 +59,11 @@ void LookupCommands::LoadNumberingPlan()
 void LookupCommands::N8Click()
 {
     LoadNumberingPlan();
-    if (f2) ::N8Click(*f2, SL1, m_phoneBook.phoneText(), m_mainWindow);
+    if (Tf2 *f2 = lookupWindow()) ::N8Click(*f2, SL1, m_phoneBook.phoneText(), m_mainWindow);
 }
 
 void LookupCommands::N1_1_OperatorClick()
 {
     LoadNumberingPlan();
-    if (f2) ::N1_1_OperatorClick(*f2, SL1, m_phoneBook.phoneText(), m_mainWindow);
+    if (Tf2 *f2 = lookupWindow()) ::N1_1_OperatorClick(*f2, SL1, m_phoneBook.phoneText(), m_mainWindow);
 }

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class PhoneBookPanel;
 class QWidget;
 class Shell;
@@ -35,8 +37,13 @@ class LookupCommands : public QObject
 public:
     LookupCommands(Shell &shell, PhoneBookPanel &phoneBook, QWidget &mainWindow);
 
-    // The window the lookups show their answer in (made after the main window, as the program starts).
-    void setLookupWindow(Tf2 *window) { f2 = window; }
+    // The window the lookups show their answer in: the window itself, or what makes it when a lookup first
+    // needs it (the program does not make it at start, as most runs never look a number up).
+    void setLookupWindow(Tf2 *window)
+    {
+        m_lookupWindow = [window] { return window; };
+    }
+    void setLookupWindow(std::function<Tf2 *()> window) { m_lookupWindow = std::move(window); }
     // Loads the numbering plan beside the program, unless it is loaded already; the status tells when lines
     // were ignored.
     void LoadNumberingPlan();
@@ -50,5 +57,6 @@ private:
     QWidget &m_mainWindow;
     NumberingPlan SL1;
     bool m_planLoaded = false;
-    Tf2 *f2 = nullptr;
+    std::function<Tf2 *()> m_lookupWindow;
+    Tf2 *lookupWindow() const { return m_lookupWindow ? m_lookupWindow() : nullptr; }
 };

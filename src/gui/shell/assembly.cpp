@@ -7,12 +7,17 @@
 Program::Program() = default;
 Program::~Program() = default;
 
+Tf2 &Program::lookupWindow()
+{
+    if (!f2) f2 = std::make_unique<Tf2>();
+    return *f2;
+}
+
 std::unique_ptr<Program> assembleProgram(const QString &appFolder)
 {
     auto program = std::make_unique<Program>();
     program->f = std::make_unique<Tf>(appFolder);
-    program->f2 = std::make_unique<Tf2>();
-    program->f->setLookupWindow(program->f2.get());
+    program->f->setLookupWindow([p = program.get()] { return &p->lookupWindow(); });
     program->engine = &program->f->engine();
     // The connection window comes before any work: it is application-modal, so the main window behind it
     // takes no input until "Продолжить" or "Закрыть программу" closes it.

@@ -2,6 +2,10 @@
 
 // The program as main() starts it: the main window with its engine, the lookup window it opens, and the
 // connection window that comes first. Tests build the same set, so what they drive is what the user gets.
+//
+// What the first picture does not show is not made before it: the lookup window is made by the first
+// lookup, the numbering plan loads after the main window's first paint, and the sound output (a plugin)
+// loads with the first sound.
 
 #include <QString>
 
@@ -14,13 +18,15 @@ class SmsEngine;
 
 struct Program
 {
-    // Declared in the order of making: the connection window is a child of the main window and must go first.
+    // The connection window is a child of the main window and must go first, so it is declared after it.
     std::unique_ptr<Tf> f;
-    std::unique_ptr<Tf2> f2;
+    std::unique_ptr<Tf2> f2; // null until lookupWindow() makes it
     std::unique_ptr<Tf3> f3;
     SmsEngine *engine = nullptr; // owned by the main window
 
     Program();
+    // The lookup window, made the first time it is asked for.
+    Tf2 &lookupWindow();
     ~Program();
     Program(const Program &) = delete;
     Program &operator=(const Program &) = delete;

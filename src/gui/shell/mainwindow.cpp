@@ -110,6 +110,31 @@ private:
     std::function<void()> m_work;
 };
 
+// Runs its work when the widget is first shown, before it is laid out and painted: for what a hidden page
+// needs only once it is in front.
+class OnFirstShow : public QObject
+{
+public:
+    OnFirstShow(QWidget *widget, std::function<void()> work) : QObject(widget), m_work(std::move(work))
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            watched->removeEventFilter(this);
+            m_work();
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_work;
+};
+
 } // namespace
 
 Tf::Tf(const QString &folder, QWidget *parent) : QMainWindow(parent), AppFolder(folder)
@@ -146,6 +171,11 @@ void Tf::setEngine(SmsEngine *engine)
 void Tf::setLookupWindow(Tf2 *window)
 {
     m_lookup->setLookupWindow(window);
+}
+
+void Tf::setLookupWindow(std::function<Tf2 *()> window)
+{
+    m_lookup->setLookupWindow(std::move(window));
 }
 
 void Tf::runStartupStep(const char *name, const std::function<void()> &step)
@@ -272,7 +302,8 @@ void Tf::buildFrame()
     m_phoneBook = new PhoneBookPanel(*this, TS1, client);
     m_composer = new Composer(*this, TS1, client);
     m_inbox = new Inbox(*this, *m_phoneBook, TS1, incoming, m_settingsPage->intervalRow());
-    m_settingsPage->fitOptions();
+    // Sizing the settings column measures every option's caption: done when its page first comes forward.
+    new OnFirstShow(TS5, [this] { m_settingsPage->fitOptions(); });
     m_sending = new Sending(*this, *m_composer, *m_phoneBook, *m_log, *m_inbox, pnlOption, sendControls,
                             stopControls);
     m_mailings = new Mailings(*this, *m_sending, *m_log, TS2, TS3);

@@ -59,8 +59,9 @@ public:
 
     // Replaces the engine (the window takes ownership), e.g. by a connection or by a test.
     void setEngine(SmsEngine *engine);
-    // The lookup window (created after the main window, as the program starts).
+    // The lookup window, or what makes it when a lookup first needs it.
     void setLookupWindow(Tf2 *window);
+    void setLookupWindow(std::function<Tf2 *()> window);
 
     // The shared open and save dialogs: the chosen file name, empty when the user cancelled. They open in the
     // program's folder with the filter "Текстовые файлы (*.txt)" and never ask before overwriting; tests
