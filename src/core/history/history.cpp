@@ -53,7 +53,6 @@ const QList<QStringList> &migrations()
                 " delivery_time INTEGER,"
                 " delivery_offset INTEGER)"),
             QStringLiteral("CREATE INDEX messages_by_peer ON messages(peer, time, id)"),
-            QStringLiteral("CREATE INDEX messages_by_time ON messages(time, id)"),
             // The sent parts a delivery report may name.
             QStringLiteral("CREATE TABLE parts("
                            " message INTEGER NOT NULL,"
@@ -721,17 +720,25 @@ QList<Message> History::search(const QString &query, int limit) const
             into.append(messageFrom(q));
     };
 
+    const auto newer = [](const Message &a, const Message &b) {
+        return a.time.toMSecsSinceEpoch() != b.time.toMSecsSinceEpoch()
+                   ? a.time.toMSecsSinceEpoch() > b.time.toMSecsSinceEpoch()
+                   : a.id > b.id;
+    };
     QList<Message> byText;
     const QString fts = ftsQuery(query);
     if (!fts.isEmpty()) {
         QSqlQuery q(d->db());
         q.setForwardOnly(true);
-        q.prepare(QStringLiteral("SELECT %1 FROM messages_fts f JOIN messages m ON m.id = f.rowid "
-                                 "WHERE messages_fts MATCH ? ORDER BY m.time DESC, m.id DESC LIMIT ?")
+        // The index walks its matches from the last recorded back and stops at the limit; sorting every match
+        // by time first would cost as much as the matches are many (a common word: half the history).
+        q.prepare(QStringLiteral("SELECT %1 FROM (SELECT rowid FROM messages_fts WHERE messages_fts MATCH ? "
+                                 "ORDER BY rowid DESC LIMIT ?) f JOIN messages m ON m.id = f.rowid")
                       .arg(QLatin1String(kColumns)));
         q.addBindValue(fts);
         q.addBindValue(limit);
         collect(q, byText);
+        std::sort(byText.begin(), byText.end(), newer);
     }
 
     QList<Message> byNumber;
@@ -757,11 +764,6 @@ QList<Message> History::search(const QString &query, int limit) const
     out.reserve(std::min<qsizetype>(limit, byText.size() + byNumber.size()));
     qsizetype i = 0, j = 0;
     QSet<qint64> seen;
-    const auto newer = [](const Message &a, const Message &b) {
-        return a.time.toMSecsSinceEpoch() != b.time.toMSecsSinceEpoch()
-                   ? a.time.toMSecsSinceEpoch() > b.time.toMSecsSinceEpoch()
-                   : a.id > b.id;
-    };
     while (out.size() < limit && (i < byText.size() || j < byNumber.size())) {
         const Message &next =
             j >= byNumber.size() || (i < byText.size() && !newer(byNumber.at(j), byText.at(i)))

@@ -148,7 +148,8 @@ public:
     QList<Message> messagesOf(const QString &peer) const;
     std::optional<Message> message(qint64 id) const;
     // Messages whose text holds every word of the query (as word beginnings), or whose number holds the
-    // query's digits; the newest first, at most limit.
+    // query's digits; the newest first, at most limit. Of more text matches than the limit, the ones recorded
+    // last are taken.
     QList<Message> search(const QString &query, int limit = 500) const;
     // Every message of a conversation (peer empty: of all), in time order, handed one by one to the sink
     // (which returns false to stop). False when the database could not be read.
