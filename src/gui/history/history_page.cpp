@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSplitter>
@@ -203,17 +204,28 @@ HistoryPage::HistoryPage(Shell &shell, PhoneBookPanel &phoneBook, QWidget *page)
     auto *split = new QSplitter(Qt::Vertical, page);
     lvConversations = makeTable(split, "lvConversations", m_conversations);
     lvHistory = makeTable(split, "lvHistory", m_messages);
-    lvConversations->header()->resizeSection(0, 120);
+    // Columns as wide as what they hold, so a time or a number is never shown cut; measuring every row
+    // instead would cost a look at each of thousands of messages.
+    const QFontMetrics fm(lvHistory->font());
+    const auto width = [&](const char *widest) {
+        return fm.horizontalAdvance(QString::fromUtf8(widest)) + 16;
+    };
+    lvConversations->header()->resizeSection(0, width("+000000000000"));
     lvConversations->header()->resizeSection(1, 120);
-    lvConversations->header()->resizeSection(2, 70);
-    lvHistory->header()->resizeSection(0, 125);
-    lvHistory->header()->resizeSection(1, 110);
-    lvHistory->header()->resizeSection(2, 85);
-    lvHistory->header()->resizeSection(3, 120);
+    lvConversations->header()->resizeSection(2, width(msg::kColCount));
+    lvHistory->header()->resizeSection(0, width("00.00.0000 00:00:00"));
+    lvHistory->header()->resizeSection(1, width("+000000000000"));
+    lvHistory->header()->resizeSection(2, width(msg::kColDirection));
+    lvHistory->header()->resizeSection(3, 130);
+    // The chosen message whole: the list shows one line of each.
+    memHistoryText = named(new QPlainTextEdit(split), "memHistoryText");
+    memHistoryText->setReadOnly(true);
     split->addWidget(lvConversations);
     split->addWidget(lvHistory);
-    split->setStretchFactor(0, 1);
-    split->setStretchFactor(1, 2);
+    split->addWidget(memHistoryText);
+    split->setStretchFactor(0, 2);
+    split->setStretchFactor(1, 3);
+    split->setStretchFactor(2, 1);
     col->addWidget(split, 1);
 
     auto *buttons = new QHBoxLayout;
@@ -244,6 +256,9 @@ HistoryPage::HistoryPage(Shell &shell, PhoneBookPanel &phoneBook, QWidget *page)
     connect(lvConversations->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &HistoryPage::lvConversationsClick);
     connect(lvHistory, &QTreeView::doubleClicked, this, &HistoryPage::btnHistoryReplyClick);
+    connect(lvHistory->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &HistoryPage::showChosenMessage);
+    connect(m_messages, &QAbstractItemModel::modelReset, this, &HistoryPage::showChosenMessage);
     connect(btnHistoryReply, &QPushButton::clicked, this, &HistoryPage::btnHistoryReplyClick);
     connect(btnExportConversation, &QPushButton::clicked, this, &HistoryPage::btnExportConversationClick);
     connect(btnExportAll, &QPushButton::clicked, this, &HistoryPage::btnExportAllClick);
@@ -307,8 +322,11 @@ void HistoryPage::showConversation(const QString &peer)
     history::History *h = m_shell.history();
     m_messages->set(h ? h->messagesOf(peer) : QList<Message>{});
     lblHistoryInfo->clear();
-    // The newest message is the one an answer follows.
-    if (m_messages->rowCount() > 0) lvHistory->scrollToBottom();
+    // The newest message is the one an answer follows: chosen, and shown whole.
+    if (m_messages->rowCount() > 0) {
+        lvHistory->setCurrentIndex(m_messages->index(m_messages->rowCount() - 1, 0));
+        lvHistory->scrollToBottom();
+    }
 }
 
 void HistoryPage::lvConversationsClick()
@@ -320,6 +338,24 @@ void HistoryPage::lvConversationsClick()
         edtHistorySearch->clear();
     }
     showConversation(m_conversations->at(current.row()).peer);
+}
+
+void HistoryPage::showChosenMessage()
+{
+    const QModelIndex current = lvHistory->currentIndex();
+    if (!current.isValid() || current.row() >= m_messages->rowCount()) {
+        memHistoryText->clear();
+        return;
+    }
+    const Message &m = m_messages->at(current.row());
+    QString state = HistoryStateText(m);
+    QString head = HistoryTimeText(m.time) + QStringLiteral("  ") + shownNumber(m.number) +
+                   QStringLiteral("  ") + HistoryDirectionText(m.direction);
+    if (!state.isEmpty()) head += QStringLiteral(" (") + state + QLatin1Char(')');
+    memHistoryText->setPlainText(head + QLatin1Char('\n') +
+                                 (m.readable ? m.text
+                                             : QString::fromUtf8(msg::kUnreadableMessage) +
+                                                   QLatin1Char('\n') + QString::fromLatin1(m.pdu)));
 }
 
 void HistoryPage::focusSearch()

@@ -11,6 +11,7 @@ class QAction;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QPlainTextEdit;
 class QPushButton;
 class QTreeView;
 class QWidget;
@@ -56,6 +57,8 @@ signals:
 
 private:
     void showConversation(const QString &peer);
+    // Shows the chosen message whole under the list.
+    void showChosenMessage();
     // Writes the messages of one conversation (peer null: of all) to a file the user chooses.
     void exportMessages(const QString &peer);
     QString nameOf(const QString &number) const;
@@ -67,6 +70,7 @@ private:
     QTreeView *lvConversations = nullptr;
     QTreeView *lvHistory = nullptr;
     QLabel *lblHistoryInfo = nullptr;
+    QPlainTextEdit *memHistoryText = nullptr;
     QPushButton *btnHistoryReply = nullptr;
     QPushButton *btnExportConversation = nullptr;
     QPushButton *btnExportAll = nullptr;

@@ -137,6 +137,14 @@ private slots:
             texts << cell("lvHistory", r, 2) + QLatin1Char(' ') + cell("lvHistory", r, 4);
         // The centre's time of the answer (10:01 on 5 March 2026) comes before today's send.
         QCOMPARE(texts, (QStringList{"получено Ответ", "отправлено Привет"}));
+        // The newest message is chosen and shown whole below the list.
+        QVERIFY(user()
+                    .widget<QPlainTextEdit>("memHistoryText")
+                    ->toPlainText()
+                    .endsWith(QStringLiteral("\nПривет")));
+        view("lvHistory")->setCurrentIndex(view("lvHistory")->model()->index(0, 0));
+        QCOMPARE(user().widget<QPlainTextEdit>("memHistoryText")->toPlainText(),
+                 QStringLiteral("05.03.2026 10:01:00  89161234567  получено\nОтвет"));
     }
 
     // A long message counts delivered only when every part is; one failed part fails it; the page follows
