@@ -10,7 +10,7 @@ using history::Direction;
 using history::OpenResult;
 using history::Verdict;
 
-QByteArray HistoryOpenNotice(const OpenResult &result)
+QByteArray HistoryOpenNotice(const OpenResult &result, const QString &path)
 {
     switch (result.status) {
     case OpenResult::Status::Opened:
@@ -26,7 +26,9 @@ QByteArray HistoryOpenNotice(const OpenResult &result)
     case OpenResult::Status::Failed:
         break;
     }
-    return cp1251::fromUnicode(QString::fromUtf8(msg::kHistoryUnavailable).arg(result.error));
+    // The database's own words are for a developer; the user is told which file it is.
+    return cp1251::fromUnicode(
+        QString::fromUtf8(msg::kHistoryUnavailable).arg(QDir::toNativeSeparators(path)));
 }
 
 QString HistoryDeliveryText(Delivery delivery)

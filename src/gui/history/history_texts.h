@@ -34,7 +34,7 @@ inline constexpr char kHistoryNewer[] =
     "Внимание!\rФайл истории сообщений создан более новой версией программы.\rОн сохранён под именем\r%1\r"
     "и начата новая история.";
 inline constexpr char kHistoryUnavailable[] =
-    "Внимание!\rНе удалось открыть историю сообщений\r(%1).\rПрограмма работает без истории.";
+    "Внимание!\rНе удалось открыть историю сообщений\r%1\rПрограмма работает без истории.";
 
 // Columns, directions and states.
 inline constexpr char kColTime[] = "Время";
@@ -64,8 +64,9 @@ inline constexpr char kYes[] = "да";
 
 } // namespace msg
 
-// The warning for an opening that did not go as planned; empty when there is nothing to tell.
-QByteArray HistoryOpenNotice(const history::OpenResult &result);
+// The warning for an opening of the history at path that did not go as planned; empty when there is nothing
+// to tell.
+QByteArray HistoryOpenNotice(const history::OpenResult &result, const QString &path);
 // The state of a message in words: a sent one's verdict (with the engine's reason for a failure) and
 // delivery, a received one's deletion.
 QString HistoryStateText(const history::Message &message);

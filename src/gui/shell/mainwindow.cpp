@@ -168,7 +168,7 @@ history::History *Tf::history()
         const history::OpenResult opened = m_history->open(AppFolder);
         if (!m_history->isOpen()) m_history.reset();
         // Said once: a history set aside or missing is no reason to stop sending.
-        const QByteArray notice = HistoryOpenNotice(opened);
+        const QByteArray notice = HistoryOpenNotice(opened, history::History::pathIn(AppFolder));
         if (!notice.isEmpty()) {
             setTrace(notice);
             warn(notice);

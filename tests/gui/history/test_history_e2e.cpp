@@ -259,6 +259,7 @@ private slots:
         QCOMPARE(user().answerWarnings([&] { user().readInbox(); }), QStringList{});
 
         if (asideName.isEmpty()) {
+            QVERIFY2(warnings.first().contains(path), qPrintable(warnings.first()));
             QVERIFY(!m_f->history());
             QVERIFY(QFileInfo(path).isDir());
             return;
