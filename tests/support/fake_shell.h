@@ -38,6 +38,7 @@ public:
     bool inTray() const override { return minimised; }
     void ShowTrayBalloon(const QByteArray &text) override { balloons << text; }
     QWidget *dialogParent() override { return &m_page; }
+    history::History *history() override { return records; }
 
     QList<QByteArray> traces;
     QList<QByteArray> warnings;
@@ -51,6 +52,7 @@ public:
     QStringList openAnswers;
     QStringList saveAnswers;
     bool minimised = false;
+    history::History *records = nullptr; // a test may hand the area a history; none at first
 
 private:
     QWidget m_page;

@@ -60,7 +60,8 @@ void addOptions(Writer &w, const Settings &s)
         .box("Statistics", s.Statistics)
         .box("Glue", s.Glue)
         .box("AlarmLimit", s.AlarmLimit)
-        .box("AlarmFinish", s.AlarmFinish);
+        .box("AlarmFinish", s.AlarmFinish)
+        .box("History", s.History);
 }
 
 void addDevice(Writer &w, const DeviceInfo &d)
@@ -124,6 +125,7 @@ LoadedSettings readSettings(const QString &path)
     s.Glue = readBox(ini, "Glue", defaults.Glue);
     s.AlarmLimit = readBox(ini, "AlarmLimit", defaults.AlarmLimit);
     s.AlarmFinish = readBox(ini, "AlarmFinish", defaults.AlarmFinish);
+    s.History = readBox(ini, "History", defaults.History);
     s.NoDateTime = readBox(ini, "NoDateTime", defaults.NoDateTime);
 
     ModemSettings &m = loaded.modem;

@@ -33,7 +33,8 @@ struct Options
     bool SendSMSMode1 = true;
     bool SendSMSMode2 = true;
     bool Statistics = true;
-    bool Glue = true; // the window snaps to the screen's edges
+    bool History = true; // the message history's page
+    bool Glue = true;    // the window snaps to the screen's edges
     // The sounds.
     bool AlarmLimit = false;
     bool AlarmFinish = false;
@@ -127,7 +128,8 @@ LoadedSettings readSettings(const QString &path);
 // Limit/Phone1, Sended/Phone1.
 IniWriteStatus writeCounters(const QString &path, qint32 sendLimit, qint32 sentCount);
 // Options: Sign, AutoReceive, Interval, InfoAboutReceivedSMS, ShowSMS, SMSClient, SendSMSMode1, SendSMSMode2,
-// Statistics, Glue, AlarmLimit, AlarmFinish. NoDateTime is never written. The counters are not written here.
+// Statistics, Glue, AlarmLimit, AlarmFinish, History. NoDateTime is never written. The counters are not
+// written here.
 IniWriteStatus writeOptions(const QString &path, const Settings &settings);
 // Modem: IMEI, IMSI, Manufacturer, Model, Network.
 IniWriteStatus writeDevice(const QString &path, const DeviceInfo &device);

@@ -363,3 +363,9 @@ int PhoneBookPanel::FindInPhoneBook(const QByteArray &number) const
 {
     return m_book.find(number);
 }
+
+QByteArray PhoneBookPanel::NameInPhoneBook(const QByteArray &number) const
+{
+    const int entry = m_book.find(number);
+    return entry >= 0 ? m_book.name(entry) : QByteArray();
+}

@@ -1,6 +1,7 @@
 // The incoming list: reading the phone's messages into it, its commands, and the automatic check.
 #include "gui/inbox/inbox.h"
 
+#include "core/history/history.h"
 #include "core/inbox/inbox_lines.h"
 #include "core/modem/sms_engine.h"
 #include "core/settings/settings.h"
@@ -216,18 +217,24 @@ bool Inbox::ReadInboxRebuilding(bool rebuildAnyway)
             if (MessageCount > SeenCount && m_shell.inTray() && m_shell.options().InfoAboutReceivedSMS)
                 m_shell.ShowTrayBalloon(newMessagesNotice(MessageCount - SeenCount));
             m_shell.setTrace(ReadStatus(MessageCount, inbox.storage()));
+            QList<InboxMessage> read;
+            read.reserve(MessageCount);
+            for (int i = 1; i <= MessageCount; ++i) {
+                std::optional<InboxMessage> message = inbox.item(i);
+                if (!message) break;
+                read.append(std::move(*message));
+            }
+            // Every read goes into the history, whether or not the list shows more than was seen: a message
+            // it holds already adds nothing.
+            if (history::History *records = m_shell.history()) records->recordRead(read);
             if (MessageCount > SeenCount || rebuildAnyway) {
                 QListWidget *list = lbInputMessages;
                 // Rebuilding is no click on a line: it must not start a reply.
                 const QSignalBlocker quiet(list);
                 list->setUpdatesEnabled(false);
                 list->clear();
-                const int n = inbox.count();
-                for (int i = 1; i <= n; ++i) {
-                    const std::optional<InboxMessage> message = inbox.item(i);
-                    if (!message) break;
-                    AddInboxLine(list, *message, NoDateTime);
-                }
+                for (const InboxMessage &message : std::as_const(read))
+                    AddInboxLine(list, message, NoDateTime);
                 list->setUpdatesEnabled(true);
             }
         }
@@ -358,6 +365,7 @@ void Inbox::N1_1_ClearClick()
                     }
                     if (inbox.deleteItem(i)) {
                         deletedAny = true;
+                        if (history::History *records = m_shell.history()) records->markDeleted(shown.at(k));
                         m_shell.setTrace(QByteArray(i + 1, '.'));
                     } else if (ClassifyDeleteFailure(m_shell.engine().errorCode()) ==
                                DeleteFailure::EngineFailed) {
@@ -438,6 +446,8 @@ void Inbox::N1_1_DeleteClick()
                     if (stale) {
                         // Nothing is deleted: the phone no longer keeps the message the line shows.
                     } else if (inbox.deleteItem(position)) {
+                        // Gone from the phone, kept in the history.
+                        if (history::History *records = m_shell.history()) records->markDeleted(shown);
                         const QSignalBlocker quiet(lbInputMessages);
                         delete lbInputMessages->takeItem(k);
                         m_shell.setTrace(cp1251::fromUtf8(msg::kOneDeleted));

@@ -1,6 +1,7 @@
 // The one road by which a message leaves the program: the send button, the composer's send, the send routine
 // and the send limit.
 #include "gui/sending/sending.h"
+#include "core/history/history.h"
 #include "core/modem/engine_error.h"
 #include "core/modem/sms_engine.h"
 #include "core/text/cp1251.h"
@@ -285,15 +286,28 @@ int Sending::SendSmsMessage(const QByteArray &number, const QByteArray &text, co
     m_shell.engine().setCharacter(RegexMatches(decoded, cp1251::fromUtf8(kCyrillic)) ? character_set::Ucs2
                                                                                      : character_set::Gsm7);
     m_shell.engine().setFlash(context.flash);
+    const SmsMeasure measure = CountSmsParts(text, QByteArray());
+    // Recorded as of unknown fate before the phone gets it, so that a program killed during the send leaves
+    // every message that may have gone in the history; the verdict replaces that after.
+    history::History *records = m_shell.history();
+    const qint64 recorded =
+        records ? records->beginSent(cp1251::toUnicode(number), cp1251::toUnicode(decoded), measure.PartCount,
+                                     QDateTime::currentDateTime(), m_shell.engine().imsi())
+                : 0;
     const bool accepted = m_shell.engine().sendMessage(cp1251::toUnicode(number), cp1251::toUnicode(decoded));
-    const bool unknownFate = !accepted && m_shell.engine().errorCode() ==
-                                              engine_error::code(engine_error::EngineError::UnknownFate);
+    const int error = m_shell.engine().errorCode();
+    const bool unknownFate = !accepted && error == engine_error::code(engine_error::EngineError::UnknownFate);
+    if (recorded != 0)
+        records->finishSent(recorded,
+                            accepted                           ? history::Verdict::Sent
+                            : engine_error::mayHaveGone(error) ? history::Verdict::Unknown
+                                                               : history::Verdict::Failed,
+                            accepted ? 0 : error, m_shell.engine().sentReferences());
 
     // The counter grows by what the phone confirmed, in parts of the text as it stands (no signature
     // added again). A message of unknown fate counts whole: it may have gone and cost money, and the send
     // limit must rather stop a send too early than let one too many go. Of a refused message only the
     // parts the phone confirmed before count.
-    const SmsMeasure measure = CountSmsParts(text, QByteArray());
     SentCount += accepted || unknownFate ? measure.PartCount : std::max(0, m_shell.engine().sentParts());
     if (m_runDepth == 0) ShowSentCount();
 

@@ -1,11 +1,14 @@
 #include "gui/shell/mainwindow.h"
 
+#include "core/history/history.h"
 #include "core/modem/modem_engine.h"
 #include "core/settings/app_folder.h"
 #include "core/text/cp1251.h"
 #include "gui/composer/composer.h"
 #include "gui/directory/lookup_commands.h"
 #include "gui/directory/phone_book_panel.h"
+#include "gui/history/history_page.h"
+#include "gui/history/history_texts.h"
 #include "gui/inbox/inbox.h"
 #include "gui/sending/mailings.h"
 #include "gui/sending/sending.h"
@@ -15,6 +18,7 @@
 #include "gui/views/log_view.h"
 #include "gui/views/page_options.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -142,6 +146,7 @@ Tf::Tf(const QString &folder, QWidget *parent) : QMainWindow(parent), AppFolder(
     if (AppFolder.isEmpty()) AppFolder = ::appFolder();
     if (!AppFolder.endsWith(QLatin1Char('/'))) AppFolder += QLatin1Char('/');
     SMS1 = new ModemEngine(this);
+    watchEngine();
     buildFrame();
     wireAreas();
     FormCreate();
@@ -166,6 +171,35 @@ void Tf::setEngine(SmsEngine *engine)
     delete SMS1;
     SMS1 = engine;
     SMS1->setParent(this);
+    watchEngine();
+}
+
+void Tf::watchEngine()
+{
+    connect(SMS1, &SmsEngine::deliveryReported, this, &Tf::deliveryReported);
+}
+
+void Tf::deliveryReported(const DeliveryReport &report)
+{
+    history::History *h = history();
+    if (h && h->applyReport(report) != 0) m_historyPage->historyChanged();
+}
+
+history::History *Tf::history()
+{
+    if (!m_historyOpened) {
+        m_historyOpened = true;
+        m_history = std::make_unique<history::History>();
+        const history::OpenResult opened = m_history->open(AppFolder);
+        if (!m_history->isOpen()) m_history.reset();
+        // Said once: a history set aside or missing is no reason to stop sending.
+        const QByteArray notice = HistoryOpenNotice(opened, history::History::pathIn(AppFolder));
+        if (!notice.isEmpty()) {
+            setTrace(notice);
+            warn(notice);
+        }
+    }
+    return m_history.get();
 }
 
 void Tf::setLookupWindow(Tf2 *window)
@@ -203,8 +237,10 @@ void Tf::FormCreate()
     runStartupStep("UpdateComposerStats", [this] { m_composer->UpdateComposerStats(); });
     // The numbering plan serves only the two lookup commands, which load it themselves when used first;
     // the phone book stays above, as the first picture shows its first name and number.
-    new AfterFirstPaint(
-        this, [this] { runStartupStep("LoadNumberingPlan", [this] { m_lookup->LoadNumberingPlan(); }); });
+    new AfterFirstPaint(this, [this] {
+        runStartupStep("LoadNumberingPlan", [this] { m_lookup->LoadNumberingPlan(); });
+        runStartupStep("OpenHistory", [this] { history(); });
+    });
 }
 
 void Tf::buildFrame()
@@ -291,6 +327,7 @@ void Tf::buildFrame()
     TS3 = page("TS3");
     TS6 = page("TS6");
     TS5 = page("TS5");
+    TS7 = page("TS7");
 
     m_settingsPage = new SettingsPage(TS5);
     m_log = new LogView(*this, TS6);
@@ -314,8 +351,11 @@ void Tf::buildFrame()
     PC->addTab(TS3, QStringLiteral("Рассылка (режим 2)"));
     PC->addTab(TS6, QStringLiteral("Статистика"));
     PC->addTab(TS5, QStringLiteral("Настройки"));
+    m_historyPage = new HistoryPage(*this, *m_phoneBook, TS7);
+    PC->setTabToolTip(PC->addTab(TS7, QString::fromUtf8(msg::kHistoryTab)),
+                      QString::fromUtf8(msg::kHistoryTabTip));
 
-    m_pageOptions = new PageOptions(*this, *this, PC, {TS1, TS2, TS3, TS6}, *m_mailings);
+    m_pageOptions = new PageOptions(*this, *this, PC, {TS1, TS2, TS3, TS6, TS7}, *m_mailings);
     m_lookup = new LookupCommands(*this, *m_phoneBook, *this);
     m_tray = new Tray(*this, lblNotice);
 }
@@ -334,6 +374,7 @@ void Tf::wireAreas()
     settings.onOptionChanged(&Options::SendSMSMode2, [this] { m_pageOptions->cb_enable_TS3Click(); });
     settings.onOptionChanged(&Options::Statistics, [this] { m_pageOptions->cb_enable_TS6Click(); });
     settings.onOptionChanged(&Options::Glue, [this] { m_pageOptions->cbGlueClick(); });
+    settings.onOptionChanged(&Options::History, [this] { m_pageOptions->cb_enable_TS7Click(); });
     connect(&settings, &SettingsPage::saveRequested, this, &Tf::SaveSettings);
     connect(&settings, &SettingsPage::restoreRequested, this, &Tf::RestoreSettings);
 
@@ -343,6 +384,25 @@ void Tf::wireAreas()
     connect(m_sending, &Sending::saveSettings, this, &Tf::WriteIni);
     connect(m_tray, &Tray::minimized, m_inbox, &Inbox::trayMinimized);
     connect(m_tray, &Tray::seen, m_inbox, &Inbox::allSeen);
+    connect(PC, &QTabWidget::currentChanged, m_historyPage, [this] {
+        if (PC->currentWidget() == TS7) m_historyPage->pageEntered();
+    });
+    connect(m_historyPage, &HistoryPage::replyRequested, this, [this] {
+        if (PC->isTabVisible(PC->indexOf(TS1))) PC->setCurrentWidget(TS1);
+        m_composer->focusMemo();
+    });
+    // Ctrl+F: the history's search, from any page where the history's page is shown.
+    acHistorySearch = new QAction(QString::fromUtf8(msg::kHistorySearchCommand), this);
+    acHistorySearch->setObjectName(QStringLiteral("acHistorySearch"));
+    acHistorySearch->setShortcut(QKeySequence::Find);
+    acHistorySearch->setShortcutContext(Qt::WindowShortcut);
+    addAction(acHistorySearch);
+    m_historyPage->setSearchAction(acHistorySearch);
+    connect(acHistorySearch, &QAction::triggered, this, [this] {
+        if (!PC->isTabVisible(PC->indexOf(TS7))) return;
+        PC->setCurrentWidget(TS7);
+        m_historyPage->focusSearch();
+    });
 
     OpenDialog1 = [this] {
         return QFileDialog::getOpenFileName(this, QString(), AppFolder,
@@ -386,6 +446,7 @@ Page Tf::currentPage() const
     if (page == TS3) return Page::PersonalMailing;
     if (page == TS6) return Page::Statistics;
     if (page == TS5) return Page::Settings;
+    if (page == TS7) return Page::History;
     return Page::Client;
 }
 

@@ -9,8 +9,12 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class Composer;
+class HistoryPage;
+class QAction;
+struct DeliveryReport;
 class Inbox;
 class LogView;
 class LookupCommands;
@@ -56,6 +60,7 @@ public:
     bool inTray() const override;
     void ShowTrayBalloon(const QByteArray &text) override;
     QWidget *dialogParent() override { return this; }
+    history::History *history() override;
 
     // Replaces the engine (the window takes ownership), e.g. by a connection or by a test.
     void setEngine(SmsEngine *engine);
@@ -104,6 +109,9 @@ private:
     void RestoreSettings();
     // Shows the busy state in the three indicators.
     void ShowBusyIndicators();
+    // A delivery report of the engine of the moment goes into the history.
+    void watchEngine();
+    void deliveryReported(const DeliveryReport &report);
 
     QString AppFolder;         // ends with '/'
     SmsEngine *SMS1 = nullptr; // owned; always present, connected or not
@@ -119,6 +127,7 @@ private:
     QWidget *TS3 = nullptr;
     QWidget *TS6 = nullptr;
     QWidget *TS5 = nullptr;
+    QWidget *TS7 = nullptr;
     QLabel *Image1 = nullptr;
     QLabel *lblR = nullptr;
     QLabel *lblD = nullptr;
@@ -136,4 +145,8 @@ private:
     PageOptions *m_pageOptions = nullptr;
     LookupCommands *m_lookup = nullptr;
     Tray *m_tray = nullptr;
+    HistoryPage *m_historyPage = nullptr;
+    QAction *acHistorySearch = nullptr; // Ctrl+F
+    std::unique_ptr<history::History> m_history;
+    bool m_historyOpened = false; // an opening was tried (it may have failed)
 };

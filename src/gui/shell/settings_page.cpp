@@ -94,6 +94,7 @@ SettingsPage::SettingsPage(QWidget *page) : QObject(page)
     QCheckBox *cb_enable_TS2 = check(pages, "cb_enable_TS2", "   SMS-рассылка (режим 1)");
     QCheckBox *cb_enable_TS3 = check(pages, "cb_enable_TS3", "   SMS-рассылка (режим 2)");
     QCheckBox *cb_enable_TS6 = check(pages, "cb_enable_TS6", "   Статистика");
+    QCheckBox *cb_enable_TS7 = check(pages, "cb_enable_TS7", "   История");
 
     auto *app = group("gbApp", " Настройки приложения: ");
     QCheckBox *cbGlue = check(app, "cbGlue", "  Форма - магнит");
@@ -115,9 +116,10 @@ SettingsPage::SettingsPage(QWidget *page) : QObject(page)
                {&Options::ShowSMS, cbShowSMS},          {&Options::SMSClient, cb_enable_TS1},
                {&Options::SendSMSMode1, cb_enable_TS2}, {&Options::SendSMSMode2, cb_enable_TS3},
                {&Options::Statistics, cb_enable_TS6},   {&Options::Glue, cbGlue},
-               {&Options::AlarmLimit, cbAlarmLimit},    {&Options::AlarmFinish, cbAlarmFinish}};
+               {&Options::AlarmLimit, cbAlarmLimit},    {&Options::AlarmFinish, cbAlarmFinish},
+               {&Options::History, cb_enable_TS7}};
     // The boxes start checked, so a page the settings file stores as hidden is a change and hides its tab.
-    for (QCheckBox *box : {cb_enable_TS1, cb_enable_TS2, cb_enable_TS3, cb_enable_TS6, cbGlue})
+    for (QCheckBox *box : {cb_enable_TS1, cb_enable_TS2, cb_enable_TS3, cb_enable_TS6, cb_enable_TS7, cbGlue})
         box->setChecked(true);
     for (const auto &[option, box] : std::as_const(m_boxes)) {
         m_options.*option = box->isChecked();

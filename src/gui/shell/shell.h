@@ -7,9 +7,12 @@ class BusyState;
 class SmsEngine;
 class QWidget;
 struct Options;
+namespace history {
+class History;
+}
 
 // The pages of the main window, as the areas ask which one is in front.
-enum class Page { Client, ListMailing, PersonalMailing, Statistics, Settings };
+enum class Page { Client, ListMailing, PersonalMailing, Statistics, Settings, History };
 
 // What an area of the main window may ask of the window around it. The areas (composer, sending, mailings,
 // inbox, phone book panel, editors, settings page, ...) know each other only where one's work needs the
@@ -41,6 +44,9 @@ public:
     virtual void ShowTrayBalloon(const QByteArray &text) = 0;
     // The window dialogs and pop-ups belong to.
     virtual QWidget *dialogParent() = 0;
+    // The message history, opened at its first use; nullptr while the program works without one (its file
+    // could not be opened: the window said so once).
+    virtual history::History *history() = 0;
 
 protected:
     ~Shell() = default;

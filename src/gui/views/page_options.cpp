@@ -41,6 +41,11 @@ void PageOptions::cb_enable_TS6Click()
     showTab(m_pages.statistics, m_shell.options().Statistics);
 }
 
+void PageOptions::cb_enable_TS7Click()
+{
+    if (m_pages.history) showTab(m_pages.history, m_shell.options().History);
+}
+
 void PageOptions::cbGlueClick()
 {
     const bool on = m_shell.options().Glue;

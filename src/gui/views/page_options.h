@@ -22,6 +22,7 @@ public:
         QWidget *listMailing;
         QWidget *personalMailing;
         QWidget *statistics;
+        QWidget *history = nullptr;
     };
     PageOptions(Shell &shell, QMainWindow &window, QTabWidget *tabs, const Pages &pages, Mailings &mailings);
 
@@ -29,6 +30,7 @@ public:
     void cb_enable_TS2Click();
     void cb_enable_TS3Click();
     void cb_enable_TS6Click();
+    void cb_enable_TS7Click();
     // Sets the screen edges the window snaps to.
     void cbGlueClick();
     // The user brought another page to the front.

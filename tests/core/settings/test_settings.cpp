@@ -229,7 +229,7 @@ void TestSettings::newFileHasSectionsAndKeysInSaveOrder()
                         "[Options]\r\nSign=sig\r\nAutoReceive=0\r\nInterval=120\r\n"
                         "InfoAboutReceivedSMS=1\r\nShowSMS=1\r\nSMSClient=1\r\nSendSMSMode1=1\r\n"
                         "SendSMSMode2=1\r\nStatistics=1\r\nGlue=1\r\nAlarmLimit=0\r\n"
-                        "AlarmFinish=0\r\n"
+                        "AlarmFinish=0\r\nHistory=1\r\n"
                         "[Modem]\r\nIMEI=351234567890123\r\nIMSI=250011234567890\r\n"
                         "Manufacturer=Maker\r\nModel=Model X\r\nNetwork=MegaNet\r\n"
                         "[SMSMode]\r\nCOMPort=12\r\nBaudRate=115200\r\nTimeout=60000\r\n"

@@ -170,12 +170,12 @@ private slots:
 
     void pagesInTabOrder()
     {
-        const QStringList names{"TS1", "TS2", "TS3", "TS6", "TS5"};
-        const QStringList captions{"SMS-клиент", "Рассылка (режим 1)", "Рассылка (режим 2)", "Статистика",
-                                   "Настройки"};
+        const QStringList names{"TS1", "TS2", "TS3", "TS6", "TS5", "TS7"};
+        const QStringList captions{"SMS-клиент", "Рассылка (режим 1)", "Рассылка (режим 2)",
+                                   "Статистика", "Настройки",          "История"};
         auto *pages = user().widget<QTabWidget>("PC");
-        QCOMPARE(pages->count(), 5);
-        for (int i = 0; i < 5; ++i) {
+        QCOMPARE(pages->count(), 6);
+        for (int i = 0; i < 6; ++i) {
             QCOMPARE(pages->widget(i)->objectName(), names[i]);
             QCOMPARE(pages->tabText(i), captions[i]);
         }
@@ -475,8 +475,8 @@ private slots:
         QTest::addColumn<int>("option");
         const char *boxes[] = {"cbAutoReceive", "cbReceivedSMS", "cbShowSMS",     "cb_enable_TS1",
                                "cb_enable_TS2", "cb_enable_TS3", "cb_enable_TS6", "cbGlue",
-                               "cbAlarmLimit",  "cbAlarmFinish"};
-        for (int i = 0; i < 10; ++i)
+                               "cbAlarmLimit",  "cbAlarmFinish", "cb_enable_TS7"};
+        for (int i = 0; i < 11; ++i)
             QTest::newRow(boxes[i]) << QString::fromLatin1(boxes[i]) << i;
     }
     void optionsFollowTheirBoxes()
@@ -486,7 +486,7 @@ private slots:
         bool Options::*const fields[] = {
             &Options::AutoReceive,  &Options::InfoAboutReceivedSMS, &Options::ShowSMS,    &Options::SMSClient,
             &Options::SendSMSMode1, &Options::SendSMSMode2,         &Options::Statistics, &Options::Glue,
-            &Options::AlarmLimit,   &Options::AlarmFinish};
+            &Options::AlarmLimit,   &Options::AlarmFinish,          &Options::History};
         const QByteArray name = box.toLatin1();
         user().choosePage("TS5");
         user().setChecked("cbAutoReceive", true); // the notice stays ticked only beside the automatic check

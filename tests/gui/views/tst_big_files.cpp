@@ -270,7 +270,7 @@ private slots:
         QCOMPARE(doc.readInteger("Limit", "Phone1", -1), 50);
         for (const char *key :
              {"AutoReceive", "Interval", "InfoAboutReceivedSMS", "ShowSMS", "SMSClient", "SendSMSMode1",
-              "SendSMSMode2", "Statistics", "Glue", "AlarmLimit", "AlarmFinish"})
+              "SendSMSMode2", "Statistics", "Glue", "AlarmLimit", "AlarmFinish", "History"})
             QVERIFY2(doc.value("Options", key), key);
         for (const char *key : {"IMEI", "IMSI", "Manufacturer", "Model", "Network"})
             QVERIFY2(doc.value("Modem", key), key);

@@ -43,15 +43,18 @@ private slots:
         QTest::addColumn<QByteArray>("options");
         QTest::addColumn<QStringList>("shown");
         QTest::addColumn<QString>("front");
-        QTest::newRow("no file") << QByteArray() << QStringList{"TS1", "TS2", "TS3", "TS6", "TS5"} << "TS1";
+        QTest::newRow("no file") << QByteArray() << QStringList{"TS1", "TS2", "TS3", "TS6", "TS5", "TS7"}
+                                 << "TS1";
         QTest::newRow("SMSClient 0") << QByteArray("SMSClient=0\r\n")
-                                     << QStringList{"TS2", "TS3", "TS6", "TS5"} << "TS2";
-        QTest::newRow("SMSClient and SendSMSMode1 0")
-            << QByteArray("SMSClient=0\r\nSendSMSMode1=0\r\n") << QStringList{"TS3", "TS6", "TS5"} << "TS3";
+                                     << QStringList{"TS2", "TS3", "TS6", "TS5", "TS7"} << "TS2";
+        QTest::newRow("SMSClient and SendSMSMode1 0") << QByteArray("SMSClient=0\r\nSendSMSMode1=0\r\n")
+                                                      << QStringList{"TS3", "TS6", "TS5", "TS7"} << "TS3";
         QTest::newRow("only the log page hidden")
-            << QByteArray("Statistics=0\r\n") << QStringList{"TS1", "TS2", "TS3", "TS5"} << "TS1";
-        QTest::newRow("all four hidden")
-            << QByteArray("SMSClient=0\r\nSendSMSMode1=0\r\nSendSMSMode2=0\r\nStatistics=0\r\n")
+            << QByteArray("Statistics=0\r\n") << QStringList{"TS1", "TS2", "TS3", "TS5", "TS7"} << "TS1";
+        QTest::newRow("only the history hidden")
+            << QByteArray("History=0\r\n") << QStringList{"TS1", "TS2", "TS3", "TS6", "TS5"} << "TS1";
+        QTest::newRow("all five hidden")
+            << QByteArray("SMSClient=0\r\nSendSMSMode1=0\r\nSendSMSMode2=0\r\nStatistics=0\r\nHistory=0\r\n")
             << QStringList{"TS5"} << "TS5";
     }
     void startUpPages()
@@ -70,7 +73,8 @@ private slots:
     {
         start();
         user().choosePage("TS5");
-        for (const char *box : {"cb_enable_TS1", "cb_enable_TS2", "cb_enable_TS3", "cb_enable_TS6"})
+        for (const char *box :
+             {"cb_enable_TS1", "cb_enable_TS2", "cb_enable_TS3", "cb_enable_TS6", "cb_enable_TS7"})
             user().setChecked(box, false);
         QCOMPARE(shownPages(), QStringList{"TS5"});
         QCOMPARE(front(), QStringLiteral("TS5"));
@@ -90,7 +94,7 @@ private slots:
         user().setChecked("cb_enable_TS6", true);
         QCOMPARE(shownPages(), (QStringList{"TS6", "TS5"}));
         user().press("btnRestoreIni");
-        QCOMPARE(shownPages(), (QStringList{"TS1", "TS2", "TS3", "TS6", "TS5"}));
+        QCOMPARE(shownPages(), (QStringList{"TS1", "TS2", "TS3", "TS6", "TS5", "TS7"}));
         QCOMPARE(front(), QStringLiteral("TS5"));
     }
 
