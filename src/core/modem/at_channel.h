@@ -104,6 +104,9 @@ public:
 signals:
     // A notice arrived. Emitted while the channel reads: a slot must not send commands.
     void noticeReceived(const QByteArray &line);
+    // A notice of two lines came whole: "+CDS: 25" and its PDU line. Emitted after noticeReceived for each
+    // line, while the channel reads; a header whose PDU line never came gives none.
+    void noticeWithBodyReceived(const QByteArray &header, const QByteArray &body);
 
 private:
     enum class Expect {
@@ -132,6 +135,7 @@ private:
     at::LineSplitter m_splitter;
     Pending *m_pending = nullptr;
     bool m_noticeBodyExpected = false;
+    QByteArray m_noticeHeader; // the header whose PDU line is expected
     bool m_unsynced = false;
     // A "+CMGS: n" arrived that no waiting command asked for: the OK after it is its, not ours.
     bool m_lateVerdictOk = false;
