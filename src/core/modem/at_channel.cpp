@@ -156,6 +156,13 @@ QList<QByteArray> AtChannel::takeNotices()
     return std::exchange(m_notices, {});
 }
 
+void AtChannel::readArrived()
+{
+    if (m_pending || !m_transport || !m_transport->isOpen()) return;
+    m_transport->poll();
+    readIdle();
+}
+
 void AtChannel::readIdle()
 {
     // Whatever came while no command waited (a late reply to a command that timed out, line noise) must

@@ -100,6 +100,10 @@ public:
     void markUnsynced() { m_unsynced = true; }
     // The notices received so far, oldest first; empties the list.
     QList<QByteArray> takeNotices();
+    // Reads what the phone sent since the last read, while no command waits, so its notices are signalled
+    // now rather than when the event loop next gets to the port. Anything else is treated as before a
+    // command.
+    void readArrived();
 
 signals:
     // A notice arrived. Emitted while the channel reads: a slot must not send commands.

@@ -33,7 +33,16 @@ bool ModemEngine::Impl::refresh(int kind)
     Call call(*this);
     if (!call) return fail(EngineError::Busy);
     if (state != ConnectionState::Connected || !m_transport.isOpen()) return refuseUnlessConnected();
-    if (!inboxEnabled) return succeed();
+    if (!inboxEnabled) {
+        // Reports are no messages: reading them moves none of the listed ones.
+        readStoredReports();
+        return succeed();
+    }
+    if (m_storageAway) {
+        const at::Reply back = m_channel.command("AT+CPMS=\"" + readStorage().toLatin1() + '"');
+        if (!back.ok()) return failWith(back);
+        m_storageAway = false;
+    }
 
     // +CMGL <stat>: 0 received unread, 1 received read, 4 all.
     const int stat = kind == 0 ? 0 : kind == 1 ? 1 : 4;
@@ -63,6 +72,7 @@ bool ModemEngine::Impl::refresh(int kind)
     }
 
     QList<StoredPart> parts;
+    QList<std::pair<int, pdu::Message>> reports;
     if (!emptyStorage) {
         QHash<int, QByteArray> pdus;
         for (const at::parse::ListedMessage &entry : at::parse::cmgl(reply.lines))
@@ -75,13 +85,21 @@ bool ModemEngine::Impl::refresh(int kind)
                 parts.append({index, hex, false, {}});
                 continue;
             }
-            // Sent and unsent drafts and status reports are no messages from anybody.
+            // Sent and unsent drafts and status reports are no messages from anybody. Reports the user asked
+            // for are handed on and make room.
+            if (decoded.message.kind == pdu::Message::Kind::StatusReport && statusReportRequest)
+                reports.append({index, decoded.message});
             if (decoded.message.kind != pdu::Message::Kind::Deliver) continue;
             parts.append({index, hex, true, decoded.message});
         }
     }
     items = linkParts(parts, found.name);
+    if (!reports.isEmpty()) {
+        const int removed = takeListedReports(reports);
+        if (found.used >= removed) found.used -= removed;
+    }
     inboxStorage = found;
+    readStoredReports();
     return succeed();
 }
 
