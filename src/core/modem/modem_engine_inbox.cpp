@@ -38,11 +38,8 @@ bool ModemEngine::Impl::refresh(int kind)
         readStoredReports();
         return succeed();
     }
-    if (m_storageAway) {
-        const at::Reply back = m_channel.command("AT+CPMS=\"" + readStorage().toLatin1() + '"');
-        if (!back.ok()) return failWith(back);
-        m_storageAway = false;
-    }
+    // Reading reports may have left their storage selected: the list must be the inbox's.
+    if (const at::Reply back = bringStorageBack(); !back.ok()) return failWith(back);
 
     // +CMGL <stat>: 0 received unread, 1 received read, 4 all.
     const int stat = kind == 0 ? 0 : kind == 1 ? 1 : 4;
@@ -116,6 +113,8 @@ bool ModemEngine::Impl::deleteItem(int position)
     if (!checkItem(position)) return false;
     if (state != ConnectionState::Connected || !m_transport.isOpen()) return refuseUnlessConnected();
 
+    // The places are the inbox storage's: never delete in another one.
+    if (const at::Reply back = bringStorageBack(); !back.ok()) return failWith(back);
     // Each part goes on its own; the item stays listed, with the parts left, while any remains.
     const QList<int> indexes = items.at(position - 1).indexes;
     QList<int> left = indexes;

@@ -190,6 +190,9 @@ private:
     void deliverReports();
     // The storage AT+CMGR and AT+CMGD work on now, upper case; empty when unknown.
     QString readStorage() const;
+    // Selects the inbox's storage again after reading reports left another one selected; Ok when it is
+    // selected (or never was away), else the phone's reply.
+    at::Reply bringStorageBack();
     void onLost()
     {
         state = ConnectionState::Disconnected;

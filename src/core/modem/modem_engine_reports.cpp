@@ -138,6 +138,16 @@ void ModemEngine::Impl::deliverReports()
     }
 }
 
+at::Reply ModemEngine::Impl::bringStorageBack()
+{
+    at::Reply back;
+    back.status = at::Status::Ok;
+    if (!m_storageAway) return back;
+    back = m_channel.command("AT+CPMS=\"" + readStorage().toLatin1() + '"');
+    if (back.ok()) m_storageAway = false;
+    return back;
+}
+
 QString ModemEngine::Impl::readStorage() const
 {
     const QString chosen = memory.trimmed().toUpper();
@@ -149,6 +159,8 @@ void ModemEngine::Impl::readStoredReports()
     // An announcement may have come just now, with nothing reading the port since.
     if (state == ConnectionState::Connected) m_channel.readArrived();
     if (m_storedReports.isEmpty() || state != ConnectionState::Connected || !m_transport.isOpen()) return;
+    // Places are read in the inbox's storage: not while another one is still selected.
+    if (!bringStorageBack().ok()) return;
     // What the call itself came to stays its outcome.
     const int outcome = error;
     const QString current = readStorage();
