@@ -156,6 +156,8 @@ QString ModemEngine::Impl::readStorage() const
 
 void ModemEngine::Impl::readStoredReports()
 {
+    // Stopped by the user: nothing more goes to the phone in this call.
+    if (m_cancelled) return;
     // An announcement may have come just now, with nothing reading the port since.
     if (state == ConnectionState::Connected) m_channel.readArrived();
     if (m_storedReports.isEmpty() || state != ConnectionState::Connected || !m_transport.isOpen()) return;

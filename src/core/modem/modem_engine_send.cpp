@@ -87,9 +87,10 @@ bool ModemEngine::Impl::sendMessage(const QString &number, const QString &text)
     // Sending the message again would repeat the parts the recipient already has.
     if (failure != 0 && failure != unknownFate && m_sentParts > 0)
         failure = engine_error::code(EngineError::PartlySent);
-    failure == 0 ? succeed() : fail(failure);
+    if (failure != 0) return fail(failure);
+    // After a failure the phone may need bringing back in step first: the next refresh reads them.
     readStoredReports();
-    return failure == 0;
+    return succeed();
 }
 
 ModemEngine::Impl::PartOutcome ModemEngine::Impl::submitPart(const pdu::EncodedPart &part)
