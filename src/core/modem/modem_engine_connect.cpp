@@ -151,7 +151,6 @@ bool ModemEngine::Impl::keepNewMessages()
     // them to us in passing and keep no copy: have it store them and only announce them (+CMTI). A phone that
     // refuses stores them already or cannot be told.
     m_routeAsked = false;
-    m_reportRoute = 0;
     // Delivery reports wanted: the same, with the reports handed over too.
     if (statusReportRequest) {
         const at::Reply routed = routeReports();

@@ -213,10 +213,8 @@ private:
     bool m_chains = true; // the phone took the first chain of this connection: later ones are worth a try
 
     QPointer<ModemEngine> m_owner;
-    // How the phone hands status reports over since this connection asked: 0 not asked (or refused), 1
-    // routed (+CDS), 2 stored and announced (+CDSI).
-    int m_reportRoute = 0;
-    bool m_routeAsked = false;                      // this connection asked already, whatever came of it
+    // This connection asked the phone to hand status reports over, whatever came of it.
+    bool m_routeAsked = false;
     QList<at::parse::StoredNotice> m_storedReports; // announced by +CDSI, not read yet
     QList<DeliveryReport> m_reports;                // received, not handed on yet
     bool m_reportsPosted = false;

@@ -39,7 +39,6 @@ DeliveryReport::Verdict verdictOf(int status)
 at::Reply ModemEngine::Impl::routeReports()
 {
     m_routeAsked = true;
-    m_reportRoute = 0;
     // Phase 2 (AT+CSMS=0): a routed report needs no AT+CNMA, which a phone in phase 2+ would wait for and,
     // without it, stop routing. A phone without AT+CSMS knows no other phase.
     at::Reply test;
@@ -61,10 +60,7 @@ at::Reply ModemEngine::Impl::routeReports()
     }
     for (const int ds : routes) {
         const at::Reply set = m_channel.command("AT+CNMI=2,1,0," + QByteArray::number(ds) + ",0");
-        if (stopped(set) || set.ok()) {
-            if (set.ok()) m_reportRoute = ds;
-            return set;
-        }
+        if (stopped(set) || set.ok()) return set;
     }
     // Neither: new messages are still to be stored, not routed past the inbox.
     qCInfo(lcReports) << "the phone hands no status reports over";
