@@ -29,6 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         (void)at::notice(line);
         (void)at::notice(line, "+CPIN");
         (void)at::replyPrefix(line);
+        (void)at::parse::cdsLength(line);
+        (void)at::parse::storedNotice(line);
     }
 
     (void)at::parse::cpmsRead(lines);
@@ -42,5 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     (void)at::parse::cgmi(lines);
     (void)at::parse::cpin(lines);
     (void)at::parse::cmgs(lines);
+    (void)at::parse::cmgr(lines);
+    (void)at::parse::cnmiTest(lines);
     return 0;
 }

@@ -86,6 +86,12 @@ const Control::Command Control::s_commands[] = {
     {"chains", 1, 1, false, &Control::cmdChains, "chains <on|off>", "chains off -> OK"},
     {"heard", 0, 1, false, &Control::cmdHeard, "heard [count|clear|<number from 1>]",
      "heard -> OK 2 ATE0V1Q0;+CMEE=1 AT+CPIN?"},
+    {"reports", 1, 2, false, &Control::cmdReports,
+     "reports <delivered|failed|pending-then-delivered|none> [<delay ms>]", "reports failed 200 -> OK"},
+    {"cnmi-ds", 1, 1, false, &Control::cmdCnmiDs, "cnmi-ds <values of 0-2, comma-separated>",
+     "cnmi-ds 0,2 -> OK"},
+    {"report-storage", 1, 1, false, &Control::cmdReportStorage, "report-storage <mem3|ME|SM|SR>",
+     "report-storage SR -> OK"},
 };
 
 Control::Control(Phone *phone, ModemLine *line, PseudoTerminal *terminal, SerialWire *wire, QObject *parent)
@@ -184,6 +190,7 @@ QByteArray Control::cmdInbox(const QStringList &args)
     QList<SmsStorage *> storages;
     if (args.isEmpty()) {
         storages = {m_phone->storage("ME"), m_phone->storage("SM")};
+        if (SmsStorage *reports = m_phone->storage("SR")) storages.append(reports);
     } else if (SmsStorage *s = m_phone->storage(args.at(0))) {
         storages = {s};
     } else {
@@ -211,9 +218,10 @@ QByteArray Control::cmdClearInbox(const QStringList &args)
 {
     if (!args.isEmpty() && !m_phone->storage(args.at(0))) return "ERR no storage " + args.at(0).toUtf8();
     int removed = 0;
-    for (const char *name : {"ME", "SM"}) {
+    for (const char *name : {"ME", "SM", "SR"}) {
         if (!args.isEmpty() && args.at(0).toUpper() != name) continue;
         SmsStorage *s = m_phone->storage(name);
+        if (!s) continue;
         removed += s->used();
         s->clear();
     }
@@ -463,5 +471,35 @@ QByteArray Control::cmdChains(const QStringList &args)
 {
     if (args.at(0) != "on" && args.at(0) != "off") return usageError("chains");
     m_phone->setChains(args.at(0) == "on");
+    return "OK";
+}
+
+QByteArray Control::cmdReports(const QStringList &args)
+{
+    Phone::ReportPolicy policy = Phone::ReportPolicy::Delivered;
+    int delay = 1000;
+    if (!Phone::reportPolicy(args.at(0), &policy) ||
+        (args.size() > 1 && !toInt(args.at(1), 0, 3600000, &delay)))
+        return usageError("reports");
+    m_phone->setReports(policy, delay);
+    return "OK";
+}
+
+QByteArray Control::cmdCnmiDs(const QStringList &args)
+{
+    QList<int> values;
+    for (const QString &item : args.at(0).split(',')) {
+        int value = 0;
+        if (!toInt(item, 0, 2, &value)) return usageError("cnmi-ds");
+        values.append(value);
+    }
+    if (!m_phone->setReportRoutes(values)) return usageError("cnmi-ds");
+    return "OK";
+}
+
+QByteArray Control::cmdReportStorage(const QStringList &args)
+{
+    const QString name = args.at(0).compare("mem3", Qt::CaseInsensitive) == 0 ? QString() : args.at(0);
+    if (!m_phone->setReportStorage(name)) return usageError("report-storage");
     return "OK";
 }

@@ -75,6 +75,9 @@ private:
     QByteArray cmdTraffic(const QStringList &args);
     QByteArray cmdHeard(const QStringList &args);
     QByteArray cmdChains(const QStringList &args);
+    QByteArray cmdReports(const QStringList &args);
+    QByteArray cmdCnmiDs(const QStringList &args);
+    QByteArray cmdReportStorage(const QStringList &args);
 
     Phone *m_phone;
     ModemLine *m_line;

@@ -88,8 +88,13 @@ int main(int argc, char *argv[])
     const QCommandLineOption baudOption("baud", "Pace the line as a serial cable of <rate> bits per second.",
                                         "rate");
     const QCommandLineOption latencyOption("latency", "Each answer leaves <ms> after its command.", "ms");
+    const QCommandLineOption reportsOption(
+        "reports",
+        "Status reports on parts sent with TP-SRR: delivered, failed, pending-then-delivered or none, "
+        "optionally with :<delay ms>.",
+        "policy[:ms]");
     parser.addOptions({linkOption, demoOption, pinOption, noControlOption, traceOption, answerOption,
-                       baudOption, latencyOption});
+                       baudOption, latencyOption, reportsOption});
     parser.process(app);
 
     quitOnSignals(&app);
@@ -111,6 +116,19 @@ int main(int argc, char *argv[])
     if (parser.isSet(answerOption)) answerSentMessages(&phone, qMax(0, parser.value(answerOption).toInt()));
     if (parser.isSet(baudOption)) wire.setBaud(qMax(0, parser.value(baudOption).toInt()));
     if (parser.isSet(latencyOption)) line.setLatency(qMax(0, parser.value(latencyOption).toInt()));
+    if (parser.isSet(reportsOption)) {
+        const QStringList parts = parser.value(reportsOption).split(':');
+        Phone::ReportPolicy policy = Phone::ReportPolicy::Delivered;
+        bool delayOk = true;
+        const int delay = parts.size() > 1 ? parts.at(1).toInt(&delayOk) : 1000;
+        if (parts.size() > 2 || !Phone::reportPolicy(parts.at(0), &policy) || !delayOk || delay < 0) {
+            std::fprintf(stderr,
+                         "phone-sim: --reports wants delivered, failed, pending-then-delivered or none, "
+                         "and :<delay ms>\n");
+            return 1;
+        }
+        phone.setReports(policy, delay);
+    }
 
     // Connected first, so a line is logged before the echo and reply it causes.
     if (parser.isSet(traceOption)) {

@@ -1,6 +1,9 @@
 #include "phone.h"
 
+#include <QDateTime>
+#include <QMap>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -267,7 +270,97 @@ SmsStorage *Phone::storage(const QString &name)
     const QString upper = name.toUpper();
     if (upper == "ME") return &m_me;
     if (upper == "SM") return &m_sm;
+    // Status reports have a storage of their own only on phones that keep them apart.
+    if (upper == "SR" && m_reportStorage == "SR") return &m_sr;
     return nullptr;
+}
+
+bool Phone::reportPolicy(const QString &name, ReportPolicy *policy)
+{
+    static const QMap<QString, ReportPolicy> kPolicies{
+        {"none", ReportPolicy::None},
+        {"delivered", ReportPolicy::Delivered},
+        {"failed", ReportPolicy::Failed},
+        {"pending-then-delivered", ReportPolicy::PendingThenDelivered},
+    };
+    if (!kPolicies.contains(name)) return false;
+    *policy = kPolicies.value(name);
+    return true;
+}
+
+bool Phone::setReportRoutes(const QList<int> &values)
+{
+    QList<int> routes{0};
+    for (int ds : values) {
+        if (ds < 0 || ds > 2) return false;
+        if (!routes.contains(ds)) routes.append(ds);
+    }
+    std::sort(routes.begin(), routes.end());
+    m_reportRoutes = routes;
+    if (!routes.contains(m_cnmi.at(3))) m_cnmi[3] = 0;
+    return true;
+}
+
+bool Phone::setReportStorage(const QString &name)
+{
+    const QString upper = name.toUpper();
+    if (!upper.isEmpty() && upper != "ME" && upper != "SM" && upper != "SR") return false;
+    m_reportStorage = upper;
+    if (upper != "SR") {
+        m_sr.clear();
+        for (QString &mem : m_mem)
+            if (mem == "SR") mem = "ME";
+    }
+    return true;
+}
+
+SmsStorage *Phone::reportStorage()
+{
+    return m_reportStorage.isEmpty() ? memory(3) : storage(m_reportStorage);
+}
+
+void Phone::scheduleReport(int reference, const QString &recipient, const QDateTime &submitted, int status,
+                           int delayMs)
+{
+    QTimer::singleShot(qMax(0, delayMs), this, [=, this] {
+        pdu::StatusReportRequest report;
+        report.reference = reference;
+        report.recipient = recipient;
+        report.submitted = submitted;
+        report.reached = QDateTime::currentDateTime();
+        report.status = status;
+        report.smsc = m_smsc;
+        issueReport(pdu::encodeStatusReport(report));
+    });
+}
+
+void Phone::issueReport(const QByteArray &pdu)
+{
+    // A phone waiting for the PDU after its prompt holds notices back until the send is over.
+    if (awaitingPdu()) {
+        QTimer::singleShot(50, this, [this, pdu] { issueReport(pdu); });
+        return;
+    }
+    const bool indications = m_cnmi.at(0) > 0;
+    switch (m_cnmi.at(3)) {
+    case 1:
+        // Routed: +CDS: <TP-DU length>, then the PDU with its SMSC field. Nothing is kept.
+        if (indications)
+            emit unsolicited(frameUnsolicited("+CDS: " + QByteArray::number(tpduLength(pdu))) + pdu + "\r\n");
+        return;
+    case 2: {
+        // Stored, and its place announced.
+        SmsStorage *target = reportStorage();
+        const int index = target ? target->store(SmsStat::ReceivedUnread, pdu) : -1;
+        if (index >= 0 && indications)
+            emit unsolicited(frameUnsolicited("+CDSI: " + quoted(target->name().toLatin1()) + ',' +
+                                              QByteArray::number(index)));
+        return;
+    }
+    default:
+        // Not asked for: the report is dropped.
+        return;
+    }
 }
 
 SmsStorage *Phone::memory(int which)
@@ -836,6 +929,9 @@ AtReply Phone::cmdStorages(const at::Command &c)
         return AtReply::ok({"+CPMS: " + parts.join(',')});
     }
     case at::Form::Test:
+        // "SR" serves reading and deleting only.
+        if (m_reportStorage == "SR")
+            return AtReply::ok({"+CPMS: (\"ME\",\"SM\",\"SR\"),(\"ME\",\"SM\"),(\"ME\",\"SM\")"});
         return AtReply::ok({"+CPMS: (\"ME\",\"SM\"),(\"ME\",\"SM\"),(\"ME\",\"SM\")"});
     case at::Form::Set: {
         if (c.params.isEmpty() || c.params.size() > m_cpmsParams) return AtReply::error();
@@ -843,7 +939,7 @@ AtReply Phone::cmdStorages(const at::Command &c)
         for (int i = 0; i < c.params.size(); ++i) {
             if (c.params.at(i).omitted()) continue;
             const QString name = fromTe(c.params.at(i)).toUpper();
-            if (!storage(name)) return AtReply::cms(302);
+            if (!storage(name) || (i > 0 && name == "SR")) return AtReply::cms(302);
             wanted[i] = name;
         }
         for (int i = 0; i < 3; ++i)
@@ -858,9 +954,10 @@ AtReply Phone::cmdStorages(const at::Command &c)
 
 AtReply Phone::cmdIndications(const at::Command &c)
 {
-    // <mode>,<mt>,<bm>,<ds>,<bfr>. Only <mt> 1 makes anything happen (+CMTI); broadcasts and status reports
-    // never arrive here, so their settings are accepted and have nothing to act on.
-    static const QList<int> kAllowed[5] = {{0, 1, 2}, {0, 1}, {0, 2}, {0, 1, 2}, {0, 1}};
+    // <mode>,<mt>,<bm>,<ds>,<bfr>. <mt> 1 announces stored messages (+CMTI); <ds> 1 routes status reports
+    // (+CDS), 2 stores them and announces them (+CDSI), as far as the phone offers it (setReportRoutes);
+    // broadcasts never arrive here, so <bm> has nothing to act on.
+    const QList<int> kAllowed[5] = {{0, 1, 2}, {0, 1}, {0, 2}, m_reportRoutes, {0, 1}};
     switch (c.form) {
     case at::Form::Read: {
         QList<QByteArray> values;
@@ -868,8 +965,14 @@ AtReply Phone::cmdIndications(const at::Command &c)
             values.append(QByteArray::number(v));
         return AtReply::ok({"+CNMI: " + values.join(',')});
     }
-    case at::Form::Test:
-        return AtReply::ok({"+CNMI: (0-2),(0,1),(0,2),(0-2),(0,1)"});
+    case at::Form::Test: {
+        // (0-2) for all three <ds>, else the list: (0,2).
+        QList<QByteArray> ds;
+        for (int v : m_reportRoutes)
+            ds.append(QByteArray::number(v));
+        const QByteArray dsText = m_reportRoutes == QList<int>{0, 1, 2} ? "0-2" : ds.join(',');
+        return AtReply::ok({"+CNMI: (0-2),(0,1),(0,2),(" + dsText + "),(0,1)"});
+    }
     case at::Form::Set: {
         if (c.params.size() > 5) return AtReply::cms(303);
         QList<int> wanted = m_cnmi;
@@ -1020,7 +1123,29 @@ AtReply Phone::acceptSubmission(const QByteArray &hex, const char *resultName)
     if (!m_failures.isEmpty()) return AtReply::cms(m_failures.takeFirst());
     m_submitted.append(hex);
     emit submittedPdu(hex);
-    return AtReply::ok({resultName + QByteArray::number(nextReference())});
+    const int reference = nextReference();
+    // TP-SRR: the network reports on the part later.
+    const pdu::DecodeResult sent = pdu::decode(hex);
+    if (sent.error == pdu::Error::None && sent.message.statusReportRequest) {
+        const QString recipient = sent.message.address.value;
+        const QDateTime now = QDateTime::currentDateTime();
+        constexpr int kDelivered = 0x00, kStillTrying = 0x20, kIncompatibleDestination = 0x41;
+        switch (m_reportPolicy) {
+        case ReportPolicy::None:
+            break;
+        case ReportPolicy::Delivered:
+            scheduleReport(reference, recipient, now, kDelivered, m_reportDelayMs);
+            break;
+        case ReportPolicy::Failed:
+            scheduleReport(reference, recipient, now, kIncompatibleDestination, m_reportDelayMs);
+            break;
+        case ReportPolicy::PendingThenDelivered:
+            scheduleReport(reference, recipient, now, kStillTrying, m_reportDelayMs);
+            scheduleReport(reference, recipient, now, kDelivered, 2 * m_reportDelayMs);
+            break;
+        }
+    }
+    return AtReply::ok({resultName + QByteArray::number(reference)});
 }
 
 QByteArray Phone::finishPdu(const QByteArray &typed)

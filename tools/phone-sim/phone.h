@@ -81,6 +81,23 @@ public:
     // that take one at a time. Basic commands still chain ("ATE0V1Q0").
     void setChains(bool on) { m_chains = on; }
 
+    // What the network reports of each part submitted with TP-SRR: nothing, a final verdict, or first a
+    // "still trying" report and the final one a delay later.
+    enum class ReportPolicy { None, Delivered, Failed, PendingThenDelivered };
+    // "none", "delivered", "failed", "pending-then-delivered"; false for another word.
+    static bool reportPolicy(const QString &name, ReportPolicy *policy);
+    void setReports(ReportPolicy policy, int delayMs)
+    {
+        m_reportPolicy = policy;
+        m_reportDelayMs = delayMs;
+    }
+    // The <ds> values of AT+CNMI this phone takes and lists in AT+CNMI=? (0 is always among them): {0, 2}
+    // for a phone that only stores reports and announces them.
+    bool setReportRoutes(const QList<int> &values);
+    // Where a report that is stored goes: "" <mem3> of AT+CPMS (the default), else "ME", "SM" or "SR" (a
+    // storage of its own, then listed by AT+CPMS=? for reading and deleting).
+    bool setReportStorage(const QString &name);
+
     struct Delivery
     {
         QString error; // empty on success
@@ -136,6 +153,11 @@ private:
     SmsStorage *memory(int which); // 1, 2 or 3 of +CPMS
     int nextReference();
     AtReply acceptSubmission(const QByteArray &hex, const char *resultName);
+    // A status report of the part, after the delay, the way <ds> of AT+CNMI says at that moment.
+    void scheduleReport(int reference, const QString &recipient, const QDateTime &submitted, int status,
+                        int delayMs);
+    void issueReport(const QByteArray &pdu);
+    SmsStorage *reportStorage();
 
     // Basic commands.
     AtReply cmdEcho(const at::Command &c);
@@ -208,6 +230,11 @@ private:
 
     SmsStorage m_me{"ME", 100};
     SmsStorage m_sm{"SM", 30};
+    SmsStorage m_sr{"SR", 20};
+    QString m_reportStorage; // empty: <mem3>
+    ReportPolicy m_reportPolicy = ReportPolicy::Delivered;
+    int m_reportDelayMs = 1000;
+    QList<int> m_reportRoutes{0, 1, 2};
     QString m_mem[3] = {"ME", "ME", "ME"};
     Pending m_pending;
     QList<int> m_failures;

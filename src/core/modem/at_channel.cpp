@@ -110,6 +110,7 @@ at::Reply AtChannel::probe(const QByteArray &line, int limitMs)
     // and the caller checks the next reply instead (see the header).
     readIdle();
     cancelInput();
+    m_noticeBodyExpected = false;
     m_unsynced = false;
     m_lateVerdictOk = false;
     return exchange(line + '\r', line, at::replyPrefix(line), Expect::Final, Logging::Plain, limitMs, true);
@@ -155,15 +156,26 @@ QList<QByteArray> AtChannel::takeNotices()
     return std::exchange(m_notices, {});
 }
 
+void AtChannel::readArrived()
+{
+    if (m_pending || !m_transport || !m_transport->isOpen()) return;
+    m_transport->poll();
+    readIdle();
+}
+
 void AtChannel::readIdle()
 {
     // Whatever came while no command waited (a late reply to a command that timed out, line noise) must
     // not be read as this command's reply: notices are kept, the rest is dropped with the unfinished line
     // and makes the phone's state uncertain.
     onReadyRead();
-    if (m_splitter.hasPartialLine()) m_unsynced = true;
+    // A notice's PDU line may still be on its way when a command starts: it stays expected, so it is not
+    // taken for the command's reply. A cut line dropped here may have been it.
+    if (m_splitter.hasPartialLine()) {
+        m_unsynced = true;
+        m_noticeBodyExpected = false;
+    }
     m_splitter.clear();
-    m_noticeBodyExpected = false;
 }
 
 at::Reply AtChannel::transact(const QByteArray &bytes, const QByteArray &echo, const QByteArray &prefix,
@@ -319,16 +331,19 @@ void AtChannel::handleLine(const QByteArray &line)
         m_noticeBodyExpected = false;
         if (isHexLine(line)) {
             keepNotice(line);
+            emit noticeWithBodyReceived(std::exchange(m_noticeHeader, {}), line);
             return;
         }
+        m_noticeHeader.clear();
     }
     if (waiting && !m_pending->echo.isEmpty() &&
         echoForm(line).compare(m_pending->echo, Qt::CaseInsensitive) == 0)
         return;
     const at::Notice notice = at::notice(line, waiting ? m_pending->prefix : QByteArray());
     if (notice != at::Notice::None) {
-        keepNotice(line);
         m_noticeBodyExpected = notice == at::Notice::LineWithBody;
+        m_noticeHeader = m_noticeBodyExpected ? line : QByteArray();
+        keepNotice(line);
         return;
     }
     std::optional<at::FinalResult> final = at::finalResult(line);

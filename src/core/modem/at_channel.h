@@ -100,10 +100,17 @@ public:
     void markUnsynced() { m_unsynced = true; }
     // The notices received so far, oldest first; empties the list.
     QList<QByteArray> takeNotices();
+    // Reads what the phone sent since the last read, while no command waits, so its notices are signalled
+    // now rather than when the event loop next gets to the port. Anything else is treated as before a
+    // command.
+    void readArrived();
 
 signals:
     // A notice arrived. Emitted while the channel reads: a slot must not send commands.
     void noticeReceived(const QByteArray &line);
+    // A notice of two lines came whole: "+CDS: 25" and its PDU line. Emitted after noticeReceived for each
+    // line, while the channel reads; a header whose PDU line never came gives none.
+    void noticeWithBodyReceived(const QByteArray &header, const QByteArray &body);
 
 private:
     enum class Expect {
@@ -132,6 +139,7 @@ private:
     at::LineSplitter m_splitter;
     Pending *m_pending = nullptr;
     bool m_noticeBodyExpected = false;
+    QByteArray m_noticeHeader; // the header whose PDU line is expected
     bool m_unsynced = false;
     // A "+CMGS: n" arrived that no waiting command asked for: the OK after it is its, not ours.
     bool m_lateVerdictOk = false;

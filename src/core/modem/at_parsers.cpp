@@ -252,4 +252,70 @@ std::optional<int> cmgs(const QList<QByteArray> &lines)
     return reference;
 }
 
+std::optional<ListedMessage> cmgr(const QList<QByteArray> &lines)
+{
+    const QByteArray head = QByteArrayLiteral("+CMGR:");
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+        if (!lines.at(i).startsWith(head)) continue;
+        // <stat>,[<alpha>],<length>
+        const QList<QByteArray> parts = fields(lines.at(i).mid(head.size()));
+        const std::optional<int> stat = number(parts.first());
+        const std::optional<int> length = number(parts.last());
+        if (parts.size() < 2 || !stat || !length) return std::nullopt;
+        // As in a listing, a line the phone slipped in may stand before the PDU.
+        for (qsizetype body = i + 1; body < lines.size(); ++body) {
+            const QByteArray pdu = lines.at(body).trimmed();
+            if (isHex(pdu)) return ListedMessage{0, *stat, *length, pdu.toUpper()};
+        }
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> cdsLength(const QByteArray &line)
+{
+    const std::optional<QByteArray> text = payload({line.trimmed()}, "+CDS");
+    if (!text) return std::nullopt;
+    const std::optional<int> length = number(fields(*text).last());
+    if (!length || *length < 1 || *length > 255) return std::nullopt;
+    return length;
+}
+
+std::optional<StoredNotice> storedNotice(const QByteArray &line)
+{
+    const QByteArray text = line.trimmed();
+    const qsizetype colon = text.indexOf(':');
+    if (colon < 0 || !(text.startsWith("+CDSI:") || text.startsWith("+CMTI:"))) return std::nullopt;
+    const QList<QByteArray> parts = fields(text.mid(colon + 1));
+    const std::optional<int> index = number(parts.last());
+    if (parts.size() > 2 || !index || *index < 0) return std::nullopt;
+    StoredNotice notice;
+    if (parts.size() == 2) notice.storage = QString::fromLatin1(unquote(parts.first())).trimmed().toUpper();
+    notice.index = *index;
+    return notice;
+}
+
+std::optional<QList<QList<int>>> cnmiTest(const QList<QByteArray> &lines)
+{
+    const std::optional<QByteArray> text = payload(lines, "+CNMI");
+    if (!text || text->isEmpty()) return std::nullopt;
+    QList<QList<int>> result;
+    for (const QByteArray &group : fields(*text)) {
+        QByteArray inner = group.trimmed();
+        if (inner.startsWith('(') && inner.endsWith(')')) inner = inner.mid(1, inner.size() - 2);
+        QList<int> values;
+        for (const QByteArray &item : fields(inner)) {
+            // "0-2" is 0, 1 and 2.
+            const QList<QByteArray> ends = item.split('-');
+            const std::optional<int> from = number(ends.first());
+            const std::optional<int> to = number(ends.last());
+            if (ends.size() > 2 || !from || !to || *from > *to || *to - *from > 255) return std::nullopt;
+            for (int v = *from; v <= *to; ++v)
+                values.append(v);
+        }
+        result.append(values);
+    }
+    return result;
+}
+
 } // namespace at::parse

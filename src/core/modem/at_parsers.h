@@ -77,4 +77,28 @@ std::optional<PinStatus> cpin(const QList<QByteArray> &lines);
 // The message reference the network gave.
 std::optional<int> cmgs(const QList<QByteArray> &lines);
 
+// AT+CMGR=4   +CMGR: 0,,25
+//              0006D50B919761214365F7622121814521006221218145410000
+// The stored message's state, TP-DU length and PDU (hex, starting with the SMSC field). Nothing when the
+// reply lacks the header or the PDU line after it.
+std::optional<ListedMessage> cmgr(const QList<QByteArray> &lines);
+
+// +CDS: 25     (the unsolicited header of a status report routed to us; the PDU line follows)
+// The TP-DU length in octets. Some phones put an empty <alpha> first: +CDS: ,25.
+std::optional<int> cdsLength(const QByteArray &line);
+
+struct StoredNotice
+{
+    QString storage; // "SM", "ME", "SR"; empty when the phone named none
+    int index = 0;
+};
+
+// +CDSI: "SR",4   (a status report was stored there)
+// +CMTI: "ME",3   (a message was stored there; the same form)
+std::optional<StoredNotice> storedNotice(const QByteArray &line);
+
+// AT+CNMI=?    +CNMI: (0-2),(0,1),(0,2),(0-2),(0,1)
+// The values each parameter (<mode>,<mt>,<bm>,<ds>,<bfr>) accepts, ranges spelt out.
+std::optional<QList<QList<int>>> cnmiTest(const QList<QByteArray> &lines);
+
 } // namespace at::parse

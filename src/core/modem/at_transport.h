@@ -15,6 +15,9 @@ public:
     virtual bool write(const QByteArray &data) = 0;
     // Everything received since the last call.
     virtual QByteArray readAll() = 0;
+    // Takes in at once, without waiting, what the device has received but not handed over yet (readyRead
+    // follows when there was any), rather than when the event loop next gets to it.
+    virtual void poll() {}
     virtual void close() = 0;
 
 signals:

@@ -83,7 +83,7 @@ private:
 };
 
 ModemEngine::ModemEngine(QObject *parent)
-    : SmsEngine(parent), m_d(std::make_shared<Impl>()), m_inbox(std::make_unique<Inbox>(m_d))
+    : SmsEngine(parent), m_d(std::make_shared<Impl>(this)), m_inbox(std::make_unique<Inbox>(m_d))
 {}
 
 ModemEngine::~ModemEngine()
@@ -314,6 +314,21 @@ void ModemEngine::cancel()
 int ModemEngine::sentParts() const
 {
     return m_d->sentParts();
+}
+
+QList<int> ModemEngine::sentReferences() const
+{
+    return m_d->sentReferences();
+}
+
+void ModemEngine::setStatusReportRequest(bool on)
+{
+    m_d->statusReportRequest = on;
+}
+
+bool ModemEngine::statusReportRequest() const
+{
+    return m_d->statusReportRequest;
 }
 
 SmsInbox &ModemEngine::inbox()

@@ -32,6 +32,14 @@
 // - Inbox refresh lists AT+CMGL stat 0 (kind 0, unread), 1 (kind 1, read) or 4 (kind 2, all); the parts of a
 //   concatenated message become one item (in order of their sequence numbers), deleting it deletes every
 //   part. Only received messages are listed. A disabled inbox keeps its last list.
+// - StatusReportRequest sets TP-SRR in every part; sentReferences() then holds the TP-MR of each confirmed
+//   part (-1 for one whose "+CMGS: <mr>" could not be read). With it the connection puts the phone in SMS
+//   phase 2 (AT+CSMS=0: routed reports need no AT+CNMA) and asks for reports routed to the port
+//   (AT+CNMI=2,1,0,1,0, +CDS), or stored and announced (AT+CNMI=2,1,0,2,0, +CDSI) where AT+CNMI=? lists no
+//   ds 1; switched on while connected, the next send asks. Routed reports are taken whenever they come, also
+//   between calls; announced ones are read (AT+CMGR) and deleted (AT+CMGD) at the end of the next send or
+//   refresh, and a refresh hands on and deletes the status reports its listing finds instead of listing
+//   them. deliveryReported() is emitted from the event loop when no call runs, never inside a call.
 class ModemEngine : public SmsEngine
 {
     Q_OBJECT
@@ -90,6 +98,9 @@ public:
 
     bool sendMessage(const QString &number, const QString &text) override;
     int sentParts() const override;
+    QList<int> sentReferences() const override;
+    void setStatusReportRequest(bool on) override;
+    bool statusReportRequest() const override;
     void cancel() override;
 
     SmsInbox &inbox() override;

@@ -150,6 +150,12 @@ bool ModemEngine::Impl::keepNewMessages()
     // The inbox reads the storage. A phone left routing new messages straight to the port (+CMT) would hand
     // them to us in passing and keep no copy: have it store them and only announce them (+CMTI). A phone that
     // refuses stores them already or cannot be told.
+    m_routeAsked = false;
+    // Delivery reports wanted: the same, with the reports handed over too.
+    if (statusReportRequest) {
+        const at::Reply routed = routeReports();
+        return routed.ok() ? true : failWith(routed);
+    }
     const at::Reply reply = m_channel.command("AT+CNMI=2,1,0,0,0");
     if (stopped(reply)) return failWith(reply);
     return true;

@@ -33,7 +33,13 @@ bool ModemEngine::Impl::refresh(int kind)
     Call call(*this);
     if (!call) return fail(EngineError::Busy);
     if (state != ConnectionState::Connected || !m_transport.isOpen()) return refuseUnlessConnected();
-    if (!inboxEnabled) return succeed();
+    if (!inboxEnabled) {
+        // Reports are no messages: reading them moves none of the listed ones.
+        readStoredReports();
+        return succeed();
+    }
+    // Reading reports may have left their storage selected: the list must be the inbox's.
+    if (const at::Reply back = bringStorageBack(); !back.ok()) return failWith(back);
 
     // +CMGL <stat>: 0 received unread, 1 received read, 4 all.
     const int stat = kind == 0 ? 0 : kind == 1 ? 1 : 4;
@@ -63,6 +69,7 @@ bool ModemEngine::Impl::refresh(int kind)
     }
 
     QList<StoredPart> parts;
+    QList<std::pair<int, pdu::Message>> reports;
     if (!emptyStorage) {
         QHash<int, QByteArray> pdus;
         for (const at::parse::ListedMessage &entry : at::parse::cmgl(reply.lines))
@@ -75,13 +82,21 @@ bool ModemEngine::Impl::refresh(int kind)
                 parts.append({index, hex, false, {}});
                 continue;
             }
-            // Sent and unsent drafts and status reports are no messages from anybody.
+            // Sent and unsent drafts and status reports are no messages from anybody. Reports the user asked
+            // for are handed on and make room.
+            if (decoded.message.kind == pdu::Message::Kind::StatusReport && statusReportRequest)
+                reports.append({index, decoded.message});
             if (decoded.message.kind != pdu::Message::Kind::Deliver) continue;
             parts.append({index, hex, true, decoded.message});
         }
     }
     items = linkParts(parts, found.name);
+    if (!reports.isEmpty()) {
+        const int removed = takeListedReports(reports);
+        if (found.used >= removed) found.used -= removed;
+    }
     inboxStorage = found;
+    readStoredReports();
     return succeed();
 }
 
@@ -98,6 +113,8 @@ bool ModemEngine::Impl::deleteItem(int position)
     if (!checkItem(position)) return false;
     if (state != ConnectionState::Connected || !m_transport.isOpen()) return refuseUnlessConnected();
 
+    // The places are the inbox storage's: never delete in another one.
+    if (const at::Reply back = bringStorageBack(); !back.ok()) return failWith(back);
     // Each part goes on its own; the item stays listed, with the parts left, while any remains.
     const QList<int> indexes = items.at(position - 1).indexes;
     QList<int> left = indexes;

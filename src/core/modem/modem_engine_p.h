@@ -12,16 +12,25 @@
 #include "core/modem/pdu.h"
 #include "core/modem/serial_transport.h"
 
+#include "core/modem/at_parsers.h"
+
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QPointer>
 #include <QRandomGenerator>
+#include <memory>
 
-class ModemEngine::Impl
+class ModemEngine::Impl : public std::enable_shared_from_this<ModemEngine::Impl>
 {
 public:
-    Impl()
+    explicit Impl(ModemEngine *owner) : m_owner(owner)
     {
         QObject::connect(&m_transport, &AtTransport::lost, &m_transport, [this] { onLost(); });
+        QObject::connect(&m_channel, &AtChannel::noticeReceived, &m_channel,
+                         [this](const QByteArray &line) { onNotice(line); });
+        QObject::connect(
+            &m_channel, &AtChannel::noticeWithBodyReceived, &m_channel,
+            [this](const QByteArray &header, const QByteArray &body) { onRoutedReport(header, body); });
         m_nextReference = int(QRandomGenerator::global()->bounded(256));
         m_channel.setTimeout(timeout);
     }
@@ -38,6 +47,7 @@ public:
     int character = character_set::Gsm7;
     QString memory;
     bool flash = false;
+    bool statusReportRequest = false;
     PortResolver resolver; // none until the owner says where the ports are: every port is unknown
 
     // The phone, as read at the last connection.
@@ -60,7 +70,11 @@ public:
         }
         ~Call()
         {
-            if (m_entered) m_d.m_busy = false;
+            if (!m_entered) return;
+            m_d.m_busy = false;
+            // Reports that came during the call go out once the caller has what the call returned (a
+            // send's references, to match them with).
+            m_d.scheduleReports();
         }
         explicit operator bool() const { return m_entered; }
 
@@ -105,6 +119,7 @@ public:
     }
 
     int sentParts() const { return m_sentParts; }
+    QList<int> sentReferences() const { return m_sentReferences; }
 
     // Ends a waiting call and closes the port; the engine is being released.
     void shutdown()
@@ -113,6 +128,7 @@ public:
         if (m_pause) m_pause->quit();
         m_transport.close();
         state = ConnectionState::Disconnected;
+        m_storedReports.clear();
     }
 
 private:
@@ -139,6 +155,7 @@ private:
     {
         int code = 0;
         bool written = false;
+        int reference = -1; // the TP-MR of "+CMGS: <mr>" when confirmed; -1 when it could not be read
     };
     PartOutcome submitPart(const pdu::EncodedPart &part);
     // Waits ms with the event loop turning; false when the port closed or cancel() came meanwhile.
@@ -153,7 +170,29 @@ private:
     {
         m_transport.close();
         state = ConnectionState::Disconnected;
+        m_storedReports.clear();
+        m_storageAway = false;
     }
+
+    // Delivery reports (modem_engine_reports.cpp).
+    // Asks the phone to hand status reports over: routed (+CDS) where it can, else stored and announced
+    // (+CDSI). Ok, or the reply after which the phone cannot be asked more (time-out, lost line, cancel).
+    at::Reply routeReports();
+    // Reads, hands on and deletes the stored reports the phone announced since the last call.
+    void readStoredReports();
+    // The listing's status reports: handed on and deleted; the places they took are returned.
+    int takeListedReports(const QList<std::pair<int, pdu::Message>> &reports);
+    void onNotice(const QByteArray &line);
+    void onRoutedReport(const QByteArray &header, const QByteArray &body);
+    void queueReport(const pdu::Message &report);
+    // Emits the queued reports from the event loop, once no call runs.
+    void scheduleReports();
+    void deliverReports();
+    // The storage AT+CMGR and AT+CMGD work on now, upper case; empty when unknown.
+    QString readStorage() const;
+    // Selects the inbox's storage again after reading reports left another one selected; Ok when it is
+    // selected (or never was away), else the phone's reply.
+    at::Reply bringStorageBack();
     void onLost()
     {
         state = ConnectionState::Disconnected;
@@ -164,13 +203,22 @@ private:
     SerialTransport m_transport;
     AtChannel m_channel{&m_transport};
     bool m_busy = false;
-    bool m_cancelled = false; // cancel() came during the running call
-    bool m_lostLine = false;  // the port closed on its own, not by us
-    int m_sentParts = 0;      // parts of the last message the phone confirmed
+    bool m_cancelled = false;    // cancel() came during the running call
+    bool m_lostLine = false;     // the port closed on its own, not by us
+    int m_sentParts = 0;         // parts of the last message the phone confirmed
+    QList<int> m_sentReferences; // their TP-MRs, in part order
     QEventLoop *m_pause = nullptr;
     QElapsedTimer m_sinceLastSend;
     int m_nextReference = 0;
     bool m_chains = true; // the phone took the first chain of this connection: later ones are worth a try
+
+    QPointer<ModemEngine> m_owner;
+    // This connection asked the phone to hand status reports over, whatever came of it.
+    bool m_routeAsked = false;
+    QList<at::parse::StoredNotice> m_storedReports; // announced by +CDSI, not read yet
+    QList<DeliveryReport> m_reports;                // received, not handed on yet
+    bool m_reportsPosted = false;
+    bool m_storageAway = false; // reading reports left another storage selected for reading
 
 public:
     InboxStorage inboxStorage; // as the last successful refresh found it

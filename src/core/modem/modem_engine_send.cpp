@@ -1,6 +1,8 @@
 // Sending a message: its parts, the pauses between them, and the retries that keep it going out once.
 #include "core/modem/modem_engine_p.h"
 
+#include "core/modem/at_parsers.h"
+
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -20,6 +22,7 @@ bool ModemEngine::Impl::sendMessage(const QString &number, const QString &text)
     // The same rule the window counts parts by.
     request.coding = pdu::submitCoding(text, character == character_set::Ucs2);
     request.flash = flash;
+    request.statusReport = statusReportRequest;
     request.validity = pdu::relativeValidity(validity);
     request.concatReference = m_nextReference;
     request.concatenate = longMessage != long_message::SeparateParts;
@@ -42,6 +45,12 @@ bool ModemEngine::Impl::sendMessage(const QString &number, const QString &text)
 
     // SendDelay also keeps apart two messages sent one after the other.
     m_sentParts = 0;
+    m_sentReferences.clear();
+    // Switched on since the connection: the phone is asked to hand the reports over before they come.
+    if (statusReportRequest && !m_routeAsked) {
+        const at::Reply routed = routeReports();
+        if (!routed.ok()) return failWith(routed);
+    }
     if (m_sinceLastSend.isValid() && m_sinceLastSend.elapsed() < sendDelay &&
         !pause(int(sendDelay - m_sinceLastSend.elapsed())))
         return fail(pauseFailure());
@@ -63,9 +72,11 @@ bool ModemEngine::Impl::sendMessage(const QString &number, const QString &text)
                 failure = pauseFailure();
                 break;
             }
-            failure = submitPart(encoded.parts.at(i)).code;
+            const PartOutcome outcome = submitPart(encoded.parts.at(i));
+            failure = outcome.code;
             if (failure == 0) {
                 ++m_sentParts;
+                m_sentReferences.append(outcome.reference);
                 break;
             }
             // No retry of a part that may have gone, after cancel(), or on a line that is gone.
@@ -76,7 +87,10 @@ bool ModemEngine::Impl::sendMessage(const QString &number, const QString &text)
     // Sending the message again would repeat the parts the recipient already has.
     if (failure != 0 && failure != unknownFate && m_sentParts > 0)
         failure = engine_error::code(EngineError::PartlySent);
-    return failure == 0 ? succeed() : fail(failure);
+    if (failure != 0) return fail(failure);
+    // After a failure the phone may need bringing back in step first: the next refresh reads them.
+    readStoredReports();
+    return succeed();
 }
 
 ModemEngine::Impl::PartOutcome ModemEngine::Impl::submitPart(const pdu::EncodedPart &part)
@@ -95,7 +109,7 @@ ModemEngine::Impl::PartOutcome ModemEngine::Impl::submitPart(const pdu::EncodedP
     if (!submitted.written) return {codeFor(submitted), false};
     switch (submitted.status) {
     case at::Status::Ok:
-        return {0, true};
+        return {0, true, at::parse::cmgs(submitted.lines).value_or(-1)};
     case at::Status::Error:
     case at::Status::CmeError:
     case at::Status::CmsError:

@@ -785,4 +785,42 @@ DecodeResult decode(const QByteArray &hex)
     return result;
 }
 
+DecodeResult decodeRouted(const QByteArray &hex, int tpduLength)
+{
+    const QByteArray trimmed = hex.trimmed();
+    if (tpduLength > 0 && trimmed.size() == 2 * qsizetype(tpduLength)) return decode("00" + trimmed);
+    if (trimmed.size() >= 2) {
+        // The SMSC field's first octet counts the octets after it.
+        bool ok = false;
+        const int smscOctets = trimmed.left(2).toInt(&ok, 16);
+        if (ok && trimmed.size() == 2 * qsizetype(1 + smscOctets + tpduLength)) return decode(trimmed);
+    }
+    DecodeResult result;
+    result.error = trimmed.isEmpty() ? Error::TooShort : Error::BadLength;
+    return result;
+}
+
+DeliveryStatus deliveryStatus(int tpSt)
+{
+    if (tpSt < 0 || tpSt > 0xFF) return DeliveryStatus::Unknown;
+    if (tpSt <= 0x1F) return DeliveryStatus::Delivered;
+    if (tpSt <= 0x3F) return DeliveryStatus::Pending;
+    if (tpSt <= 0x7F) return DeliveryStatus::Failed;
+    return DeliveryStatus::Unknown;
+}
+
+QByteArray encodeStatusReport(const StatusReportRequest &request)
+{
+    // 06 2A 0B91 9761214365F7 52107021430521 52107021530521 00
+    // first (TP-MTI 10, TP-MMS), TP-MR, TP-RA, TP-SCTS, TP-DT, TP-ST
+    QByteArray tpdu;
+    tpdu.append(char(kMtiStatusReport | kDeliverMms));
+    tpdu.append(char(request.reference & 0xFF));
+    tpdu.append(numberAddress(request.recipient, kTypeUnknown));
+    tpdu.append(timestampField(request.submitted));
+    tpdu.append(timestampField(request.reached));
+    tpdu.append(char(request.status & 0xFF));
+    return smscField(request.smsc).toHex().toUpper() + tpdu.toHex().toUpper();
+}
+
 } // namespace pdu

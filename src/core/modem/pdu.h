@@ -169,6 +169,32 @@ struct DecodeResult
 // hex: as +CMGL / +CMGR show it, starting with the SMSC field.
 DecodeResult decode(const QByteArray &hex);
 
+// A PDU that came after a notice giving its TP-DU length (+CDS: 25, +CMT: ,24). Most phones put the SMSC
+// field first, as a listing does; some send the bare TP-DU: the length tells which. Anything else is
+// BadLength.
+DecodeResult decodeRouted(const QByteArray &hex, int tpduLength);
+
+// What the network says of a delivery, from TP-ST (TS 23.040 9.2.3.15).
+enum class DeliveryStatus {
+    Delivered, // 0x00..0x1F: transaction completed
+    Pending,   // 0x20..0x3F: temporary error, the centre still tries
+    Failed,    // 0x40..0x7F: permanent error, or temporary with no more tries
+    Unknown,   // 0x80..0xFF: reserved values, no verdict
+};
+DeliveryStatus deliveryStatus(int tpSt);
+
+// An SMS-STATUS-REPORT as a network sends it, with the SMSC field first (for the simulator and tests).
+struct StatusReportRequest
+{
+    int reference = 0;   // TP-MR of the submitted part
+    QString recipient;   // TP-RA: '+' and digits, or digits
+    QDateTime submitted; // TP-SCTS; invalid = the current time
+    QDateTime reached;   // TP-DT; invalid = the current time
+    int status = 0;      // TP-ST
+    QString smsc = "+79168999100";
+};
+QByteArray encodeStatusReport(const StatusReportRequest &request);
+
 // SMS-DELIVER parts for a message arriving from `sender` (digits with optional '+', or alphanumeric text).
 // Used by the phone simulator and by tests to build realistic incoming messages.
 struct DeliverRequest

@@ -83,6 +83,11 @@ QByteArray SerialTransport::readAll()
     return isOpen() ? m_port->readAll() : QByteArray();
 }
 
+void SerialTransport::poll()
+{
+    if (isOpen()) m_port->waitForReadyRead(0);
+}
+
 void SerialTransport::close()
 {
     if (m_port->isOpen()) m_port->close();

@@ -29,6 +29,7 @@ public:
     bool isOpen() const override;
     bool write(const QByteArray &data) override;
     QByteArray readAll() override;
+    void poll() override;
     void close() override;
 
 private:

@@ -14,6 +14,24 @@ const QByteArray ListHead1 = "+CMGL: 1,1,,24";
 const QByteArray ListPdu1 = "07919761989901F0040B919761111111F10000902150121181210BC8329BFD065DDF72363904";
 const QByteArray ListHead2 = "+CMGL: 2,0,,24";
 const QByteArray ListPdu2 = "07919761989901F0040B919761111111F10000902150122181210BC8329BFD065DDF72363904";
+// A status report routed to the port: header, then its PDU line.
+const QByteArray ReportHead = "+CDS: 25";
+const QByteArray ReportPdu = "07919761989901F0062A0B919761214365F75210702143052152107021530521"
+                             "00";
+const QByteArray Report = "\r\n" + ReportHead + "\r\n" + ReportPdu + "\r\n";
+
+// The two-line notices a channel signalled, as "header | body".
+class BodySpy
+{
+public:
+    explicit BodySpy(AtChannel &channel)
+    {
+        QObject::connect(
+            &channel, &AtChannel::noticeWithBodyReceived,
+            [this](const QByteArray &header, const QByteArray &body) { seen.append(header + " | " + body); });
+    }
+    QByteArrayList seen;
+};
 
 } // namespace
 
@@ -37,6 +55,10 @@ private slots:
     void hangUpWhileWaiting();
     void nestedCommandIsBusy();
     void noticesWhileIdleAreKept();
+    void reportAmidAReply_data();
+    void reportAmidAReply();
+    void reportBeforeTheVerdict();
+    void reportPduAfterTheCommandWasWritten();
     void closedTransportRefuses();
 };
 
@@ -375,6 +397,97 @@ void TestAtChannel::noticesWhileIdleAreKept()
     QCOMPARE(transport.written, (QByteArrayList{"\x1B", "AT\r", "AT+CSQ\r"}));
     QCOMPARE(QByteArrayList(channel.takeNotices()), (QByteArrayList{"+CMTI: \"ME\",5", "RING"}));
     QVERIFY(channel.takeNotices().isEmpty());
+}
+
+void TestAtChannel::reportAmidAReply_data()
+{
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<QByteArrayList>("pieces");
+    QTest::addColumn<QByteArrayList>("lines");
+    QTest::addColumn<QByteArrayList>("reports");
+
+    const QByteArray pair = ReportHead + " | " + ReportPdu;
+    QTest::newRow("between two entries of a list")
+        << QByteArray("AT+CMGL=4")
+        << QByteArrayList{"\r\n" + ListHead1 + "\r\n" + ListPdu1 + "\r\n" + Report + ListHead2 + "\r\n" +
+                          ListPdu2 + "\r\n\r\nOK\r\n"}
+        << QByteArrayList{ListHead1, ListPdu1, ListHead2, ListPdu2} << QByteArrayList{pair};
+    // Its PDU line must not become the entry's, nor the entry's its.
+    QTest::newRow("between a list entry and its pdu")
+        << QByteArray("AT+CMGL=4")
+        << QByteArrayList{"\r\n" + ListHead1 + Report + ListPdu1 + "\r\n\r\nOK\r\n"}
+        << QByteArrayList{ListHead1, ListPdu1} << QByteArrayList{pair};
+    QTest::newRow("cut into pieces anywhere")
+        << QByteArray("AT+CMGL=4")
+        << QByteArrayList{"\r\n" + ListHead1 + "\r\n" + ListPdu1 + "\r\n\r\n+CD", "S: 25\r",
+                          "\n" + ReportPdu.left(9), ReportPdu.mid(9) + "\r\n", "\r\nOK\r\n"}
+        << QByteArrayList{ListHead1, ListPdu1} << QByteArrayList{pair};
+    // A reply whose line is hex too.
+    QTest::newRow("before a hex reply")
+        << QByteArray("AT+CGSN") << QByteArrayList{Report + "\r\n490154203237518\r\n\r\nOK\r\n"}
+        << QByteArrayList{"490154203237518"} << QByteArrayList{pair};
+    QTest::newRow("two in a row") << QByteArray("AT+CBC")
+                                  << QByteArrayList{Report + Report + "\r\n+CBC: 0,85\r\nOK\r\n"}
+                                  << QByteArrayList{"+CBC: 0,85"} << QByteArrayList{pair, pair};
+    // A header whose PDU never came: the next line is the reply's, and nothing is signalled.
+    QTest::newRow("pdu missing") << QByteArray("AT+CBC")
+                                 << QByteArrayList{"\r\n+CDS: 25\r\n+CBC: 0,85\r\n\r\nOK\r\n"}
+                                 << QByteArrayList{"+CBC: 0,85"} << QByteArrayList{};
+    // A stored report's announcement is one line.
+    QTest::newRow("stored and announced")
+        << QByteArray("AT+CBC") << QByteArrayList{"\r\n+CDSI: \"SR\",4\r\n+CBC: 0,85\r\n\r\nOK\r\n"}
+        << QByteArrayList{"+CBC: 0,85"} << QByteArrayList{};
+}
+
+void TestAtChannel::reportAmidAReply()
+{
+    QFETCH(QByteArray, command);
+    QFETCH(QByteArrayList, pieces);
+
+    ScriptedTransport transport;
+    transport.addStep(pieces);
+    AtChannel channel(&transport);
+    channel.setTimeout(5000);
+    BodySpy spy(channel);
+    const at::Reply reply = channel.command(command);
+    QCOMPARE(reply.status, Status::Ok);
+    QTEST(QByteArrayList(reply.lines), "lines");
+    QTEST(spy.seen, "reports");
+    QVERIFY(!channel.needsResync());
+}
+
+void TestAtChannel::reportBeforeTheVerdict()
+{
+    const QByteArray hex = "0021000B919761111111F1000005C8329BFD06";
+    ScriptedTransport transport;
+    transport.addStep({"\r\n> "});
+    transport.addStep({Report, "\r\n+CMGS: 8\r\n" + Report + "\r\nOK\r\n"});
+    AtChannel channel(&transport);
+    channel.setTimeout(5000);
+    BodySpy spy(channel);
+    QCOMPARE(channel.commandForPrompt("AT+CMGS=18").status, Status::Prompt);
+    const at::Reply result = channel.submitPdu(hex);
+    QCOMPARE(result.status, Status::Ok);
+    QCOMPARE(QByteArrayList(result.lines), QByteArrayList{"+CMGS: 8"});
+    QCOMPARE(spy.seen.size(), 2);
+    QVERIFY(!channel.needsResync());
+}
+
+void TestAtChannel::reportPduAfterTheCommandWasWritten()
+{
+    // The header comes while nothing waits; its PDU only after the next command went out, ahead of that
+    // command's reply, which is hex as well.
+    ScriptedTransport transport;
+    AtChannel channel(&transport);
+    channel.setTimeout(5000);
+    BodySpy spy(channel);
+    transport.deliver("\r\n+CDS: 25\r\n");
+    transport.addStep({ReportPdu + "\r\n", "\r\n490154203237518\r\n\r\nOK\r\n"});
+    const at::Reply reply = channel.command("AT+CGSN");
+    QCOMPARE(reply.status, Status::Ok);
+    QCOMPARE(QByteArrayList(reply.lines), QByteArrayList{"490154203237518"});
+    QCOMPARE(spy.seen, QByteArrayList{ReportHead + " | " + ReportPdu});
+    QCOMPARE(transport.written, QByteArrayList{"AT+CGSN\r"});
 }
 
 void TestAtChannel::closedTransportRefuses()

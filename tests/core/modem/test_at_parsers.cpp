@@ -59,6 +59,36 @@ QString showList(const QList<ListedMessage> &messages)
 }
 
 const QByteArray Pdu = "07919761989901F0040B919761111111F10000902150121181210BC8329BFD065DDF72363904";
+const QByteArray Report = "07919761989901F0062A0B919761214365F75210702143052152107021530521"
+                          "00";
+
+template <> QString show(const std::optional<ListedMessage> &value)
+{
+    if (!value) return QStringLiteral("none");
+    return QStringLiteral("%1 %2 %3 %4")
+        .arg(value->index)
+        .arg(value->stat)
+        .arg(value->length)
+        .arg(QString::fromLatin1(value->pdu.left(8)));
+}
+
+template <> QString show(const std::optional<StoredNotice> &value)
+{
+    return value ? QStringLiteral("%1 %2").arg(value->storage).arg(value->index) : QStringLiteral("none");
+}
+
+template <> QString show(const std::optional<QList<QList<int>>> &value)
+{
+    if (!value) return QStringLiteral("none");
+    QStringList groups;
+    for (const QList<int> &group : *value) {
+        QStringList items;
+        for (int v : group)
+            items.append(QString::number(v));
+        groups.append(items.join(u','));
+    }
+    return groups.join(u';');
+}
 
 } // namespace
 
@@ -139,6 +169,37 @@ void TestAtParsers::parse_data()
                                     "NWTIME: 12:00",  "*X: 1",      Pdu}
         << "1 1 24 07919761;2 1 24 07919761";
     QTest::newRow("cmgl last entry cut") << "cmgl" << QByteArrayList{"+CMGL: 1,1,,24"} << "";
+    QTest::newRow("cmgr status report")
+        << "cmgr" << QByteArrayList{"+CMGR: 0,,25", Report} << "0 0 25 07919761";
+    QTest::newRow("cmgr with alpha") << "cmgr" << QByteArrayList{"+CMGR: 1,\"Mum\",24", Pdu}
+                                     << "0 1 24 07919761";
+    QTest::newRow("cmgr notice before the pdu")
+        << "cmgr" << QByteArrayList{"+CMGR: 0,,25", "^RSSI: 17", Report} << "0 0 25 07919761";
+    QTest::newRow("cmgr pdu missing") << "cmgr" << QByteArrayList{"+CMGR: 0,,25"} << "none";
+    QTest::newRow("cmgr empty place") << "cmgr" << QByteArrayList{} << "none";
+    QTest::newRow("cmgr header not numbers") << "cmgr" << QByteArrayList{"+CMGR: x,,y", Report} << "none";
+    QTest::newRow("cds length") << "cds" << QByteArrayList{"+CDS: 25"} << "25";
+    QTest::newRow("cds with empty alpha") << "cds" << QByteArrayList{"+CDS: ,25"} << "25";
+    QTest::newRow("cds without length") << "cds" << QByteArrayList{"+CDS: "} << "none";
+    QTest::newRow("cds zero length") << "cds" << QByteArrayList{"+CDS: 0"} << "none";
+    QTest::newRow("cds is no cmt") << "cds" << QByteArrayList{"+CMT: ,24"} << "none";
+    QTest::newRow("cdsi report storage") << "stored" << QByteArrayList{"+CDSI: \"SR\",4"} << "SR 4";
+    QTest::newRow("cdsi lower case, spaces") << "stored" << QByteArrayList{"+CDSI: \"me\", 12"} << "ME 12";
+    QTest::newRow("cdsi without storage") << "stored" << QByteArrayList{"+CDSI: 3"} << " 3";
+    QTest::newRow("cmti same form") << "stored" << QByteArrayList{"+CMTI: \"SM\",3"} << "SM 3";
+    QTest::newRow("cdsi index missing") << "stored" << QByteArrayList{"+CDSI: \"SR\","} << "none";
+    QTest::newRow("cdsi too many fields") << "stored" << QByteArrayList{"+CDSI: \"SR\",4,5"} << "none";
+    QTest::newRow("cds is not stored") << "stored" << QByteArrayList{"+CDS: 25"} << "none";
+    QTest::newRow("cnmi=? ranges") << "cnmiTest" << QByteArrayList{"+CNMI: (0-2),(0,1),(0,2),(0-2),(0,1)"}
+                                   << "0,1,2;0,1;0,2;0,1,2;0,1";
+    QTest::newRow("cnmi=? stores reports only")
+        << "cnmiTest" << QByteArrayList{"+CNMI: (0,1,2,3),(0-3),(0,2),(0,2),(0,1)"}
+        << "0,1,2,3;0,1,2,3;0,2;0,2;0,1";
+    QTest::newRow("cnmi=? single values")
+        << "cnmiTest" << QByteArrayList{"+CNMI: (2),(1),(0),(0),(0)"} << "2;1;0;0;0";
+    QTest::newRow("cnmi=? backwards range") << "cnmiTest" << QByteArrayList{"+CNMI: (2-0),(1)"} << "none";
+    QTest::newRow("cnmi=? words") << "cnmiTest" << QByteArrayList{"+CNMI: (a-b)"} << "none";
+    QTest::newRow("cnmi=? no line") << "cnmiTest" << QByteArrayList{} << "none";
 }
 
 void TestAtParsers::parse()
@@ -169,6 +230,14 @@ void TestAtParsers::parse()
         actual = show(cmgs(lines));
     else if (form == u"cmgl")
         actual = showList(cmgl(lines));
+    else if (form == u"cmgr")
+        actual = show(cmgr(lines));
+    else if (form == u"cds")
+        actual = show(cdsLength(lines.value(0)));
+    else if (form == u"stored")
+        actual = show(storedNotice(lines.value(0)));
+    else if (form == u"cnmiTest")
+        actual = show(cnmiTest(lines));
     else
         QFAIL("unknown form");
     QTEST(actual, "expected");

@@ -18,6 +18,7 @@ using engine_error::EngineError;
 
 Q_DECLARE_METATYPE(pdu::Coding)
 Q_DECLARE_METATYPE(EngineError)
+Q_DECLARE_METATYPE(DeliveryReport::Verdict)
 
 namespace {
 
@@ -113,9 +114,30 @@ private slots:
     void timeoutIsBounded_data();
     void timeoutIsBounded();
 
+    void reportRoutes_data();
+    void reportRoutes();
+    void reportsAskedForAfterConnecting();
+    void reportVerdicts_data();
+    void reportVerdicts();
+    void longMessageReportsAfterItsReferences();
+    void storedReports_data();
+    void storedReports();
+    void reportFromAnEarlierConnection();
+    void noReportsAskedWhenOff();
+    void brokenReportIsDropped();
+
 private:
     void makeEngine();
     bool connectEngine();
+    // Records every delivery report, with the references the engine gave at that moment.
+    void watchReports();
+
+    struct SeenReport
+    {
+        DeliveryReport report;
+        QList<int> referencesThen;
+    };
+    QList<SeenReport> m_reports;
 
     std::unique_ptr<PhoneSim> m_sim;
     std::unique_ptr<ModemEngine> m_engine;
@@ -124,7 +146,15 @@ private:
 void TestModemEngine::init()
 {
     m_sim = std::make_unique<PhoneSim>();
+    m_reports.clear();
     makeEngine();
+}
+
+void TestModemEngine::watchReports()
+{
+    connect(m_engine.get(), &SmsEngine::deliveryReported, this, [this](const DeliveryReport &report) {
+        m_reports.append({report, m_engine->sentReferences()});
+    });
 }
 
 void TestModemEngine::cleanup()
@@ -988,6 +1018,279 @@ void TestModemEngine::timeoutIsBounded()
     QFETCH(int, given);
     m_engine->setTimeout(given);
     QTEST(m_engine->timeout(), "taken");
+}
+
+using Verdict = DeliveryReport::Verdict;
+
+void TestModemEngine::reportRoutes_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QStringList>("commands");
+
+    QTest::newRow("routed") << QString() << QStringList{"AT+CSMS=0;+CNMI=?", "AT+CNMI=2,1,0,1,0"};
+    QTest::newRow("phone only stores them")
+        << QStringLiteral("cnmi-ds 0,2") << QStringList{"AT+CSMS=0;+CNMI=?", "AT+CNMI=2,1,0,2,0"};
+    // New messages are still stored and announced as without reports.
+    QTest::newRow("phone hands none over")
+        << QStringLiteral("cnmi-ds 0") << QStringList{"AT+CSMS=0;+CNMI=?", "AT+CNMI=2,1,0,0,0"};
+    QTest::newRow("one command at a time")
+        << QStringLiteral("chains off") << QStringList{"AT+CSMS=0", "AT+CNMI=?", "AT+CNMI=2,1,0,1,0"};
+}
+
+void TestModemEngine::reportRoutes()
+{
+    QFETCH(QString, fault);
+    QFETCH(QStringList, commands);
+    QVERIFY(m_sim->start());
+    if (!fault.isEmpty()) QCOMPARE(m_sim->command(fault), "OK");
+    m_engine->setStatusReportRequest(true);
+    QVERIFY2(m_engine->connectToPhone(), failure(*m_engine).constData());
+    QStringList asked = heard(*m_sim);
+    asked.removeIf(
+        [](const QString &line) { return !line.startsWith("AT+CSMS") && !line.startsWith("AT+CNMI"); });
+    QCOMPARE(asked, commands);
+    QVERIFY2(m_engine->sendMessage(QStringLiteral("+79161234567"), QStringLiteral("Hi")),
+             failure(*m_engine).constData());
+    QVERIFY(submitted(*m_sim).value(0).statusReportRequest);
+}
+
+void TestModemEngine::reportsAskedForAfterConnecting()
+{
+    QVERIFY(connectEngine());
+    heard(*m_sim);
+    m_engine->setStatusReportRequest(true);
+    QVERIFY2(m_engine->sendMessage(QStringLiteral("+79161234567"), QStringLiteral("Hi")),
+             failure(*m_engine).constData());
+    QCOMPARE(heard(*m_sim).mid(0, 3), (QStringList{"AT+CSMS=0;+CNMI=?", "AT+CNMI=2,1,0,1,0", "AT+CMGS=16"}));
+    // Once per connection.
+    QVERIFY2(m_engine->sendMessage(QStringLiteral("+79161234567"), QStringLiteral("Hi")),
+             failure(*m_engine).constData());
+    QCOMPARE(heard(*m_sim).first(), "AT+CMGS=16");
+    const QList<pdu::Message> sent = submitted(*m_sim);
+    QCOMPARE(sent.size(), 2);
+    QVERIFY(sent.at(0).statusReportRequest && sent.at(1).statusReportRequest);
+}
+
+void TestModemEngine::reportVerdicts_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QString>("policy");
+    QTest::addColumn<QList<Verdict>>("verdicts");
+    QTest::addColumn<QList<int>>("statuses");
+
+    QTest::newRow("routed, delivered") << ""
+                                       << "delivered" << QList{Verdict::Delivered} << QList{0x00};
+    QTest::newRow("routed, failed") << ""
+                                    << "failed" << QList{Verdict::Failed} << QList{0x41};
+    QTest::newRow("routed, pending then delivered")
+        << ""
+        << "pending-then-delivered" << QList{Verdict::Pending, Verdict::Delivered} << QList{0x20, 0x00};
+    QTest::newRow("stored, delivered") << "0,2"
+                                       << "delivered" << QList{Verdict::Delivered} << QList{0x00};
+    QTest::newRow("stored, failed") << "0,2"
+                                    << "failed" << QList{Verdict::Failed} << QList{0x41};
+    QTest::newRow("stored, pending then delivered")
+        << "0,2"
+        << "pending-then-delivered" << QList{Verdict::Pending, Verdict::Delivered} << QList{0x20, 0x00};
+}
+
+void TestModemEngine::reportVerdicts()
+{
+    QFETCH(QString, route);
+    QFETCH(QString, policy);
+    QFETCH(QList<Verdict>, verdicts);
+    QFETCH(QList<int>, statuses);
+    QVERIFY(m_sim->start());
+    if (!route.isEmpty()) QCOMPARE(m_sim->command("cnmi-ds " + route), "OK");
+    QCOMPARE(m_sim->command("reports " + policy + " 200"), "OK");
+    m_engine->setStatusReportRequest(true);
+    watchReports();
+    QVERIFY2(m_engine->connectToPhone(), failure(*m_engine).constData());
+    QVERIFY2(m_engine->sendMessage(QStringLiteral("+79161234567"), QStringLiteral("Hi")),
+             failure(*m_engine).constData());
+    const QList<int> references = m_engine->sentReferences();
+    QCOMPARE(references.size(), 1);
+    if (route.isEmpty()) {
+        // Routed reports come by themselves, while nothing runs.
+        QTRY_COMPARE_WITH_TIMEOUT(m_reports.size(), verdicts.size(), 10000);
+    } else {
+        // Stored ones wait in the phone for the next refresh (the automatic check makes one every few s).
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_sim->command("inbox ME").startsWith(QStringLiteral("OK %1").arg(verdicts.size())), 10000);
+        QVERIFY2(m_engine->inbox().refresh(2), failure(*m_engine).constData());
+        QTRY_COMPARE_WITH_TIMEOUT(m_reports.size(), verdicts.size(), 5000);
+        QCOMPARE(m_engine->inbox().count(), 0);
+        QCOMPARE(m_sim->command("inbox ME"), "OK 0");
+    }
+    for (qsizetype i = 0; i < verdicts.size(); ++i) {
+        const DeliveryReport &r = m_reports.at(i).report;
+        QCOMPARE(r.reference, references.first());
+        QCOMPARE(r.recipient, u"+79161234567");
+        QCOMPARE(r.verdict, verdicts.at(i));
+        QCOMPARE(r.status, statuses.at(i));
+        QVERIFY(r.reported.isValid());
+    }
+}
+
+void TestModemEngine::longMessageReportsAfterItsReferences()
+{
+    QVERIFY(m_sim->start());
+    // Each part's report comes at once, while the next part is being sent.
+    QCOMPARE(m_sim->command("reports delivered 0"), "OK");
+    m_engine->setStatusReportRequest(true);
+    watchReports();
+    QVERIFY2(m_engine->connectToPhone(), failure(*m_engine).constData());
+    QVERIFY2(m_engine->sendMessage(QStringLiteral("+79161234567"), threePartText()),
+             failure(*m_engine).constData());
+    const QList<int> references = m_engine->sentReferences();
+    QCOMPARE(references.size(), 3);
+    // In part order: the phone numbers its submissions one after another.
+    QCOMPARE(references.at(1), (references.at(0) + 1) % 256);
+    QCOMPARE(references.at(2), (references.at(1) + 1) % 256);
+    QTRY_COMPARE_WITH_TIMEOUT(m_reports.size(), 3, 10000);
+    QList<int> reported;
+    for (const SeenReport &seen : std::as_const(m_reports)) {
+        reported.append(seen.report.reference);
+        QCOMPARE(seen.report.verdict, Verdict::Delivered);
+        // Handed on only once the send was over and every reference known, never in the middle of it.
+        QCOMPARE(seen.referencesThen, references);
+    }
+    std::sort(reported.begin(), reported.end());
+    QList<int> expected = references;
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(reported, expected);
+}
+
+void TestModemEngine::storedReports_data()
+{
+    QTest::addColumn<QStringList>("setup");
+    QTest::addColumn<bool>("inboxEnabled");
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<QStringList>("commands");
+    QTest::addColumn<int>("listed");
+
+    // The report takes place 2, after the message at 1.
+    QTest::newRow("in the inbox's storage, listed")
+        << QStringList{"cnmi-ds 0,2"} << true << "ME:2" << QStringList{"AT+CMGL=4", "AT+CMGD=2"} << 1;
+    // A disabled inbox keeps its list, but reads what was announced: reports are no messages.
+    QTest::newRow("announced, inbox held still")
+        << QStringList{"cnmi-ds 0,2"} << false << "ME:2" << QStringList{"AT+CMGR=2", "AT+CMGD=2"} << 0;
+    // A storage of their own is selected for reading only while they are read.
+    QTest::newRow("kept apart") << QStringList{"cnmi-ds 0,2", "report-storage SR"} << true << "SR:1"
+                                << QStringList{"AT+CMGL=4", "AT+CPMS=\"SR\"", "AT+CMGR=1", "AT+CMGD=1",
+                                               "AT+CPMS=\"ME\""}
+                                << 1;
+}
+
+void TestModemEngine::storedReports()
+{
+    QFETCH(QStringList, setup);
+    QFETCH(bool, inboxEnabled);
+    QFETCH(QString, place);
+    QFETCH(QStringList, commands);
+    QFETCH(int, listed);
+    QVERIFY(m_sim->start());
+    for (const QString &line : std::as_const(setup))
+        QCOMPARE(m_sim->command(line), "OK");
+    // Late enough to come after the send, while nothing runs.
+    QCOMPARE(m_sim->command("reports delivered 300"), "OK");
+    QCOMPARE(m_sim->command("deliver ME +79161234567 gsm7 " + hexOf(QStringLiteral("Hello"))), "OK 1");
+    m_engine->setStatusReportRequest(true);
+    m_engine->inbox().setEnabled(inboxEnabled);
+    watchReports();
+    QVERIFY2(m_engine->connectToPhone(), failure(*m_engine).constData());
+    QVERIFY2(m_engine->sendMessage(QStringLiteral("+79161234567"), QStringLiteral("Hi")),
+             failure(*m_engine).constData());
+    QTRY_VERIFY_WITH_TIMEOUT(m_sim->command("inbox " + place.left(2)).contains(place), 10000);
+    heard(*m_sim);
+
+    QVERIFY2(m_engine->inbox().refresh(2), failure(*m_engine).constData());
+    QCOMPARE(heard(*m_sim), commands);
+    QCOMPARE(m_engine->inbox().count(), listed);
+    if (inboxEnabled) QCOMPARE(m_engine->inbox().storage().used, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_reports.size(), 1, 5000);
+    QCOMPARE(m_reports.first().report.reference, m_engine->sentReferences().value(0));
+    QCOMPARE(m_reports.first().report.verdict, Verdict::Delivered);
+    // The report is gone, the message stays, and the inbox reads its own storage again.
+    QVERIFY(m_sim->command("inbox").startsWith(u"OK 1 ME:1:"));
+    m_engine->inbox().setEnabled(true);
+    QVERIFY2(m_engine->inbox().refresh(2), failure(*m_engine).constData());
+    QCOMPARE(m_engine->inbox().count(), 1);
+    QCOMPARE(m_engine->inbox().item(1)->text, u"Hello");
+    QCOMPARE(m_reports.size(), 1);
+}
+
+void TestModemEngine::reportFromAnEarlierConnection()
+{
+    QVERIFY(m_sim->start());
+    QCOMPARE(m_sim->command("cnmi-ds 0,2"), "OK");
+    QCOMPARE(m_sim->command("reports failed 300"), "OK");
+    m_engine->setStatusReportRequest(true);
+    QVERIFY2(m_engine->connectToPhone(), failure(*m_engine).constData());
+    QVERIFY2(m_engine->sendMessage(QStringLiteral("+79161234567"), QStringLiteral("Hi")),
+             failure(*m_engine).constData());
+    const QList<int> references = m_engine->sentReferences();
+    m_engine->disconnectFromPhone();
+    // The phone keeps the report that came while nobody listened.
+    QTRY_COMPARE_WITH_TIMEOUT(m_sim->command("inbox ME"), "OK 1 ME:1:0", 10000);
+
+    makeEngine();
+    m_engine->setStatusReportRequest(true);
+    watchReports();
+    QVERIFY2(m_engine->connectToPhone(), failure(*m_engine).constData());
+    QVERIFY2(m_engine->inbox().refresh(0), failure(*m_engine).constData());
+    QCOMPARE(m_engine->inbox().count(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_reports.size(), 1, 5000);
+    QCOMPARE(m_reports.first().report.reference, references.value(0));
+    QCOMPARE(m_reports.first().report.verdict, Verdict::Failed);
+    QVERIFY(m_reports.first().referencesThen.isEmpty());
+    QCOMPARE(m_sim->command("inbox ME"), "OK 0");
+}
+
+void TestModemEngine::noReportsAskedWhenOff()
+{
+    QVERIFY(m_sim->start());
+    QCOMPARE(m_sim->command("reports delivered 0"), "OK");
+    QCOMPARE(m_sim->command("cnmi-ds 0,2"), "OK");
+    watchReports();
+    QVERIFY2(m_engine->connectToPhone(), failure(*m_engine).constData());
+    QVERIFY2(m_engine->sendMessage(QStringLiteral("+79161234567"), threePartText()),
+             failure(*m_engine).constData());
+    // The phone's references are known all the same.
+    QCOMPARE(m_engine->sentReferences().size(), 3);
+    for (const pdu::Message &part : submitted(*m_sim))
+        QVERIFY(!part.statusReportRequest);
+    // A report stored from before is left alone, and never shown as a message.
+    QCOMPARE(m_sim->command("store ME 07919761989901F0062A0B919761214365F7521070214305215210702153052100"),
+             "OK 1");
+    QVERIFY2(m_engine->inbox().refresh(2), failure(*m_engine).constData());
+    QCOMPARE(m_engine->inbox().count(), 0);
+    QCOMPARE(m_sim->command("inbox ME"), "OK 1 ME:1:1");
+    QCoreApplication::processEvents();
+    QVERIFY(m_reports.isEmpty());
+}
+
+void TestModemEngine::brokenReportIsDropped()
+{
+    QVERIFY(m_sim->start());
+    QCOMPARE(m_sim->command("reports delivered 0"), "OK");
+    m_engine->setStatusReportRequest(true);
+    watchReports();
+    QVERIFY2(m_engine->connectToPhone(), failure(*m_engine).constData());
+    // Before the next reply: a report whose PDU is cut, and a message where a report belongs.
+    const QByteArray broken =
+        "\r\n+CDS: 25\r\n07919761989901F0062A0B91\r\n"
+        "\r\n+CDS: 24\r\n07919761989901F0040B919761111111F10000902150121181210BC8329BFD065DDF72363904\r\n";
+    QCOMPARE(m_sim->command("garbage " + QString::fromLatin1(broken.toHex())), "OK");
+    QVERIFY2(m_engine->sendMessage(QStringLiteral("+79161234567"), QStringLiteral("Hi")),
+             failure(*m_engine).constData());
+    QCOMPARE(m_engine->sentReferences().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_reports.size(), 1, 10000);
+    QCOMPARE(m_reports.first().report.reference, m_engine->sentReferences().first());
+    // The channel went on undisturbed: nothing to resynchronise.
+    heard(*m_sim);
+    QVERIFY2(m_engine->inbox().refresh(2), failure(*m_engine).constData());
+    QCOMPARE(heard(*m_sim), QStringList{"AT+CMGL=4"});
 }
 
 QTEST_GUILESS_MAIN(TestModemEngine)

@@ -8,6 +8,7 @@ using pdu::Coding;
 using pdu::Error;
 using pdu::Message;
 
+Q_DECLARE_METATYPE(pdu::DeliveryStatus)
 Q_DECLARE_METATYPE(pdu::Coding)
 Q_DECLARE_METATYPE(pdu::Error)
 Q_DECLARE_METATYPE(pdu::Address::Type)
@@ -81,6 +82,11 @@ private slots:
     void decodeKnownPdus_data();
     void decodeKnownPdus();
     void decodeStatusReport();
+    void statusReports_data();
+    void statusReports();
+    void routedPdu_data();
+    void routedPdu();
+    void statusReportRoundTrip();
     void decodeDataCoding_data();
     void decodeDataCoding();
     void decodeBroken_data();
@@ -626,6 +632,135 @@ void TestPdu::decodeStatusReport()
 
     // Cut in TP-DT.
     QCOMPARE(pdu::decode(plain.left(plain.size() - 10)).error, Error::TooShort);
+}
+
+void TestPdu::statusReports_data()
+{
+    QTest::addColumn<QByteArray>("hex");
+    QTest::addColumn<Error>("error");
+    QTest::addColumn<int>("reference");
+    QTest::addColumn<QString>("recipient");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<pdu::DeliveryStatus>("verdict");
+    QTest::addColumn<QDateTime>("reached");
+
+    // SMSC +79168999100, first octet 06 (TP-MTI 10, TP-MMS), TP-MR, TP-RA, TP-SCTS 2025-01-07 12:34:50 +03,
+    // TP-DT, TP-ST.
+    const QByteArray smsc = "07919761989901F0";
+    const QByteArray scts = "52107021430521";
+    const QByteArray dt = "52107021530521";
+    const QDateTime reached(QDate(2025, 1, 7), QTime(12, 35, 50), Qt::OffsetFromUTC, 3 * 3600);
+    const QByteArray international = "0B919761214365F7";
+    using S = pdu::DeliveryStatus;
+
+    QTest::newRow("delivered, international")
+        << smsc + "062A" + international + scts + dt + "00" << Error::None << 0x2A << "+79161234567" << 0x00
+        << S::Delivered << reached;
+    QTest::newRow("delivered, replaced by the centre")
+        << smsc + "0601" + international + scts + dt + "02" << Error::None << 1 << "+79161234567" << 0x02
+        << S::Delivered << reached;
+    QTest::newRow("pending, congestion") << smsc + "06FF" + international + scts + dt + "20" << Error::None
+                                         << 0xFF << "+79161234567" << 0x20 << S::Pending << reached;
+    QTest::newRow("pending, recipient busy")
+        << smsc + "0607" + international + scts + dt + "21" << Error::None << 7 << "+79161234567" << 0x21
+        << S::Pending << reached;
+    QTest::newRow("failed, validity expired")
+        << smsc + "0607" + international + scts + dt + "46" << Error::None << 7 << "+79161234567" << 0x46
+        << S::Failed << reached;
+    QTest::newRow("failed, no more tries") << smsc + "0608" + international + scts + dt + "62" << Error::None
+                                           << 8 << "+79161234567" << 0x62 << S::Failed << reached;
+    QTest::newRow("reserved status is no verdict")
+        << smsc + "0609" + international + scts + dt + "80" << Error::None << 9 << "+79161234567" << 0x80
+        << S::Unknown << reached;
+    QTest::newRow("national recipient") << smsc + "060A0BA19861214365F7" + scts + dt + "00" << Error::None
+                                        << 10 << "89161234567" << 0 << S::Delivered << reached;
+    QTest::newRow("unknown-type recipient") << smsc + "060B0B819861214365F7" + scts + dt + "00" << Error::None
+                                            << 11 << "89161234567" << 0 << S::Delivered << reached;
+    QTest::newRow("short code recipient") << smsc + "060C04810009" + scts + dt + "41" << Error::None << 12
+                                          << "0090" << 0x41 << S::Failed << reached;
+    QTest::newRow("no SMSC field, empty TP-PI")
+        << "00060D" + international + scts + dt + "0000" << Error::None << 13 << "+79161234567" << 0
+        << S::Delivered << reached;
+    QTest::newRow("impossible TP-DT still read")
+        << smsc + "060E" + international + scts + "52139921530521" + "00" << Error::None << 14
+        << "+79161234567" << 0 << S::Delivered << QDateTime();
+    QTest::newRow("too short: no TP-ST") << smsc + "0607" + international + scts + dt << Error::TooShort << 0
+                                         << QString() << -1 << S::Unknown << QDateTime();
+    QTest::newRow("too short: cut in TP-SCTS") << smsc + "0607" + international + "521070" << Error::TooShort
+                                               << 0 << QString() << -1 << S::Unknown << QDateTime();
+    QTest::newRow("too short: no TP-MR")
+        << smsc + "06" << Error::TooShort << 0 << QString() << -1 << S::Unknown << QDateTime();
+}
+
+void TestPdu::statusReports()
+{
+    QFETCH(QByteArray, hex);
+    QFETCH(Error, error);
+    QFETCH(QDateTime, reached);
+    const pdu::DecodeResult r = pdu::decode(hex);
+    QCOMPARE(r.error, error);
+    if (error != Error::None) return;
+    QCOMPARE(r.message.kind, Message::Kind::StatusReport);
+    QTEST(r.message.messageReference, "reference");
+    QTEST(r.message.address.value, "recipient");
+    QTEST(r.message.status, "status");
+    QTEST(pdu::deliveryStatus(r.message.status), "verdict");
+    QCOMPARE(r.message.discharge.isValid(), reached.isValid());
+    if (reached.isValid()) {
+        QCOMPARE(r.message.discharge, reached);
+        QCOMPARE(r.message.discharge.offsetFromUtc(), reached.offsetFromUtc());
+    }
+}
+
+void TestPdu::routedPdu_data()
+{
+    QTest::addColumn<QByteArray>("hex");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<Error>("error");
+
+    const QByteArray tpdu = "062A0B919761214365F75210702143052152107021530521"
+                            "00"; // 25 octets
+    QTest::newRow("with SMSC field") << "07919761989901F0" + tpdu << 25 << Error::None;
+    QTest::newRow("empty SMSC field") << "00" + tpdu << 25 << Error::None;
+    QTest::newRow("bare TP-DU") << tpdu << 25 << Error::None;
+    QTest::newRow("lower case") << tpdu.toLower() << 25 << Error::None;
+    QTest::newRow("length one short") << tpdu << 24 << Error::BadLength;
+    QTest::newRow("length one long") << "07919761989901F0" + tpdu << 26 << Error::BadLength;
+    QTest::newRow("no length known") << "07919761989901F0" + tpdu << -1 << Error::BadLength;
+    QTest::newRow("empty") << QByteArray() << 25 << Error::TooShort;
+    QTest::newRow("not hex") << QByteArray("XY") + tpdu.mid(2) << 25 << Error::BadHex;
+}
+
+void TestPdu::routedPdu()
+{
+    QFETCH(QByteArray, hex);
+    QFETCH(int, length);
+    QFETCH(Error, error);
+    const pdu::DecodeResult r = pdu::decodeRouted(hex, length);
+    QCOMPARE(r.error, error);
+    if (error != Error::None) return;
+    QCOMPARE(r.message.kind, Message::Kind::StatusReport);
+    QCOMPARE(r.message.messageReference, 0x2A);
+    QCOMPARE(r.message.address.value, u"+79161234567");
+}
+
+void TestPdu::statusReportRoundTrip()
+{
+    // What the simulator sends decodes to what it was told.
+    pdu::StatusReportRequest request;
+    request.reference = 200;
+    request.recipient = QStringLiteral("+79161234567");
+    request.submitted = QDateTime(QDate(2025, 3, 1), QTime(9, 0, 0), Qt::OffsetFromUTC, 3 * 3600);
+    request.reached = QDateTime(QDate(2025, 3, 1), QTime(9, 0, 7), Qt::OffsetFromUTC, 3 * 3600);
+    request.status = 0x46;
+    const QByteArray hex = pdu::encodeStatusReport(request);
+    QCOMPARE(hex, QByteArray("07919761989901F006C80B919761214365F75230109000002152301090007021"
+                             "46"));
+    const pdu::DecodeResult r = pdu::decode(hex);
+    QCOMPARE(r.error, Error::None);
+    QCOMPARE(r.message.messageReference, 200);
+    QCOMPARE(r.message.discharge, request.reached);
+    QCOMPARE(r.message.status, 0x46);
 }
 
 void TestPdu::decodeDataCoding_data()

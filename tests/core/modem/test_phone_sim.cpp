@@ -142,12 +142,14 @@ QString hexUtf8(const QString &text)
     return QString::fromLatin1(text.toUtf8().toHex());
 }
 
-pdu::EncodedPart submitPart(const QString &destination, const QString &text, pdu::Coding coding)
+pdu::EncodedPart submitPart(const QString &destination, const QString &text, pdu::Coding coding,
+                            bool statusReport = false)
 {
     pdu::SubmitRequest request;
     request.destination = destination;
     request.text = text;
     request.coding = coding;
+    request.statusReport = statusReport;
     const pdu::SubmitResult result = pdu::encodeSubmit(request);
     return result.parts.value(0);
 }
@@ -209,6 +211,11 @@ private slots:
     void heardLines();
     void chainsOff();
 
+    void statusReports_data();
+    void statusReports();
+    void reportsOnlyForPartsThatAskForThem();
+    void phoneThatOnlyStoresReports();
+
     void controlSettings_data();
     void controlSettings();
     void controlErrors_data();
@@ -216,6 +223,10 @@ private slots:
 
 private:
     bool restart(const QStringList &args);
+    // The three lines of a routed report, read in turn: the empty one, "+CDS: <length>", the PDU.
+    QByteArray readRoutedReport();
+    // Sends one part through AT+CMGS (echo off); its reference, or -1.
+    int send(const pdu::EncodedPart &part);
 
     PhoneSim m_sim;
     Client m_client;
@@ -236,6 +247,24 @@ bool TestPhoneSim::restart(const QStringList &args)
 {
     m_client.close();
     return m_sim.start(args) && m_client.open(m_sim.ptyPath());
+}
+
+QByteArray TestPhoneSim::readRoutedReport()
+{
+    QByteArray got = m_client.readUntil("\r\n", 10000);
+    got += m_client.readUntil("\r\n");
+    got += m_client.readUntil("\r\n");
+    return got;
+}
+
+int TestPhoneSim::send(const pdu::EncodedPart &part)
+{
+    if (m_client.exchange("AT+CMGS=" + QByteArray::number(part.tpduLength)) != "\r\n> ") return -1;
+    m_client.write(part.hex + kCtrlZ);
+    // Up to the verdict's OK only: a report may follow on its heels.
+    static const QRegularExpression verdict("^\r\n\\+CMGS: (\\d+)\r\n\r\nOK\r\n$");
+    const QRegularExpressionMatch m = verdict.match(QString::fromLatin1(m_client.readUntil(kOk)));
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
 // ---- AT behaviour ----
@@ -294,6 +323,9 @@ void TestPhoneSim::replies_data()
     QTest::newRow("service centre set")
         << QByteArray("AT+CSCA=\"+79037011111\";+CSCA?") << info("+CSCA: \"+79037011111\",145");
     QTest::newRow("indications") << QByteArray("AT+CNMI=2,1,0,0,0;+CNMI?") << info("+CNMI: 2,1,0,0,0");
+    QTest::newRow("indications test")
+        << QByteArray("AT+CNMI=?") << info("+CNMI: (0-2),(0,1),(0,2),(0-2),(0,1)");
+    QTest::newRow("reports routed") << QByteArray("AT+CNMI=2,1,0,1,0;+CNMI?") << info("+CNMI: 2,1,0,1,0");
     QTest::newRow("indications refused")
         << QByteArray("AT+CMEE=1;+CNMI=2,3") << QByteArray("\r\n+CMS ERROR: 303\r\n");
     QTest::newRow("message service") << QByteArray("AT+CSMS?") << info("+CSMS: 0,1,1,1");
@@ -1003,6 +1035,106 @@ void TestPhoneSim::chainsOff()
 
 // ---- Control interface ----
 
+void TestPhoneSim::statusReports_data()
+{
+    QTest::addColumn<QStringList>("setup");
+    QTest::addColumn<QByteArray>("indications");
+    QTest::addColumn<QByteArray>("notice");    // what announces the report; empty: +CDS with its PDU
+    QTest::addColumn<QByteArray>("readFirst"); // how the stored report is then read
+    QTest::addColumn<QList<int>>("statuses");
+
+    QTest::newRow("routed, delivered")
+        << QStringList{"reports delivered 0"} << QByteArray("AT+CNMI=2,1,0,1,0") << QByteArray()
+        << QByteArray() << QList<int>{0x00};
+    QTest::newRow("routed, failed") << QStringList{"reports failed 0"} << QByteArray("AT+CNMI=2,1,0,1,0")
+                                    << QByteArray() << QByteArray() << QList<int>{0x41};
+    QTest::newRow("routed, pending then delivered")
+        << QStringList{"reports pending-then-delivered 0"} << QByteArray("AT+CNMI=2,1,0,1,0") << QByteArray()
+        << QByteArray() << QList<int>{0x20, 0x00};
+    QTest::newRow("stored in mem3") << QStringList{"reports delivered 0"} << QByteArray("AT+CNMI=2,1,0,2,0")
+                                    << QByteArray("+CDSI: \"ME\",1") << QByteArray() << QList<int>{0x00};
+    QTest::newRow("stored apart") << QStringList{"reports failed 0", "report-storage SR"}
+                                  << QByteArray("AT+CNMI=2,1,0,2,0") << QByteArray("+CDSI: \"SR\",1")
+                                  << QByteArray("AT+CPMS=\"SR\"") << QList<int>{0x41};
+}
+
+void TestPhoneSim::statusReports()
+{
+    QFETCH(QStringList, setup);
+    QFETCH(QByteArray, indications);
+    QFETCH(QByteArray, notice);
+    QFETCH(QByteArray, readFirst);
+    QFETCH(QList<int>, statuses);
+    for (const QString &line : std::as_const(setup))
+        QCOMPARE(m_sim.command(line), "OK");
+    QVERIFY(m_client.echoOff());
+    QCOMPARE(m_client.exchange("AT+CMEE=1;+CPMS=\"ME\",\"ME\",\"ME\""),
+             "\r\n+CPMS: 0,100,0,100,0,100\r\n" + kOk);
+    QCOMPARE(m_client.exchange(indications), kOk);
+    const int reference = send(submitPart("+79161234567", "Hi", pdu::Coding::Gsm7, true));
+    QVERIFY(reference >= 0);
+
+    QList<QByteArray> reports;
+    if (notice.isEmpty()) {
+        // Routed: header with the TP-DU length, the PDU with its SMSC field; nothing kept.
+        static const QRegularExpression routed("^\r\n\\+CDS: (\\d+)\r\n([0-9A-F]+)\r\n$");
+        for (qsizetype i = 0; i < statuses.size(); ++i) {
+            const QByteArray got = readRoutedReport();
+            const QRegularExpressionMatch m = routed.match(QString::fromLatin1(got));
+            QVERIFY2(m.hasMatch(), got.constData());
+            const QByteArray pdu = m.captured(2).toLatin1();
+            QCOMPARE(m.captured(1).toInt(), tpduLengthOf(pdu));
+            reports.append(pdu);
+        }
+        QCOMPARE(m_client.exchange("AT+CMGL=4"), kOk);
+    } else {
+        QCOMPARE(m_client.readUntil(notice + "\r\n", 10000), "\r\n" + notice + "\r\n");
+        if (!readFirst.isEmpty()) QVERIFY(m_client.exchange(readFirst).endsWith(kOk));
+        const QList<ListedSms> listed = parseList(m_client.exchange("AT+CMGL=4"));
+        QCOMPARE(listed.size(), 1);
+        QCOMPARE(listed.first().stat, 0);
+        QCOMPARE(listed.first().length, tpduLengthOf(listed.first().pdu));
+        const QByteArray read = m_client.exchange("AT+CMGR=1");
+        QCOMPARE(read, "\r\n+CMGR: 1,," + QByteArray::number(listed.first().length) + "\r\n" +
+                           listed.first().pdu + "\r\n" + kOk);
+        reports.append(listed.first().pdu);
+        QCOMPARE(m_client.exchange("AT+CMGD=1"), kOk);
+        QCOMPARE(m_client.exchange("AT+CMGL=4"), kOk);
+    }
+    QCOMPARE(reports.size(), statuses.size());
+    for (qsizetype i = 0; i < reports.size(); ++i) {
+        const pdu::DecodeResult r = pdu::decode(reports.at(i));
+        QCOMPARE(r.error, pdu::Error::None);
+        QCOMPARE(r.message.kind, pdu::Message::Kind::StatusReport);
+        QCOMPARE(r.message.messageReference, reference);
+        QCOMPARE(r.message.address.value, u"+79161234567");
+        QCOMPARE(r.message.status, statuses.at(i));
+        QVERIFY(r.message.discharge.isValid());
+    }
+}
+
+void TestPhoneSim::reportsOnlyForPartsThatAskForThem()
+{
+    QCOMPARE(m_sim.command("reports delivered 0"), "OK");
+    QVERIFY(m_client.echoOff());
+    QCOMPARE(m_client.exchange("AT+CNMI=2,1,0,1,0"), kOk);
+    QCOMPARE(send(submitPart("+79161234567", "No report", pdu::Coding::Gsm7)), 1);
+    QCOMPARE(send(submitPart("+79161234567", "Report", pdu::Coding::Gsm7, true)), 2);
+    // The one report there is names the second part.
+    const QByteArray got = readRoutedReport();
+    QVERIFY2(got.startsWith("\r\n+CDS: "), got.constData());
+    QCOMPARE(pdu::decode(got.split('\n').value(2).trimmed()).message.messageReference, 2);
+}
+
+void TestPhoneSim::phoneThatOnlyStoresReports()
+{
+    QCOMPARE(m_sim.command("cnmi-ds 0,2"), "OK");
+    QVERIFY(m_client.echoOff());
+    QCOMPARE(m_client.exchange("AT+CMEE=1;+CNMI=?"), "\r\n+CNMI: (0-2),(0,1),(0,2),(0,2),(0,1)\r\n" + kOk);
+    QCOMPARE(m_client.exchange("AT+CNMI=2,1,0,1,0"), "\r\n+CMS ERROR: 303\r\n");
+    QCOMPARE(m_client.exchange("AT+CNMI=2,1,0,2,0;+CNMI?"), "\r\n+CNMI: 2,1,0,2,0\r\n" + kOk);
+}
+
 void TestPhoneSim::controlSettings_data()
 {
     QTest::addColumn<QString>("control");
@@ -1078,6 +1210,16 @@ void TestPhoneSim::controlErrors_data()
                                           << "ERR no command line 1";
     QTest::newRow("message in empty slot") << "message ME 1"
                                            << "ERR no message there";
+    QTest::newRow("reports maybe") << "reports maybe"
+                                   << "ERR usage: reports";
+    QTest::newRow("reports delay not a number") << "reports failed soon"
+                                                << "ERR usage: reports";
+    QTest::newRow("ds out of range") << "cnmi-ds 0,3"
+                                     << "ERR usage: cnmi-ds";
+    QTest::newRow("no such report storage") << "report-storage XX"
+                                            << "ERR usage: report-storage";
+    QTest::newRow("report storage not kept apart") << "inbox SR"
+                                                   << "ERR no storage SR";
 }
 
 void TestPhoneSim::controlErrors()
