@@ -60,7 +60,9 @@ void addOptions(Writer &w, const Settings &s)
         .box("Statistics", s.Statistics)
         .box("Glue", s.Glue)
         .box("AlarmLimit", s.AlarmLimit)
-        .box("AlarmFinish", s.AlarmFinish);
+        .box("AlarmFinish", s.AlarmFinish)
+        .box("DeliveryReports", s.DeliveryReports)
+        .box("DesktopNotice", s.DesktopNotice);
 }
 
 void addDevice(Writer &w, const DeviceInfo &d)
@@ -124,6 +126,8 @@ LoadedSettings readSettings(const QString &path)
     s.Glue = readBox(ini, "Glue", defaults.Glue);
     s.AlarmLimit = readBox(ini, "AlarmLimit", defaults.AlarmLimit);
     s.AlarmFinish = readBox(ini, "AlarmFinish", defaults.AlarmFinish);
+    s.DeliveryReports = readBox(ini, "DeliveryReports", defaults.DeliveryReports);
+    s.DesktopNotice = readBox(ini, "DesktopNotice", defaults.DesktopNotice);
     s.NoDateTime = readBox(ini, "NoDateTime", defaults.NoDateTime);
 
     ModemSettings &m = loaded.modem;

@@ -141,6 +141,7 @@ void Tf::setEngine(SmsEngine *engine)
     delete SMS1;
     SMS1 = engine;
     SMS1->setParent(this);
+    ApplyDeliveryReports();
 }
 
 void Tf::setLookupWindow(Tf2 *window)
@@ -303,6 +304,7 @@ void Tf::wireAreas()
     settings.onOptionChanged(&Options::SendSMSMode2, [this] { m_pageOptions->cb_enable_TS3Click(); });
     settings.onOptionChanged(&Options::Statistics, [this] { m_pageOptions->cb_enable_TS6Click(); });
     settings.onOptionChanged(&Options::Glue, [this] { m_pageOptions->cbGlueClick(); });
+    settings.onOptionChanged(&Options::DeliveryReports, [this] { ApplyDeliveryReports(); });
     connect(&settings, &SettingsPage::saveRequested, this, &Tf::SaveSettings);
     connect(&settings, &SettingsPage::restoreRequested, this, &Tf::RestoreSettings);
 

@@ -78,6 +78,8 @@ public:
     void WriteCounters();
     // Hands the engine the loaded modem settings, port included.
     void ApplyModemSettings(int port);
+    // Hands the engine the delivery reports option.
+    void ApplyDeliveryReports();
     const ModemSettings &modemSettings() const { return Modem; }
     // The device the last connection found, saved with the settings.
     void setDevice(const DeviceInfo &device) { Device = device; }
