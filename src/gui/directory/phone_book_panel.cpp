@@ -243,6 +243,12 @@ QByteArray PhoneBookPanel::currentName() const
     return cp1251::fromUnicode(cmbNames->currentText());
 }
 
+QByteArray PhoneBookPanel::NameOf(const QByteArray &number) const
+{
+    const int entry = FindInPhoneBook(number);
+    return entry >= 0 ? m_book.name(entry) : QByteArray();
+}
+
 void PhoneBookPanel::ShowCorrespondent(const QByteArray &number)
 {
     const int entry = FindInPhoneBook(number);

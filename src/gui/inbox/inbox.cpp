@@ -10,6 +10,7 @@
 #include "gui/inbox/inbox_list.h"
 #include "gui/inbox/inbox_texts.h"
 #include "gui/shell/busy_state.h"
+#include "gui/shell/desktop_notice.h"
 #include "gui/shell/engine_texts.h"
 #include "gui/shell/messages.h"
 #include "gui/shell/number_field.h"
@@ -213,23 +214,34 @@ bool Inbox::ReadInboxRebuilding(bool rebuildAnyway)
         } else {
             read = true;
             MessageCount = inbox.count();
-            if (MessageCount > SeenCount && m_shell.inTray() && m_shell.options().InfoAboutReceivedSMS)
-                m_shell.ShowTrayBalloon(newMessagesNotice(MessageCount - SeenCount));
+            const bool balloonDue =
+                MessageCount > SeenCount && m_shell.inTray() && m_shell.options().InfoAboutReceivedSMS;
             m_shell.setTrace(ReadStatus(MessageCount, inbox.storage()));
+            ArrivalNews news;
             if (MessageCount > SeenCount || rebuildAnyway) {
                 QListWidget *list = lbInputMessages;
                 // Rebuilding is no click on a line: it must not start a reply.
                 const QSignalBlocker quiet(list);
                 list->setUpdatesEnabled(false);
                 list->clear();
+                QList<InboxMessage> listed;
                 const int n = inbox.count();
                 for (int i = 1; i <= n; ++i) {
                     const std::optional<InboxMessage> message = inbox.item(i);
                     if (!message) break;
                     AddInboxLine(list, *message, NoDateTime);
+                    listed.append(*message);
                 }
                 list->setUpdatesEnabled(true);
+                if (m_shell.options().DesktopNotice)
+                    news = arrivalNews(m_listed, listed, [this](const QString &number) {
+                        return cp1251::toUnicode(m_phoneBook.NameOf(cp1251::fromUnicode(number)));
+                    });
+                m_listed = std::move(listed);
             }
+            if (balloonDue || news.count > 0)
+                m_shell.TellArrival(news,
+                                    balloonDue ? newMessagesNotice(MessageCount - SeenCount) : QByteArray());
         }
     } catch (...) {
         lbInputMessages->setUpdatesEnabled(true);

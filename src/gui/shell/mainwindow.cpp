@@ -380,6 +380,11 @@ void Tf::ShowTrayBalloon(const QByteArray &text)
     m_tray->ShowTrayBalloon(text);
 }
 
+void Tf::TellArrival(const ArrivalNews &news, const QByteArray &balloon)
+{
+    m_tray->TellArrival(news, balloon);
+}
+
 QList<QByteArray> Tf::balloonTexts() const
 {
     return m_tray->BalloonTexts;

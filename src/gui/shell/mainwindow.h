@@ -55,6 +55,7 @@ public:
     QString askSaveFileName() override;
     bool inTray() const override;
     void ShowTrayBalloon(const QByteArray &text) override;
+    void TellArrival(const ArrivalNews &news, const QByteArray &balloon) override;
     QWidget *dialogParent() override { return this; }
 
     // Replaces the engine (the window takes ownership), e.g. by a connection or by a test.
