@@ -22,6 +22,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -133,6 +134,18 @@ Inbox::Inbox(Shell &shell, PhoneBookPanel &phoneBook, QWidget *page, QVBoxLayout
     tmrCheckInputSMS->setInterval(1000);
 
     auto action = [this](const char *name) { return pmTS1_1->findChild<QAction *>(QLatin1String(name)); };
+    // F5 reads wherever the list is on the screen; Delete deletes only while the list has the keyboard, so
+    // that it still deletes characters in the text fields. The menu shows both keys.
+    QAction *check = action("N1_1_Check");
+    check->setShortcut(QKeySequence(Qt::Key_F5));
+    check->setShortcutContext(Qt::WindowShortcut);
+    QAction *deleteOne = action("N1_1_Delete");
+    deleteOne->setShortcut(QKeySequence(Qt::Key_Delete));
+    deleteOne->setShortcutContext(Qt::WidgetShortcut);
+    for (QAction *a : {check, deleteOne}) {
+        a->setShortcutVisibleInContextMenu(true);
+        lbInputMessages->addAction(a);
+    }
     connect(action("N1_1_Check"), &QAction::triggered, this, &Inbox::N1_1_CheckClick);
     connect(action("N1_1_Operator"), &QAction::triggered, this, &Inbox::lookupRequested);
     connect(action("N1_1_Copy"), &QAction::triggered, this, &Inbox::N1_1_CopyClick);
