@@ -11,6 +11,7 @@
 #include <QDBusPendingReply>
 #include <QMultiHash>
 #include <QThread>
+#include <QTimer>
 #include <QVariantMap>
 
 #include <optional>
@@ -135,6 +136,7 @@ NoticeText noticeText(int count, const QString &sender, const QString &text)
 DesktopNotice::DesktopNotice(QObject *parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("desktopNotice"));
+    QTimer::singleShot(0, this, &DesktopNotice::connectToBus);
 }
 
 void DesktopNotice::tell(const ArrivalNews &news, const QByteArray &fallback)
@@ -148,8 +150,6 @@ void DesktopNotice::tell(const ArrivalNews &news, const QByteArray &fallback)
     m_fallback = fallback;
     switch (m_state) {
     case State::Unknown:
-        connectToBus();
-        break;
     case State::Connecting:
     case State::Asking:
         break; // the notice goes with the answer, with everything told until then
@@ -171,6 +171,7 @@ void DesktopNotice::seen()
 
 void DesktopNotice::connectToBus()
 {
+    if (m_state != State::Unknown) return;
     // Making the connection waits for the bus (and may start one where the desktop starts it on demand): a
     // thread of its own waits, not the window.
     m_state = State::Connecting;

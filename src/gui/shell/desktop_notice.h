@@ -28,9 +28,10 @@ struct NoticeText
 NoticeText noticeText(int count, const QString &sender, const QString &text);
 
 // Notices of new messages on the desktop, through its notification service (org.freedesktop.Notifications
-// on the session bus). Nothing waits for the service: every call to it is asynchronous. A service that is
-// missing, or does not answer, is found out at the first notice and not asked again: available() is false
-// from then on, and unavailable() hands back what that notice would have replaced.
+// on the session bus). Nothing waits for the service: every call to it is asynchronous. The service is looked
+// for once, as the event loop starts; until it has answered, ready() is false and the window tells of news
+// as it did without one. A service that is missing, or stops answering, is not asked again: missing() is true
+// from then on, and unavailable() hands back what the notice it could not show would have replaced.
 class DesktopNotice : public QObject
 {
     Q_OBJECT
@@ -38,7 +39,8 @@ class DesktopNotice : public QObject
 public:
     explicit DesktopNotice(QObject *parent = nullptr);
 
-    bool available() const { return m_state != State::Missing; }
+    bool ready() const { return m_state == State::Ready; }
+    bool missing() const { return m_state == State::Missing; }
     // Tells the news together with all told since seen(), in one notice that replaces the one before.
     // fallback: what the window shows instead should the service turn out to be missing; may be empty.
     void tell(const ArrivalNews &news, const QByteArray &fallback);

@@ -55,7 +55,7 @@ Tray::Tray(QMainWindow &window, QLabel *notice) : QObject(&window), m_window(win
         connect(acTrayIcon1, &QSystemTrayIcon::messageClicked, this, &Tray::acTrayIcon1BalloonUserClick);
     }
     m_desktop = new DesktopNotice(this);
-    // Found missing at the first notice: the balloon shows what that notice would have.
+    // Gone at a notice: the balloon shows what that notice would have.
     connect(m_desktop, &DesktopNotice::unavailable, this, [this](const QByteArray &balloon) {
         if (!balloon.isEmpty()) ShowTrayBalloon(balloon);
     });
@@ -149,7 +149,7 @@ void Tray::TellArrival(const ArrivalNews &news, const QByteArray &balloon)
 {
     // A minimised window may still count as the active one where no window manager says otherwise.
     const bool watched = m_window.isActiveWindow() && !m_window.isMinimized() && !m_inTray;
-    if (news.count > 0 && !watched && m_desktop->available()) {
+    if (news.count > 0 && !watched && m_desktop->ready()) {
         m_desktop->tell(news, balloon);
         if (!balloon.isEmpty()) emit seen();
         return;

@@ -33,7 +33,8 @@ public:
     QList<QByteArray> BalloonTexts;
     int BalloonTimeoutMs = 10000; // how long a balloon stays up
     // Tells of new messages: on the desktop while the window is not the active one, unless the news is empty
-    // or the desktop has no notification service; else the balloon when one is due (not empty). A notice on
+    // or the desktop's notification service has not (or not yet) answered; else the balloon when one is due
+    // (not empty). A notice on
     // the desktop stands for the balloon, its time-out included.
     void TellArrival(const ArrivalNews &news, const QByteArray &balloon);
 

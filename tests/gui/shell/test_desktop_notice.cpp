@@ -162,6 +162,10 @@ class TestDesktopNotice : public QObject, testui::FakeWindow
         start("[Options]\r\nAutoReceive=1\r\nInterval=300\r\nInfoAboutReceivedSMS=1\r\n", phoneBook);
         m_f->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_f));
+        // The program looks for the service as it starts; until it knows, news goes as it did without one.
+        auto *notice = m_f->findChild<DesktopNotice *>(QStringLiteral("desktopNotice"));
+        QVERIFY(notice);
+        QTRY_VERIFY_WITH_TIMEOUT(notice->ready() || notice->missing(), 10000);
     }
     void activateMain()
     {
@@ -294,6 +298,7 @@ private slots:
     {
         QFETCH(bool, optionOff);
         startProgram();
+        m_service.calls.clear(); // the program's question at its start
         if (optionOff) {
             user().setChecked("cbDesktopNotice", false);
             activateElsewhere();
@@ -358,6 +363,7 @@ private slots:
     {
         unregisterService();
         startProgram();
+        m_f->setBalloonTimeout(24 * 3600 * 1000); // up until the test is over
         m_f->showMinimized();
         QTRY_VERIFY_WITH_TIMEOUT(m_f->inTray(), 5000);
         arrive({"+79160000001;первое;3"});
@@ -367,9 +373,10 @@ private slots:
 
         registerService();
         arrive({"+79160000002;второе;4"});
-        // At once: the program did not wait for a service this time. The count is of the messages since the
-        // last notice.
-        QCOMPARE(m_f->balloonTexts(), (QList<QByteArray>{one, one}));
+        // At once: the program does not look for a service again. The first balloon is still up, so the
+        // count takes in both messages, as it always has.
+        QCOMPARE(m_f->balloonTexts(),
+                 (QList<QByteArray>{one, cp1251::fromUnicode(QStringLiteral("Входящие SMS... (2)"))}));
         settle();
         QCOMPARE(m_service.calls, QStringList{});
     }
