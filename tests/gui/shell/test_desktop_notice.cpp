@@ -106,11 +106,11 @@ public slots:
         return id;
     }
     void CloseNotification(uint id) { calls << QStringLiteral("CloseNotification %1").arg(id); }
-    QString GetServerInformation(QString &vendor, QString &version, QString &specVersion)
+    QString GetServerInformation(QString &vendor, QString &version, QString &protocolVersion)
     {
         vendor = QStringLiteral("test");
         version = QStringLiteral("1");
-        specVersion = QStringLiteral("1.2");
+        protocolVersion = QStringLiteral("1.2");
         return QStringLiteral("stand-in");
     }
 
@@ -122,23 +122,23 @@ const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 
 // A message as a row gives it: "sender;text;day of March 2009", or "-" for one the phone could not decode.
-InboxMessage message(const QString &spec)
+InboxMessage message(const QString &row)
 {
-    if (spec == QLatin1String("-")) {
+    if (row == QLatin1String("-")) {
         InboxMessage m;
         m.readable = false;
         m.parts = {InboxPart{9, QString(), "0011"}};
         return m;
     }
-    const QStringList f = spec.split(QLatin1Char(';'));
+    const QStringList f = row.split(QLatin1Char(';'));
     return {f.at(0), f.at(1), QDateTime(QDate(2009, 3, f.at(2).toInt()), QTime(14, 7), QTimeZone(3 * 3600))};
 }
 
-QList<InboxMessage> messages(const QStringList &specs)
+QList<InboxMessage> messages(const QStringList &rows)
 {
     QList<InboxMessage> out;
-    for (const QString &spec : specs)
-        out << message(spec);
+    for (const QString &row : rows)
+        out << message(row);
     return out;
 }
 
@@ -180,9 +180,9 @@ class TestDesktopNotice : public QObject, testui::FakeWindow
         QVERIFY(!m_f->isActiveWindow());
     }
     // Messages reach the phone, and the automatic check reads them.
-    void arrive(const QStringList &specs)
+    void arrive(const QStringList &rows)
     {
-        m_engine->box.messages << messages(specs);
+        m_engine->box.messages << messages(rows);
         const int before = m_engine->box.refreshes;
         for (int i = 0; i < 1000 && m_engine->box.refreshes == before; ++i)
             user().tick("tmrCheckInputSMS");
