@@ -61,7 +61,9 @@ void addOptions(Writer &w, const Settings &s)
         .box("Glue", s.Glue)
         .box("AlarmLimit", s.AlarmLimit)
         .box("AlarmFinish", s.AlarmFinish)
-        .box("History", s.History);
+        .box("History", s.History)
+        .box("DeliveryReports", s.DeliveryReports)
+        .box("DesktopNotice", s.DesktopNotice);
 }
 
 void addDevice(Writer &w, const DeviceInfo &d)
@@ -126,6 +128,8 @@ LoadedSettings readSettings(const QString &path)
     s.AlarmLimit = readBox(ini, "AlarmLimit", defaults.AlarmLimit);
     s.AlarmFinish = readBox(ini, "AlarmFinish", defaults.AlarmFinish);
     s.History = readBox(ini, "History", defaults.History);
+    s.DeliveryReports = readBox(ini, "DeliveryReports", defaults.DeliveryReports);
+    s.DesktopNotice = readBox(ini, "DesktopNotice", defaults.DesktopNotice);
     s.NoDateTime = readBox(ini, "NoDateTime", defaults.NoDateTime);
 
     ModemSettings &m = loaded.modem;

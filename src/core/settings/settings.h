@@ -38,6 +38,10 @@ struct Options
     // The sounds.
     bool AlarmLimit = false;
     bool AlarmFinish = false;
+    // Reports are off at first: they come back as messages of their own, which some phones store beside the
+    // incoming ones.
+    bool DeliveryReports = false; // the next messages ask the network for a delivery report
+    bool DesktopNotice = true;    // new messages are told on the desktop while the window is not active
 };
 
 // The program's settings (sections Limit, Sended, Options): the options and the values beside them.
@@ -128,8 +132,8 @@ LoadedSettings readSettings(const QString &path);
 // Limit/Phone1, Sended/Phone1.
 IniWriteStatus writeCounters(const QString &path, qint32 sendLimit, qint32 sentCount);
 // Options: Sign, AutoReceive, Interval, InfoAboutReceivedSMS, ShowSMS, SMSClient, SendSMSMode1, SendSMSMode2,
-// Statistics, Glue, AlarmLimit, AlarmFinish, History. NoDateTime is never written. The counters are not
-// written here.
+// Statistics, Glue, AlarmLimit, AlarmFinish, History, DeliveryReports, DesktopNotice. NoDateTime is never
+// written. The counters are not written here.
 IniWriteStatus writeOptions(const QString &path, const Settings &settings);
 // Modem: IMEI, IMSI, Manufacturer, Model, Network.
 IniWriteStatus writeDevice(const QString &path, const DeviceInfo &device);
@@ -142,7 +146,8 @@ IniWriteStatus writeAllSettings(const QString &path, const Settings &settings, c
                                 const std::optional<EnginePortSettings> &engine);
 
 // "Restore settings": the options as restored (the limit 50, the counter 0, the default signature, interval
-// 120, every box on except automatic checking; note the two sound boxes are on, unlike the file defaults).
+// 120, every box on except automatic checking and delivery reports; note the two sound boxes are on, unlike
+// the file defaults).
 // NoDateTime has no control and is kept from current.
 Settings restoredSettings(const Settings &current);
 // "Restore settings" for the loaded modem settings: LongMessage 3, Character 2, ReadMessage 2, MessageMemory

@@ -243,6 +243,12 @@ QByteArray PhoneBookPanel::currentName() const
     return cp1251::fromUnicode(cmbNames->currentText());
 }
 
+QByteArray PhoneBookPanel::NameOf(const QByteArray &number) const
+{
+    const int entry = FindInPhoneBook(number);
+    return entry >= 0 ? m_book.name(entry) : QByteArray();
+}
+
 void PhoneBookPanel::ShowCorrespondent(const QByteArray &number)
 {
     const int entry = FindInPhoneBook(number);
@@ -362,10 +368,4 @@ void PhoneBookPanel::edtPhoneChange()
 int PhoneBookPanel::FindInPhoneBook(const QByteArray &number) const
 {
     return m_book.find(number);
-}
-
-QByteArray PhoneBookPanel::NameInPhoneBook(const QByteArray &number) const
-{
-    const int entry = m_book.find(number);
-    return entry >= 0 ? m_book.name(entry) : QByteArray();
 }

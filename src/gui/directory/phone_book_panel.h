@@ -43,8 +43,8 @@ public:
     // The number lookup: the index of the first entry whose number is the same once both are stripped to
     // digits and '+'; -1 when there is none.
     int FindInPhoneBook(const QByteArray &number) const;
-    // The phone book's name for the number by that look-up; empty when the book does not hold it.
-    QByteArray NameInPhoneBook(const QByteArray &number) const;
+    // The name the phone book gives the number; empty when the book does not hold it.
+    QByteArray NameOf(const QByteArray &number) const;
 
     void cmbNamesChange();
     void cmbNamesCloseUp();

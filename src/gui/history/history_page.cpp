@@ -275,7 +275,7 @@ void HistoryPage::setSearchAction(QAction *action)
 QString HistoryPage::nameOf(const QString &number) const
 {
     if (number.isEmpty()) return {};
-    return cp1251::toUnicode(m_phoneBook.NameInPhoneBook(cp1251::fromUnicode(number)));
+    return cp1251::toUnicode(m_phoneBook.NameOf(cp1251::fromUnicode(number)));
 }
 
 void HistoryPage::historyChanged()

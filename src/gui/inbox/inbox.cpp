@@ -11,6 +11,7 @@
 #include "gui/inbox/inbox_list.h"
 #include "gui/inbox/inbox_texts.h"
 #include "gui/shell/busy_state.h"
+#include "gui/shell/desktop_notice.h"
 #include "gui/shell/engine_texts.h"
 #include "gui/shell/messages.h"
 #include "gui/shell/number_field.h"
@@ -22,6 +23,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -133,6 +135,18 @@ Inbox::Inbox(Shell &shell, PhoneBookPanel &phoneBook, QWidget *page, QVBoxLayout
     tmrCheckInputSMS->setInterval(1000);
 
     auto action = [this](const char *name) { return pmTS1_1->findChild<QAction *>(QLatin1String(name)); };
+    // F5 reads wherever the list is on the screen; Delete deletes only while the list has the keyboard, so
+    // that it still deletes characters in the text fields. The menu shows both keys.
+    QAction *check = action("N1_1_Check");
+    check->setShortcut(QKeySequence(Qt::Key_F5));
+    check->setShortcutContext(Qt::WindowShortcut);
+    QAction *deleteOne = action("N1_1_Delete");
+    deleteOne->setShortcut(QKeySequence(Qt::Key_Delete));
+    deleteOne->setShortcutContext(Qt::WidgetShortcut);
+    for (QAction *a : {check, deleteOne}) {
+        a->setShortcutVisibleInContextMenu(true);
+        lbInputMessages->addAction(a);
+    }
     connect(action("N1_1_Check"), &QAction::triggered, this, &Inbox::N1_1_CheckClick);
     connect(action("N1_1_Operator"), &QAction::triggered, this, &Inbox::lookupRequested);
     connect(action("N1_1_Copy"), &QAction::triggered, this, &Inbox::N1_1_CopyClick);
@@ -214,8 +228,8 @@ bool Inbox::ReadInboxRebuilding(bool rebuildAnyway)
         } else {
             read = true;
             MessageCount = inbox.count();
-            if (MessageCount > SeenCount && m_shell.inTray() && m_shell.options().InfoAboutReceivedSMS)
-                m_shell.ShowTrayBalloon(newMessagesNotice(MessageCount - SeenCount));
+            const bool balloonDue =
+                MessageCount > SeenCount && m_shell.inTray() && m_shell.options().InfoAboutReceivedSMS;
             m_shell.setTrace(ReadStatus(MessageCount, inbox.storage()));
             QList<InboxMessage> read;
             read.reserve(MessageCount);
@@ -227,16 +241,29 @@ bool Inbox::ReadInboxRebuilding(bool rebuildAnyway)
             // Every read goes into the history, whether or not the list shows more than was seen: a message
             // it holds already adds nothing.
             if (history::History *records = m_shell.history()) records->recordRead(read);
+            ArrivalNews news;
             if (MessageCount > SeenCount || rebuildAnyway) {
                 QListWidget *list = lbInputMessages;
                 // Rebuilding is no click on a line: it must not start a reply.
                 const QSignalBlocker quiet(list);
                 list->setUpdatesEnabled(false);
                 list->clear();
-                for (const InboxMessage &message : std::as_const(read))
+                QList<InboxMessage> listed;
+                listed.reserve(read.size());
+                for (const InboxMessage &message : std::as_const(read)) {
                     AddInboxLine(list, message, NoDateTime);
+                    listed.append(message);
+                }
                 list->setUpdatesEnabled(true);
+                if (m_shell.options().DesktopNotice)
+                    news = arrivalNews(m_listed, listed, [this](const QString &number) {
+                        return cp1251::toUnicode(m_phoneBook.NameOf(cp1251::fromUnicode(number)));
+                    });
+                m_listed = std::move(listed);
             }
+            if (balloonDue || news.count > 0)
+                m_shell.TellArrival(news,
+                                    balloonDue ? newMessagesNotice(MessageCount - SeenCount) : QByteArray());
         }
     } catch (...) {
         lbInputMessages->setUpdatesEnabled(true);

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/modem/sms_engine.h"
+
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 
 class PhoneBookPanel;
@@ -88,4 +91,6 @@ private:
     int CheckInterval = 120;
     bool NoDateTime = false;
     int m_readKind = 0;
+    // The messages of the last read that rebuilt the list: a later read tells of those it did not hold.
+    QList<InboxMessage> m_listed;
 };

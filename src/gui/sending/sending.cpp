@@ -22,10 +22,12 @@
 #include "gui/views/log_view.h"
 #include "gui/views/widget_kit.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -56,7 +58,15 @@ Sending::Sending(Shell &shell, Composer &composer, PhoneBookPanel &phoneBook, Lo
     QFont bf = btnSend->font();
     bf.setBold(true);
     btnSend->setFont(bf);
+    btnSend->setToolTip(QStringLiteral("Отправить SMS (Ctrl+Enter)"));
     col->addWidget(btnSend);
+    // Ctrl+Enter anywhere in the window, the keypad's Enter too, is a press of the button: a button at rest
+    // after a send takes no press.
+    auto *sendKey = named(new QAction(btnSend), "acSend");
+    sendKey->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+    sendKey->setShortcutContext(Qt::WindowShortcut);
+    btnSend->addAction(sendKey);
+    connect(sendKey, &QAction::triggered, btnSend, &QPushButton::click);
 
     rgSendMode = named(new QGroupBox(QStringLiteral(" Режим отправки SMS: "), panel), "rgSendMode");
     auto *modes = new QVBoxLayout(rgSendMode);

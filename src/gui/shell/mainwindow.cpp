@@ -172,6 +172,7 @@ void Tf::setEngine(SmsEngine *engine)
     SMS1 = engine;
     SMS1->setParent(this);
     watchEngine();
+    ApplyDeliveryReports();
 }
 
 void Tf::watchEngine()
@@ -375,6 +376,7 @@ void Tf::wireAreas()
     settings.onOptionChanged(&Options::Statistics, [this] { m_pageOptions->cb_enable_TS6Click(); });
     settings.onOptionChanged(&Options::Glue, [this] { m_pageOptions->cbGlueClick(); });
     settings.onOptionChanged(&Options::History, [this] { m_pageOptions->cb_enable_TS7Click(); });
+    settings.onOptionChanged(&Options::DeliveryReports, [this] { ApplyDeliveryReports(); });
     connect(&settings, &SettingsPage::saveRequested, this, &Tf::SaveSettings);
     connect(&settings, &SettingsPage::restoreRequested, this, &Tf::RestoreSettings);
 
@@ -468,6 +470,11 @@ bool Tf::inTray() const
 void Tf::ShowTrayBalloon(const QByteArray &text)
 {
     m_tray->ShowTrayBalloon(text);
+}
+
+void Tf::TellArrival(const ArrivalNews &news, const QByteArray &balloon)
+{
+    m_tray->TellArrival(news, balloon);
 }
 
 QList<QByteArray> Tf::balloonTexts() const

@@ -59,6 +59,7 @@ public:
     QString askSaveFileName() override;
     bool inTray() const override;
     void ShowTrayBalloon(const QByteArray &text) override;
+    void TellArrival(const ArrivalNews &news, const QByteArray &balloon) override;
     QWidget *dialogParent() override { return this; }
     history::History *history() override;
 
@@ -84,6 +85,8 @@ public:
     void WriteCounters();
     // Hands the engine the loaded modem settings, port included.
     void ApplyModemSettings(int port);
+    // Hands the engine the delivery reports option.
+    void ApplyDeliveryReports();
     const ModemSettings &modemSettings() const { return Modem; }
     // The device the last connection found, saved with the settings.
     void setDevice(const DeviceInfo &device) { Device = device; }

@@ -108,6 +108,13 @@ inline constexpr char kListOfLastRead[] = "(список сообщений ос
 inline constexpr char kBalloonTitle[] = "Palomir";
 inline constexpr char kOneNew[] = "Входящее SMS... (1)";
 inline constexpr char kSeveralNew[] = "Входящие SMS... (";
+// The desktop's notice of them: one message is named by its sender (the phone book's name, else the
+// number), several are counted and the newest named; the start of its text follows.
+inline constexpr char kNoticeOne[] = "SMS от %1";
+inline constexpr char kNoticeSeveral[] = "Новых SMS: %1";
+inline constexpr char kNoticeNewest[] = "Последнее — от %1:";
+inline constexpr char kNoticeNew[] = "Новое SMS";
+inline constexpr char kNoticeUnreadable[] = "Не удалось прочитать сообщение";
 
 // Dialogs and the answer form.
 inline constexpr char kWarningTitle[] = "Предупреждение";

@@ -117,5 +117,11 @@ void Tf::ApplyModemSettings(int port)
     SMS1->setLongMessage(static_cast<qint16>(Modem.LongMessage));
     SMS1->setCharacter(static_cast<qint16>(Modem.Character));
     SMS1->setMessageMemory(cp1251::toUnicode(Modem.MessageMemory));
+    ApplyDeliveryReports();
     SMS1->inbox().setEnabled(true);
+}
+
+void Tf::ApplyDeliveryReports()
+{
+    SMS1->setStatusReportRequest(options().DeliveryReports);
 }

@@ -85,9 +85,12 @@ SettingsPage::SettingsPage(QWidget *page) : QObject(page)
     incoming->addLayout(m_intervalRow);
     QCheckBox *cbReceivedSMS = check(incoming, "cbReceivedSMS", "  Информировать о получении SMS");
     incoming->addWidget(named(new QLabel(QStringLiteral("(когда программа находится в трее)")), "Label2"));
+    QCheckBox *cbDesktopNotice =
+        check(incoming, "cbDesktopNotice", "  Уведомлять о новых SMS на рабочем столе");
 
     auto *outgoing = group("gbOutgoing", " Исходящие сообщения ");
     QCheckBox *cbShowSMS = check(outgoing, "cbShowSMS", "  При отправке  выводить текст SMS");
+    QCheckBox *cbDeliveryReports = check(outgoing, "cbDeliveryReports", "  Запрашивать отчёт о доставке");
 
     auto *pages = group("gbPages", " Показывать страницы: ");
     QCheckBox *cb_enable_TS1 = check(pages, "cb_enable_TS1", "   SMS-клиент");
@@ -118,9 +121,12 @@ SettingsPage::SettingsPage(QWidget *page) : QObject(page)
                {&Options::Statistics, cb_enable_TS6},   {&Options::Glue, cbGlue},
                {&Options::AlarmLimit, cbAlarmLimit},    {&Options::AlarmFinish, cbAlarmFinish},
                {&Options::History, cb_enable_TS7}};
+    m_boxes.append(
+        {{&Options::DeliveryReports, cbDeliveryReports}, {&Options::DesktopNotice, cbDesktopNotice}});
     // The boxes start checked, so a page the settings file stores as hidden is a change and hides its tab.
     for (QCheckBox *box : {cb_enable_TS1, cb_enable_TS2, cb_enable_TS3, cb_enable_TS6, cb_enable_TS7, cbGlue})
         box->setChecked(true);
+    cbDesktopNotice->setChecked(true); // on unless the file says otherwise
     for (const auto &[option, box] : std::as_const(m_boxes)) {
         m_options.*option = box->isChecked();
         connect(box, &QCheckBox::toggled, this, [this, option = option](bool on) {

@@ -11,6 +11,14 @@ namespace history {
 class History;
 }
 
+// Messages that came in since the last read, as the window names them: how many, and the newest of them.
+struct ArrivalNews
+{
+    int count = 0;
+    QString sender; // the phone book's name when it knows the number, else the number; empty when unreadable
+    QString text;   // the newest message's text
+};
+
 // The pages of the main window, as the areas ask which one is in front.
 enum class Page { Client, ListMailing, PersonalMailing, Statistics, Settings, History };
 
@@ -42,6 +50,13 @@ public:
     // desktop has no tray).
     virtual bool inTray() const = 0;
     virtual void ShowTrayBalloon(const QByteArray &text) = 0;
+    // Tells of messages that came in: on the desktop, where it offers notices and the window is not the
+    // active one; else the balloon, when one is due (not empty), as ShowTrayBalloon shows it.
+    virtual void TellArrival(const ArrivalNews &news, const QByteArray &balloon)
+    {
+        Q_UNUSED(news);
+        if (!balloon.isEmpty()) ShowTrayBalloon(balloon);
+    }
     // The window dialogs and pop-ups belong to.
     virtual QWidget *dialogParent() = 0;
     // The message history, opened at its first use; nullptr while the program works without one (its file

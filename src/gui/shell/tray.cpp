@@ -2,6 +2,7 @@
 #include "gui/shell/tray.h"
 
 #include "core/text/cp1251.h"
+#include "gui/shell/desktop_notice.h"
 #include "gui/shell/messages.h"
 
 #include <QAction>
@@ -53,6 +54,11 @@ Tray::Tray(QMainWindow &window, QLabel *notice) : QObject(&window), m_window(win
                 });
         connect(acTrayIcon1, &QSystemTrayIcon::messageClicked, this, &Tray::acTrayIcon1BalloonUserClick);
     }
+    m_desktop = new DesktopNotice(this);
+    // Gone at a notice: the balloon shows what that notice would have.
+    connect(m_desktop, &DesktopNotice::unavailable, this, [this](const QByteArray &balloon) {
+        if (!balloon.isEmpty()) ShowTrayBalloon(balloon);
+    });
     window.installEventFilter(this);
     m_notice->installEventFilter(this);
 }
@@ -79,6 +85,8 @@ bool Tray::eventFilter(QObject *watched, QEvent *event)
             if (acTrayIcon1) acTrayIcon1->hide();
             acTrayIcon1Restore();
         }
+    } else if (event->type() == QEvent::WindowActivate && watched == &m_window) {
+        m_desktop->seen();
     } else if (event->type() == QEvent::MouseButtonRelease && watched == m_notice) {
         acTrayIcon1BalloonUserClick();
     }
@@ -135,6 +143,18 @@ void Tray::ShowTrayBalloon(const QByteArray &text)
     else
         ShowBalloon(text);
     tmrBalloon->start(BalloonTimeoutMs);
+}
+
+void Tray::TellArrival(const ArrivalNews &news, const QByteArray &balloon)
+{
+    // A minimised window may still count as the active one where no window manager says otherwise.
+    const bool watched = m_window.isActiveWindow() && !m_window.isMinimized() && !m_inTray;
+    if (news.count > 0 && !watched && m_desktop->ready()) {
+        m_desktop->tell(news, balloon);
+        if (!balloon.isEmpty()) emit seen();
+        return;
+    }
+    if (!balloon.isEmpty()) ShowTrayBalloon(balloon);
 }
 
 void Tray::ShowBalloon(const QByteArray &text)

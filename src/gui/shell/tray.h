@@ -4,6 +4,8 @@
 #include <QList>
 #include <QObject>
 
+struct ArrivalNews;
+class DesktopNotice;
 class QLabel;
 class QMainWindow;
 class QMenu;
@@ -12,7 +14,8 @@ class QTimer;
 
 // The window's place in the tray: minimising hides it there (where the desktop has a tray), the tray's menu
 // brings it back or closes the program, and the balloon tells of news, in the window's own notice where
-// there is no tray.
+// there is no tray. New messages are told on the desktop instead while the window is not the active one,
+// where the desktop has a notification service.
 class Tray : public QObject
 {
     Q_OBJECT
@@ -29,6 +32,11 @@ public:
     void ShowTrayBalloon(const QByteArray &text);
     QList<QByteArray> BalloonTexts;
     int BalloonTimeoutMs = 10000; // how long a balloon stays up
+    // Tells of new messages: on the desktop while the window is not the active one, unless the news is empty
+    // or the desktop's notification service has not (or not yet) answered; else the balloon when one is due
+    // (not empty). A notice on
+    // the desktop stands for the balloon, its time-out included.
+    void TellArrival(const ArrivalNews &news, const QByteArray &balloon);
 
     void acTrayIcon1Minimize();
     void acTrayIcon1Restore();
@@ -39,7 +47,8 @@ public:
 
 signals:
     void minimized();
-    // The user has seen what the notice told: it was clicked, timed out, or the window came back.
+    // The user has seen what the notice told: it was clicked, timed out, or the window came back; or the
+    // desktop's notice took it over.
     void seen();
 
 protected:
@@ -54,6 +63,7 @@ private:
     QSystemTrayIcon *acTrayIcon1 = nullptr; // only where the desktop has a tray
     QMenu *pmTray = nullptr;
     QTimer *tmrBalloon = nullptr; // single shot: the balloon's time-out
+    DesktopNotice *m_desktop = nullptr;
 };
 
 // Converts a Windows-1251 text with lone CRs into what a label shows.

@@ -23,6 +23,8 @@ QByteArray field(const LoadedSettings &l, const QByteArray &name)
     if (name == "Glue") return n(s.Glue);
     if (name == "AlarmLimit") return n(s.AlarmLimit);
     if (name == "NoDateTime") return n(s.NoDateTime);
+    if (name == "DeliveryReports") return n(s.DeliveryReports);
+    if (name == "DesktopNotice") return n(s.DesktopNotice);
     if (name == "COMPort") return n(m.COMPort);
     if (name == "BaudRate") return n(m.BaudRate);
     if (name == "ReadMessage") return n(m.ReadMessage);
@@ -90,6 +92,8 @@ void TestSettings::noFileGivesDefaults()
     QCOMPARE(s.AlarmLimit, false);
     QCOMPARE(s.AlarmFinish, false);
     QCOMPARE(s.NoDateTime, false);
+    QCOMPARE(s.DeliveryReports, false);
+    QCOMPARE(s.DesktopNotice, true);
 
     const ModemSettings &m = l.modem;
     QCOMPARE(m.COMPort, 0);
@@ -144,6 +148,14 @@ void TestSettings::readRules_data()
     QTest::newRow("balloon box read as stored")
         << QByteArray("[Options]\r\nAutoReceive=0\r\nInfoAboutReceivedSMS=1\r\n")
         << QByteArray("InfoAboutReceivedSMS") << QByteArray("1");
+    QTest::newRow("reports 1 is on") << QByteArray("[Options]\r\nDeliveryReports=1\r\n")
+                                     << QByteArray("DeliveryReports") << QByteArray("1");
+    QTest::newRow("reports 2 is off") << QByteArray("[Options]\r\nDeliveryReports=2\r\n")
+                                      << QByteArray("DeliveryReports") << QByteArray("0");
+    QTest::newRow("desktop notice 0 is off")
+        << QByteArray("[Options]\r\nDesktopNotice=0\r\n") << QByteArray("DesktopNotice") << QByteArray("0");
+    QTest::newRow("desktop notice not a number stays on")
+        << QByteArray("[Options]\r\nDesktopNotice=yes\r\n") << QByteArray("DesktopNotice") << QByteArray("1");
     QTest::newRow("NoDateTime 1") << QByteArray("[Options]\r\nNoDateTime=1\r\n") << QByteArray("NoDateTime")
                                   << QByteArray("1");
     QTest::newRow("names in any case")
@@ -229,7 +241,7 @@ void TestSettings::newFileHasSectionsAndKeysInSaveOrder()
                         "[Options]\r\nSign=sig\r\nAutoReceive=0\r\nInterval=120\r\n"
                         "InfoAboutReceivedSMS=1\r\nShowSMS=1\r\nSMSClient=1\r\nSendSMSMode1=1\r\n"
                         "SendSMSMode2=1\r\nStatistics=1\r\nGlue=1\r\nAlarmLimit=0\r\n"
-                        "AlarmFinish=0\r\nHistory=1\r\n"
+                        "AlarmFinish=0\r\nHistory=1\r\nDeliveryReports=0\r\nDesktopNotice=1\r\n"
                         "[Modem]\r\nIMEI=351234567890123\r\nIMSI=250011234567890\r\n"
                         "Manufacturer=Maker\r\nModel=Model X\r\nNetwork=MegaNet\r\n"
                         "[SMSMode]\r\nCOMPort=12\r\nBaudRate=115200\r\nTimeout=60000\r\n"
@@ -254,6 +266,8 @@ void TestSettings::savedSettingsLoadBack()
     s.Glue = false;
     s.AlarmLimit = true;
     s.AlarmFinish = true;
+    s.DeliveryReports = true;
+    s.DesktopNotice = false;
     const EnginePortSettings engine{"COM7", 9600, 30000, "E", 7, "2", 250, 2};
     QCOMPARE(writeAllSettings(m_path, s, DeviceInfo{}, engine), IniWriteStatus::Ok);
 
@@ -274,6 +288,8 @@ void TestSettings::savedSettingsLoadBack()
     QCOMPARE(r.Glue, false);
     QCOMPARE(r.AlarmLimit, true);
     QCOMPARE(r.AlarmFinish, true);
+    QCOMPARE(r.DeliveryReports, true);
+    QCOMPARE(r.DesktopNotice, false);
     const ModemSettings &m = l.modem;
     QCOMPARE(m.COMPort, 7);
     QCOMPARE(m.BaudRate, 9600);
@@ -341,6 +357,8 @@ void TestSettings::restoreThenSave()
     current.SentCount = 9;
     current.Glue = false;
     current.NoDateTime = true;
+    current.DeliveryReports = true;
+    current.DesktopNotice = false;
     const Settings s = restoredSettings(current);
     QCOMPARE(s.SendLimit, 50);
     QCOMPARE(s.SentCount, 0);
@@ -350,6 +368,8 @@ void TestSettings::restoreThenSave()
     QCOMPARE(s.AlarmLimit, true);
     QCOMPARE(s.AlarmFinish, true);
     QCOMPARE(s.InfoAboutReceivedSMS, false);
+    QCOMPARE(s.DeliveryReports, false);
+    QCOMPARE(s.DesktopNotice, true);
     QCOMPARE(s.NoDateTime, true);
 
     ModemSettings modem;

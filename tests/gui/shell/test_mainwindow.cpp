@@ -17,6 +17,7 @@
 #include <QTimeZone>
 
 #include <functional>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -473,20 +474,24 @@ private slots:
     {
         QTest::addColumn<QString>("box");
         QTest::addColumn<int>("option");
-        const char *boxes[] = {"cbAutoReceive", "cbReceivedSMS", "cbShowSMS",     "cb_enable_TS1",
-                               "cb_enable_TS2", "cb_enable_TS3", "cb_enable_TS6", "cbGlue",
-                               "cbAlarmLimit",  "cbAlarmFinish", "cb_enable_TS7"};
-        for (int i = 0; i < 11; ++i)
+        const char *boxes[] = {"cbAutoReceive", "cbReceivedSMS", "cbShowSMS",         "cb_enable_TS1",
+                               "cb_enable_TS2", "cb_enable_TS3", "cb_enable_TS6",     "cbGlue",
+                               "cbAlarmLimit",  "cbAlarmFinish", "cbDeliveryReports", "cbDesktopNotice",
+                               "cb_enable_TS7"};
+        for (int i = 0; i < int(std::size(boxes)); ++i)
             QTest::newRow(boxes[i]) << QString::fromLatin1(boxes[i]) << i;
     }
     void optionsFollowTheirBoxes()
     {
         QFETCH(QString, box);
         QFETCH(int, option);
-        bool Options::*const fields[] = {
-            &Options::AutoReceive,  &Options::InfoAboutReceivedSMS, &Options::ShowSMS,    &Options::SMSClient,
-            &Options::SendSMSMode1, &Options::SendSMSMode2,         &Options::Statistics, &Options::Glue,
-            &Options::AlarmLimit,   &Options::AlarmFinish,          &Options::History};
+        bool Options::*const fields[] = {&Options::AutoReceive,     &Options::InfoAboutReceivedSMS,
+                                         &Options::ShowSMS,         &Options::SMSClient,
+                                         &Options::SendSMSMode1,    &Options::SendSMSMode2,
+                                         &Options::Statistics,      &Options::Glue,
+                                         &Options::AlarmLimit,      &Options::AlarmFinish,
+                                         &Options::DeliveryReports, &Options::DesktopNotice,
+                                         &Options::History};
         const QByteArray name = box.toLatin1();
         user().choosePage("TS5");
         user().setChecked("cbAutoReceive", true); // the notice stays ticked only beside the automatic check
