@@ -146,6 +146,61 @@ private slots:
         QCOMPARE(view->model()->index(1, 3).data().toString(), QStringLiteral("удалено с телефона"));
     }
 
+    // Delivery reports asked for in the settings come back by the route the phone offers and mark the sent
+    // message in the history; a long message is delivered only once every part is.
+    void deliveryReportsReachTheHistory_data()
+    {
+        QTest::addColumn<QStringList>("phone"); // simulator commands before the program connects
+        QTest::addColumn<int>("parts");
+        QTest::addColumn<bool>("readToCollect"); // stored reports are taken at the next call to the phone
+        QTest::addColumn<int>("delivery");
+        const int delivered = int(history::Delivery::Delivered), failed = int(history::Delivery::Failed);
+        QTest::newRow("routed, delivered") << QStringList{"reports delivered 100"} << 1 << false << delivered;
+        QTest::newRow("routed, failed") << QStringList{"reports failed 100"} << 1 << false << failed;
+        QTest::newRow("routed, long, pending first")
+            << QStringList{"reports pending-then-delivered 100"} << 3 << false << delivered;
+        QTest::newRow("stored and announced")
+            << QStringList{"cnmi-ds 0,2", "reports delivered 100"} << 1 << true << delivered;
+        QTest::newRow("stored apart, long")
+            << QStringList{"cnmi-ds 0,2", "report-storage SR", "reports delivered 100"} << 3 << true
+            << delivered;
+    }
+    void deliveryReportsReachTheHistory()
+    {
+        QFETCH(QStringList, phone);
+        QFETCH(int, parts);
+        QFETCH(bool, readToCollect);
+        QFETCH(int, delivery);
+        startSim();
+        if (QTest::currentTestFailed()) return;
+        for (const QString &command : std::as_const(phone))
+            control(command);
+        open("[Options]\r\nDeliveryReports=1\r\n[SMSMode]\r\nLongMessage=3\r\n");
+        user().setChecked("cbSign", false);
+        // 67 Cyrillic letters fill one part of a concatenated UCS-2 message.
+        const QString text = QString(parts == 1 ? 40 : 67 * 2 + 20, QChar(0x0416));
+        user().typePhone(QStringLiteral("+79161234567"));
+        user().typeMessage(text);
+        user().endTyping();
+        user().pressSend();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_f->busy().isSending(), 20000);
+        const auto state = [&] {
+            const QList<Message> sent = sentTo(QStringLiteral("+79161234567"));
+            return sent.size() == 1 ? int(sent.first().delivery) : -1;
+        };
+        QCOMPARE(sentTo(QStringLiteral("+79161234567")).value(0).parts, parts);
+        QCOMPARE(sentTo(QStringLiteral("+79161234567")).value(0).verdict, Verdict::Sent);
+        const auto reached = [&] {
+            if (readToCollect) user().readInbox();
+            return state() == delivery;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(reached(), 15000);
+        QVERIFY(sentTo(QStringLiteral("+79161234567")).first().deliveryTime.isValid());
+        // Reports are no messages: nothing shows in the incoming list.
+        user().readInbox();
+        QCOMPARE(user().incoming().size(), 0);
+    }
+
     // The program killed with SIGKILL in the middle of a mailing: the database is whole, and every message
     // the phone took is in it (as sent, or at worst as of unknown fate).
     void survivesKillMidMailing()
