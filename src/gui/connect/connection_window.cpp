@@ -352,7 +352,7 @@ void Tf3::ConnectModem()
         } else {
             stopWaiting();
             const int code = engine->errorCode();
-            const QByteArray reason = cp1251::fromUnicode(engineErrorText(engine->errorCode()));
+            const QByteArray reason = cp1251::fromUnicode(engineErrorText(*engine));
             // A SIM still waiting for its PIN keeps the port open; the text says it is not.
             if (engine->state() == ConnectionState::PinRequired) engine->disconnectFromPhone();
             setInfo(cp1251::fromUtf8(msg::kPortNotOpen) + QByteArray::number(code) + "\r" + reason);

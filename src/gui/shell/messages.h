@@ -85,6 +85,8 @@ inline constexpr char kEmptyEntry[] = "Пропущена пустая стро�
 inline constexpr char kNoNumberEntry[] = "Пропущено (нет верного номера в начале строки): ";
 inline constexpr char kStatusUnknown[] = "Статус неизвестен: ";
 inline constexpr char kNotSent[] = "Не отправлено: ";
+// The status of a mailing that the SMS gateway could not go on with; the reason follows.
+inline constexpr char kMailingBroken[] = "Рассылка прервана: ";
 // The end of a single message's line: its fate unknown (the reason follows) or not sent.
 inline constexpr char kLineUnknownFate[] = " — ";
 inline constexpr char kLineNotSent[] = " — не отправлено: ";
