@@ -101,8 +101,9 @@ bool GatewayEngine::connectToPhone()
         return false;
     }
     m_busy = true;
+    m_connecting = true;
     m_cancelled = false;
-    const auto done = qScopeGuard([this] { m_busy = false; });
+    const auto done = qScopeGuard([this] { m_busy = m_connecting = false; });
     disconnectFromPhone();
     m_answer.clear();
 
@@ -358,7 +359,8 @@ QList<PipelineVerdict> GatewayEngine::takeVerdicts()
 void GatewayEngine::cancel()
 {
     m_cancelled = true;
-    // Only requests not yet written end now; a written one is awaited for its verdict.
+    // Only requests not yet written end now; a written message is awaited for its verdict. The checks of a
+    // connection send nothing and end at once.
     for (HttpExchange *exchange : m_inFlight.keys())
-        if (!exchange->written()) exchange->abort();
+        if (!exchange->written() || m_connecting) exchange->abort();
 }

@@ -126,6 +126,7 @@ private:
     int m_nextReference;
     bool m_connected = false;
     bool m_busy = false;
+    bool m_connecting = false;
     bool m_cancelled = false;
     int m_error = 0;
     QString m_answer;

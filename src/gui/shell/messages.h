@@ -142,5 +142,19 @@ inline constexpr char kPhoneModel[] = "Телефон:  ";
 inline constexpr char kNetwork[] = "Сеть:  ";
 inline constexpr char kBattery[] = "Заряд батареи:  ";
 inline constexpr char kPortNotOpen[] = "Порт НЕ открыт!\rКод ошибки: ";
+// The connection window with the SMS gateway.
+inline constexpr char kGatewayChoice[] = "Отправлять через SMS-шлюз Kannel (вместо телефона)";
+inline constexpr char kGatewayConnecting[] = "Подключаемся к SMS-шлюзу ";
+inline constexpr char kGatewayConnected[] = "SMS-шлюз подключён";
+inline constexpr char kGatewayNotConnected[] = "SMS-шлюз НЕ подключён!\rКод ошибки: ";
+inline constexpr char kGatewayUser[] = "Пользователь: ";
+inline constexpr char kGatewayBox[] = "Шлюз: ";
+inline constexpr char kGatewayCentres[] = "SMS-центры: ";
+inline constexpr char kGatewayStatusUnread[] = "страница состояния не прочитана";
+inline constexpr char kGatewayIncoming[] = "Входящие SMS (sms-service, get-url):\r";
+inline constexpr char kKeyringSaved[] = "Пароль сохранён в связке ключей.";
+inline constexpr char kKeyringMissing[] =
+    "Связка ключей недоступна: пароль не сохранён, его нужно вводить при каждом подключении.";
+inline constexpr char kKeyringRefused[] = "Связка ключей отказала: пароль не сохранён.";
 
 } // namespace msg
