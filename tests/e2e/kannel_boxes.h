@@ -54,6 +54,12 @@ public:
         script({QStringLiteral("inject"), m_dir.path(), from, text});
     }
 
+    // How many messages fakesmsc printed it received.
+    int receivedCount() const
+    {
+        QFile file(m_env.value(QStringLiteral("FAKESMSC_OUT")));
+        return file.open(QIODevice::ReadOnly) ? int(file.readAll().count("Got message ")) : 0;
+    }
     // What fakesmsc printed it received, in order: "Got message N: <from to type text>".
     QList<Received> received() const
     {
