@@ -58,8 +58,7 @@ class TestGatewayKannel : public QObject, testui::SimWindow
         f3->btnOpenPort->click();
         QVERIFY2(f3->btnNext->isEnabled(), qPrintable(f3->lblInfo->text()));
         // The connection shows the gateway as its status page tells it.
-        QVERIFY2(f3->lblInfo->text().contains(QStringLiteral("(online)")),
-                 qPrintable(f3->lblInfo->text()));
+        QVERIFY2(f3->lblInfo->text().contains(QStringLiteral("(online)")), qPrintable(f3->lblInfo->text()));
         f3->btnNext->click();
         QVERIFY(qobject_cast<GatewayEngine *>(&m_f->engine()));
         user().setChecked("cbSign", false);
