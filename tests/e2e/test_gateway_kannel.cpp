@@ -160,6 +160,12 @@ private slots:
         QCOMPARE(lines.size(), 1);
         QVERIFY2(lines[0].contains(QStringLiteral("+79031112233")), qPrintable(lines[0]));
         QVERIFY2(lines[0].contains(QStringLiteral("Привет из шлюза")), qPrintable(lines[0]));
+
+        // Deleting takes it out of the program's list; nothing is asked of the gateway.
+        user().clickLine("lbInputMessages", 0);
+        user().deleteIncoming(false);
+        QVERIFY2(user().incoming().isEmpty(), qPrintable(user().status()));
+        QCOMPARE(static_cast<GatewayInbox &>(engine().inbox()).received(), 0);
     }
 
     // smsbox ends while the mailing runs: each entry went exactly once and left the list, or is still listed

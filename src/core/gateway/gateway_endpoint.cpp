@@ -1,6 +1,7 @@
 #include "core/gateway/gateway_endpoint.h"
 
 #include <QDateTime>
+#include <QHostAddress>
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponse>
@@ -64,10 +65,11 @@ GatewayEndpoint::GatewayEndpoint(QObject *parent) : QObject(parent) {}
 
 GatewayEndpoint::~GatewayEndpoint() = default;
 
-bool GatewayEndpoint::listen(const QHostAddress &address, quint16 port, const QString &secret)
+bool GatewayEndpoint::listen(const QString &addressText, quint16 port, const QString &secret)
 {
     close();
-    if (secret.isEmpty()) return false;
+    const QHostAddress address(addressText);
+    if (secret.isEmpty() || address.isNull()) return false;
     m_secret = secret.toUtf8();
     m_server = std::make_unique<QHttpServer>();
     m_server->route(QStringLiteral("/<arg>/<arg>"),
@@ -87,7 +89,9 @@ bool GatewayEndpoint::listen(const QHostAddress &address, quint16 port, const QS
         m_server.reset();
         return false;
     }
-    m_address = address;
+    m_host = address.protocol() == QAbstractSocket::IPv6Protocol
+                 ? QLatin1Char('[') + address.toString() + QLatin1Char(']')
+                 : address.toString();
     m_port = bound;
     return true;
 }
@@ -105,10 +109,7 @@ bool GatewayEndpoint::isListening() const
 
 QString GatewayEndpoint::baseUrl() const
 {
-    QString host = m_address.toString();
-    if (m_address.protocol() == QAbstractSocket::IPv6Protocol)
-        host = QLatin1Char('[') + host + QLatin1Char(']');
-    return QStringLiteral("http://%1:%2/%3").arg(host).arg(m_port).arg(QString::fromUtf8(m_secret));
+    return QStringLiteral("http://%1:%2/%3").arg(m_host).arg(m_port).arg(QString::fromUtf8(m_secret));
 }
 
 GatewayEndpoint::Answer GatewayEndpoint::handle(const QString &given, const QString &kind,

@@ -2,7 +2,6 @@
 
 #include "core/modem/sms_engine.h"
 
-#include <QHostAddress>
 #include <QObject>
 #include <QString>
 
@@ -22,9 +21,9 @@ public:
     explicit GatewayEndpoint(QObject *parent = nullptr);
     ~GatewayEndpoint() override;
 
-    // Listens on the address and port (0: any free port). False when it cannot; listening again first
-    // closes the former one.
-    bool listen(const QHostAddress &address, quint16 port, const QString &secret);
+    // Listens on the address ("127.0.0.1", "::1", "192.168.1.5") and port (0: any free port). False when it
+    // cannot, or the address is none; listening again first closes the former one.
+    bool listen(const QString &address, quint16 port, const QString &secret);
     void close();
     bool isListening() const;
     quint16 port() const { return m_port; }
@@ -43,7 +42,7 @@ private:
     Answer handle(const QString &secret, const QString &kind, const QHttpServerRequest &request);
 
     std::unique_ptr<QHttpServer> m_server;
-    QHostAddress m_address;
+    QString m_host; // as the URLs name it
     quint16 m_port = 0;
     QByteArray m_secret;
 };

@@ -112,13 +112,12 @@ bool GatewayEngine::connectToPhone()
         m_error = gateway_error::code(GatewayError::BadAddress);
         return false;
     }
-    const QHostAddress address(m_settings.EndpointAddress);
     QString secret = m_settings.EndpointSecret;
     if (secret.isEmpty())
         secret = QString::number(QRandomGenerator::global()->generate64(), 16) +
                  QString::number(QRandomGenerator::global()->generate64(), 16);
-    if (address.isNull() || m_settings.EndpointPort < 0 || m_settings.EndpointPort > 65535 ||
-        !m_endpoint.listen(address, quint16(m_settings.EndpointPort), secret)) {
+    if (m_settings.EndpointPort < 0 || m_settings.EndpointPort > 65535 ||
+        !m_endpoint.listen(m_settings.EndpointAddress, quint16(m_settings.EndpointPort), secret)) {
         m_error = gateway_error::code(GatewayError::EndpointUnavailable);
         return false;
     }

@@ -415,7 +415,14 @@ Mailings::End Mailings::runPipelined(const Page &page, const SendContext &contex
         if (flights.isEmpty()) break;
 
         // The event loop turns while the verdicts are awaited: the window, its refresh and Stop work.
-        for (const PipelineVerdict &verdict : pipeline.takeVerdicts()) {
+        QList<PipelineVerdict> verdicts = pipeline.takeVerdicts();
+        if (verdicts.isEmpty() && pipeline.outstanding() == 0) {
+            // The engine owes no verdict for messages it was given: they may have gone.
+            for (auto it = flights.cbegin(); it != flights.cend(); ++it)
+                verdicts.append(
+                    {it.key(), engine_error::code(engine_error::EngineError::UnknownFate), 0, {}, {}});
+        }
+        for (const PipelineVerdict &verdict : std::as_const(verdicts)) {
             const auto it = flights.constFind(verdict.ticket);
             if (it == flights.cend()) continue;
             const Flight flight = *it;
