@@ -1,10 +1,14 @@
 #include "gui/connect/connection_window.h"
 
+#include "core/gateway/gateway_engine.h"
 #include "core/modem/modem_engine.h"
 #include "core/modem/port_list.h"
 #include "core/modem/port_table.h"
 #include "core/modem/sms_engine.h"
+#include "core/settings/gateway_section.h"
+#include "core/settings/settings.h"
 #include "core/text/cp1251.h"
+#include "gui/connect/password_store.h"
 #include "gui/connect/pin_dialog.h"
 #include "gui/shell/engine_texts.h"
 #include "gui/shell/mainwindow.h"
@@ -32,7 +36,15 @@ constexpr int kPortDigits = 3;
 
 // The device text runs to ten lines; the result box is taller than one made for an 8-point font so that
 // none of them is cut off with the larger fonts of Linux desktops.
-constexpr int kInfoTop = 228;
+constexpr int kInfoTop = 340;
+// The gateway's rows come between the port and the result box; everything below them moves down as much.
+constexpr int kGatewayTop = 226;
+constexpr int kBelowGateway = kInfoTop - 228;
+// The key of the gateway's password in the keyring: one per address and user.
+QString keyringKey(const QString &url, const QString &user)
+{
+    return QStringLiteral("gateway:") + user + QLatin1Char('@') + url;
+}
 constexpr int kInfoHeight = 162;
 
 QFont boldFont(QFont font, int pixelSize = 0)
@@ -49,6 +61,7 @@ Tf3::Tf3(Tf &f, QWidget *parent) : QDialog(parent), m_f(f)
     portTable = [this] { return makeSystemPortTable(m_f.appFolder() + QStringLiteral("ports")); };
     askPin = [this] { return askSimPin(this); };
     endApplication = [] { QCoreApplication::exit(0); };
+    passwordStore = [] { return makeKeyringStore(); };
     buildWindow();
 }
 
@@ -61,7 +74,7 @@ void Tf3::buildWindow()
     // A title but no close, minimise or maximise button: the window is left through its own buttons only.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setWindowModality(Qt::ApplicationModal);
-    setFixedSize(567, 496);
+    setFixedSize(567, 496 + kBelowGateway);
 
     Label1 = new QLabel(QString::fromUtf8(msg::kConnectCaption), this);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -103,6 +116,8 @@ void Tf3::buildWindow()
     lblInfo->setAlignment(Qt::AlignCenter);
     // The phone's own words (model, operator) appear here: never as markup.
     lblInfo->setTextFormat(Qt::PlainText);
+    // The gateway's endpoint address shows here and goes into smsbox's configuration: it can be copied.
+    lblInfo->setTextInteractionFlags(Qt::TextSelectableByMouse);
     lblInfo->setFrameShape(QFrame::StyledPanel);
     setInfo(cp1251::fromUtf8(msg::kConnectInfo));
 
@@ -119,12 +134,37 @@ void Tf3::buildWindow()
 
     btnNext = new QPushButton(QStringLiteral("Продолжить"), this);
     btnNext->setObjectName(QStringLiteral("btnNext"));
-    btnNext->setGeometry(16, 400, 535, 36);
+    btnNext->setGeometry(16, 400 + kBelowGateway, 535, 36);
     btnNext->setEnabled(false);
 
     btnExit = new QPushButton(QStringLiteral("Закрыть программу"), this);
     btnExit->setObjectName(QStringLiteral("btnExit"));
-    btnExit->setGeometry(16, 446, 535, 36);
+    btnExit->setGeometry(16, 446 + kBelowGateway, 535, 36);
+
+    cbGateway = new QCheckBox(QString::fromUtf8(msg::kGatewayChoice), this);
+    cbGateway->setObjectName(QStringLiteral("cbGateway"));
+    cbGateway->setGeometry(16, kGatewayTop, 535, 24);
+    const auto row = [this](const char *caption, int y, int x, int width) {
+        auto *label = new QLabel(QString::fromUtf8(caption), this);
+        label->setGeometry(x, y, 130, 26);
+        label->setAlignment(Qt::AlignVCenter | Qt::AlignRight);
+        auto *field = new QLineEdit(this);
+        field->setGeometry(x + 138, y, width, 26);
+        label->setBuddy(field);
+        return field;
+    };
+    edtGatewayUrl = row("Адрес sendsms:", kGatewayTop + 28, 16, 397);
+    edtGatewayUrl->setObjectName(QStringLiteral("edtGatewayUrl"));
+    edtGatewayUser = row("Пользователь:", kGatewayTop + 58, 16, 120);
+    edtGatewayUser->setObjectName(QStringLiteral("edtGatewayUser"));
+    edtGatewayPassword = row("Пароль:", kGatewayTop + 58, 275, 138);
+    edtGatewayPassword->setObjectName(QStringLiteral("edtGatewayPassword"));
+    edtGatewayPassword->setEchoMode(QLineEdit::Password);
+    lblKeyring = new QLabel(this);
+    lblKeyring->setObjectName(QStringLiteral("lblKeyring"));
+    lblKeyring->setGeometry(16, kGatewayTop + 86, 535, 22);
+    lblKeyring->setTextFormat(Qt::PlainText);
+    lblKeyring->setWordWrap(true);
 
     // Enter connects, from the port field and the list alike; a button that has the focus takes Enter
     // itself, as in any dialogue.
@@ -140,6 +180,8 @@ void Tf3::buildWindow()
     connect(btnNext, &QPushButton::clicked, this, &Tf3::btnNextClick);
     connect(btnExit, &QPushButton::clicked, this, &Tf3::btnExitClick);
     connect(Timer1, &QTimer::timeout, this, &Tf3::Timer1Timer);
+    connect(cbGateway, &QCheckBox::clicked, this, &Tf3::cbGatewayClick);
+    showGatewayChoice();
 }
 
 void Tf3::showEvent(QShowEvent *event)
@@ -199,8 +241,44 @@ void Tf3::FormShow()
                 QString::fromUtf8(msg::kStoredPortUnfit).arg(m_f.modemSettings().COMPort)));
         }
         ListSerialPorts();
+        const GatewaySettings gateway = readGatewaySettings(settingsFilePath(m_f.appFolder()));
+        edtGatewayUrl->setText(gateway.SendUrl);
+        edtGatewayUser->setText(gateway.User);
+        cbGateway->setChecked(gateway.Enabled);
+        showGatewayChoice();
+        // The keyring is asked only for a gateway in use: a phone user's start never waits for it.
+        if (gateway.Enabled && passwordStore) {
+            const PasswordStore::Read read = passwordStore()->read(keyringKey(gateway.SendUrl, gateway.User));
+            if (read.status == PasswordStore::Status::Ok) edtGatewayPassword->setText(read.password);
+            if (read.status == PasswordStore::Status::NoKeyring)
+                lblKeyring->setText(QString::fromUtf8(msg::kKeyringMissing));
+        }
     } catch (...) {
     }
+}
+
+void Tf3::cbGatewayClick()
+{
+    showGatewayChoice();
+}
+
+void Tf3::showGatewayChoice()
+{
+    const bool gateway = cbGateway->isChecked();
+    for (QWidget *w : {static_cast<QWidget *>(Button1), static_cast<QWidget *>(lbPorts),
+                       static_cast<QWidget *>(edtPort), static_cast<QWidget *>(Label2)})
+        w->setEnabled(!gateway);
+    for (QLineEdit *field : {edtGatewayUrl, edtGatewayUser, edtGatewayPassword})
+        field->setEnabled(gateway);
+}
+
+GatewaySettings Tf3::gatewaySettings() const
+{
+    GatewaySettings s = readGatewaySettings(settingsFilePath(m_f.appFolder()));
+    s.SendUrl = edtGatewayUrl->text().trimmed();
+    s.User = edtGatewayUser->text().trimmed();
+    s.Enabled = cbGateway->isChecked();
+    return s;
 }
 
 void Tf3::Button1Click()
@@ -240,14 +318,18 @@ void Tf3::lbPortsClick()
 void Tf3::btnOpenPortClick()
 {
     try {
-        if (edtPort->text() == QLatin1String("0")) {
+        const bool gateway = cbGateway->isChecked();
+        if (!gateway && edtPort->text() == QLatin1String("0")) {
             setInfo(cp1251::fromUtf8(lbPorts->count() == 0 ? msg::kNoDevice : msg::kNoPortChosen));
             return;
         }
         m_f.ReadIni();
         m_exitAfterAttempt = false;
         m_attemptRunning = true;
-        ConnectModem();
+        if (gateway)
+            ConnectGateway();
+        else
+            ConnectModem();
         m_attemptRunning = false;
     } catch (...) {
         m_attemptRunning = false;
@@ -311,7 +393,7 @@ void Tf3::ConnectModem()
         Timer1->start();
         setInfo({});
 
-        if (m_f.engine().isConnected()) dropEngine();
+        if (m_f.engine().isConnected() || qobject_cast<GatewayEngine *>(&m_f.engine())) dropEngine();
 
         setInfo(cp1251::fromUtf8(msg::kConnecting) + cp1251::fromUnicode(edtPort->text()) + "\r" +
                 cp1251::fromUtf8(msg::kPleaseWait));
@@ -352,7 +434,7 @@ void Tf3::ConnectModem()
         } else {
             stopWaiting();
             const int code = engine->errorCode();
-            const QByteArray reason = cp1251::fromUnicode(engineErrorText(engine->errorCode()));
+            const QByteArray reason = cp1251::fromUnicode(engineErrorText(*engine));
             // A SIM still waiting for its PIN keeps the port open; the text says it is not.
             if (engine->state() == ConnectionState::PinRequired) engine->disconnectFromPhone();
             setInfo(cp1251::fromUtf8(msg::kPortNotOpen) + QByteArray::number(code) + "\r" + reason);
@@ -361,6 +443,75 @@ void Tf3::ConnectModem()
         btnOpenPort->setEnabled(true);
     } catch (...) {
     }
+}
+
+void Tf3::ConnectGateway()
+{
+    const auto stopAnimation = qScopeGuard([this] { stopWaiting(); });
+    WaitTickCount = 0;
+    lblWaiting->clear();
+    lblWaiting->show();
+    Timer1->start();
+    btnOpenPort->setEnabled(false);
+    const bool nextWasEnabled = btnNext->isEnabled();
+    btnNext->setEnabled(false);
+    const auto buttonsBack = qScopeGuard([this] { btnOpenPort->setEnabled(true); });
+
+    GatewaySettings settings = gatewaySettings();
+    // The endpoint's address goes into smsbox's configuration, so its secret is made once and kept.
+    if (settings.EndpointSecret.isEmpty()) settings.EndpointSecret = newEndpointSecret();
+    setInfo(cp1251::fromUtf8(msg::kGatewayConnecting) + cp1251::fromUnicode(settings.SendUrl) + "\r" +
+            cp1251::fromUtf8(msg::kPleaseWait));
+    auto *engine = new GatewayEngine(settings);
+    m_f.setEngine(engine);
+    applySettings();
+    // The phone's time limit would be a minute; the gateway has its own.
+    engine->setTimeout(settings.Timeout);
+    engine->setPassword(edtGatewayPassword->text());
+    const bool connected = engine->connectToPhone();
+    m_attemptRunning = false;
+    stopWaiting();
+    if (!connected) {
+        setInfo(cp1251::fromUtf8(msg::kGatewayNotConnected) + QByteArray::number(engine->errorCode()) + "\r" +
+                cp1251::fromUnicode(engineErrorText(*engine)));
+        btnNext->setEnabled(nextWasEnabled && m_f.engine().isConnected());
+        return;
+    }
+    writeGatewaySettings(settingsFilePath(m_f.appFolder()), settings);
+
+    QString keyring;
+    if (passwordStore) {
+        switch (
+            passwordStore()->write(keyringKey(settings.SendUrl, settings.User), edtGatewayPassword->text())) {
+        case PasswordStore::Status::Ok:
+            keyring = QString::fromUtf8(msg::kKeyringSaved);
+            break;
+        case PasswordStore::Status::NoKeyring:
+            keyring = QString::fromUtf8(msg::kKeyringMissing);
+            break;
+        default:
+            keyring = QString::fromUtf8(msg::kKeyringRefused);
+            break;
+        }
+    }
+    lblKeyring->setText(keyring);
+
+    DeviceInfo device;
+    device.Manufacturer = cp1251::fromUnicode(engine->manufacturer());
+    device.Model = cp1251::fromUnicode(engine->model());
+    device.Network = cp1251::fromUnicode(engine->network());
+    m_f.setDevice(device);
+    QString text = QString::fromUtf8(msg::kGatewayConnected) + QStringLiteral("\r\r");
+    text += QString::fromUtf8(msg::kGatewayUser) + settings.User + QLatin1Char('\r');
+    text += QString::fromUtf8(msg::kGatewayBox) +
+            (engine->model().isEmpty() ? QString::fromUtf8(msg::kGatewayStatusUnread) : engine->model()) +
+            QLatin1Char('\r');
+    if (!engine->network().isEmpty())
+        text += QString::fromUtf8(msg::kGatewayCentres) + engine->network() + QLatin1Char('\r');
+    text += QLatin1Char('\r') + QString::fromUtf8(msg::kGatewayIncoming) + engine->endpointUrl() +
+            QStringLiteral("/incoming?...");
+    setInfo(cp1251::fromUnicode(text));
+    btnNext->setEnabled(true);
 }
 
 void Tf3::Timer1Timer()
@@ -375,6 +526,13 @@ void Tf3::btnNextClick()
     try {
         leave(QDialog::Accepted);
         m_f.WriteIni();
+        // The choice of phone or gateway holds for the next start.
+        GatewaySettings gateway = readGatewaySettings(settingsFilePath(m_f.appFolder()));
+        const bool viaGateway = qobject_cast<GatewayEngine *>(&m_f.engine()) != nullptr;
+        if (gateway.Enabled != viaGateway) {
+            gateway.Enabled = viaGateway;
+            writeGatewaySettings(settingsFilePath(m_f.appFolder()), gateway);
+        }
         // The first automatic check comes at the timer's first tick.
         m_f.StartAutomaticCheck();
     } catch (...) {

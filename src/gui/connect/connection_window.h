@@ -8,7 +8,10 @@
 #include <memory>
 #include <optional>
 
+class PasswordStore;
 class PortTable;
+class QCheckBox;
+struct GatewaySettings;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -41,6 +44,12 @@ public:
     QPushButton *btnNext = nullptr;
     QPushButton *btnExit = nullptr;
     QTimer *Timer1 = nullptr;
+    // The SMS gateway instead of a phone: its sendsms address, user and password.
+    QCheckBox *cbGateway = nullptr;
+    QLineEdit *edtGatewayUrl = nullptr;
+    QLineEdit *edtGatewayUser = nullptr;
+    QLineEdit *edtGatewayPassword = nullptr;
+    QLabel *lblKeyring = nullptr;
 
     // Ticks of Timer1 since the current attempt began.
     int WaitTickCount = 0;
@@ -54,6 +63,8 @@ public:
     // Ends the program at once, without the main window's close request: what "Закрыть программу" does after
     // a connection attempt broke off.
     std::function<void()> endApplication;
+    // Where the gateway's password is kept: the desktop's keyring unless replaced (tests use one in memory).
+    std::function<std::unique_ptr<PasswordStore>()> passwordStore;
 
     void FormShow();
     void Button1Click();
@@ -64,6 +75,9 @@ public:
     void Timer1Timer();
     void btnNextClick();
     void btnExitClick();
+    void cbGatewayClick();
+    // Connects the main window to the gateway the fields name, in place of a phone.
+    void ConnectGateway();
 
     // The result text as lblInfo shows it, in Windows-1251 with lone CRs.
     QByteArray info() const { return m_info; }
@@ -93,6 +107,9 @@ private:
     void cancelAttempt();
     // Puts a port number into the field; false (and the field left as it was) when it does not fit.
     bool showPortNumber(qint64 number);
+    // The gateway's settings as the file holds them, with the fields' address and user.
+    GatewaySettings gatewaySettings() const;
+    void showGatewayChoice();
 
     Tf &m_f;
     QByteArray m_info;

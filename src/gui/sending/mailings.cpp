@@ -1,6 +1,8 @@
 // The two mailings: the list of numbers with texts (page TS2, mode 2 in its texts) and the personalised
 // mailing (page TS3, mode 3), with their totals and the personalised mailing's templates.
 #include "gui/sending/mailings.h"
+#include "core/gateway/gateway_error.h"
+#include "core/gateway/send_pipeline.h"
 #include "core/modem/engine_error.h"
 #include "core/modem/sms_engine.h"
 #include "core/sending/list_entry.h"
@@ -26,6 +28,7 @@
 #include <QEvent>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -207,8 +210,8 @@ void Mailings::runMailing(const Page &page, const SendContext &context)
     if (passes == 0) return;
 
     const QByteArray mode(page.mode);
-    enum class End { Finished, Stopped, LimitReached };
     End end = End::Finished;
+    QString failure;           // why the engine could take no more messages
     QList<QByteArray> unknown; // numbers of the entries of unknown fate, in order
 
     // The figures and the progress follow the send's refresh, not every entry.
@@ -235,8 +238,15 @@ void Mailings::runMailing(const Page &page, const SendContext &context)
         m_log.AddLogLine(cp1251::fromUtf8(msg::kMailingStartLine) + mode + ") " + mailingDate() + "  ===");
         m_log.AddLogLine(QByteArray());
 
+        // An engine that keeps several messages in flight gets them so; the others one by one below.
+        SendPipeline *pipeline = dynamic_cast<SendPipeline *>(&m_shell.engine());
+        if (pipeline)
+            end = runPipelined(
+                page, context, *pipeline, passes, [&] { listPaint.beforeChange(); }, done, parts,
+                figuresStale, unknown, failure);
+
         int position = 0; // entries above it have been passed over
-        for (int pass = 0; pass < passes; done = ++pass) {
+        for (int pass = 0; !pipeline && pass < passes; done = ++pass) {
             if (m_sending.stopRequested()) {
                 end = End::Stopped;
                 break;
@@ -267,7 +277,7 @@ void Mailings::runMailing(const Page &page, const SendContext &context)
             const bool sent = sentParts != -1;
             // The block of a message that did not go says so before its closing blank line.
             if (!sent) {
-                const QByteArray error = cp1251::fromUnicode(engineErrorText(m_shell.engine().errorCode()));
+                const QByteArray error = cp1251::fromUnicode(engineErrorText(m_shell.engine()));
                 if (engine_error::mayHaveGone(m_shell.engine().errorCode())) {
                     const bool partly = m_shell.engine().errorCode() ==
                                         engine_error::code(engine_error::EngineError::PartlySent);
@@ -302,6 +312,13 @@ void Mailings::runMailing(const Page &page, const SendContext &context)
         m_sending.ShowSendingStopped();
         return;
     }
+    if (end == End::EngineFailed) {
+        m_log.AddLogLine(cp1251::fromUtf8(msg::kMailingStoppedLine) + mailingDate() + " ===");
+        if (!unknown.isEmpty()) m_log.AddLogLine(cp1251::fromUtf8(msg::kUnknownLine) + unknown.join(", "));
+        m_log.AddLogLine(QByteArray());
+        m_shell.setTrace(cp1251::fromUtf8(msg::kMailingBroken) + cp1251::fromUnicode(failure));
+        return;
+    }
     if (end == End::LimitReached) {
         if (!unknown.isEmpty()) m_log.AddLogLine(cp1251::fromUtf8(msg::kUnknownLine) + unknown.join(", "));
         m_sending.ShowLimitExhausted();
@@ -323,6 +340,133 @@ void Mailings::runMailing(const Page &page, const SendContext &context)
     if (unsent > 0) status += cp1251::fromUtf8(msg::kMailingUnsent) + QByteArray::number(unsent) + "\r";
     if (!unknown.isEmpty()) status += cp1251::fromUtf8(msg::kMailingUnconfirmed) + unknownNumbers + "\r";
     m_shell.setTrace(status + cp1251::fromUtf8(msg::kMailingDetails));
+}
+
+// The mailing through an engine that keeps several messages in flight. The rules are those of the loop in
+// runMailing, with one difference: a message the engine refused is passed over for the rest of the mailing
+// instead of being tried again at the next pass (a gateway's refusals do not pass by themselves). An entry
+// leaves the list only when its message was accepted; one of unknown fate stays, is named and is never
+// started again. Stop, the send limit and a failure of the gateway as a whole (down, wrong password) end the
+// starting of new messages; those in flight are awaited for their verdicts.
+Mailings::End Mailings::runPipelined(const Page &page, const SendContext &context, SendPipeline &pipeline,
+                                     int passes, const std::function<void()> &beforeRemove, int &done,
+                                     int &parts, bool &figuresStale, QList<QByteArray> &unknown,
+                                     QString &failure)
+{
+    // An entry started or passed over carries a mark for the rest of the mailing: its ticket while its
+    // message is in flight, -1 once passed over. The mark finds the entry again however the list was edited
+    // meanwhile, and a marked entry is never started twice.
+    constexpr int kMark = Qt::UserRole + 1;
+    struct Flight
+    {
+        QString shown; // the entry as the list showed it when it started
+        QByteArray entry;
+        QByteArray phone;
+        QByteArray text;
+        int number; // its number in the log
+    };
+    QHash<int, Flight> flights;
+    const int depth = std::max(1, pipeline.pipelineDepth());
+    int next = 0; // the entries above it are marked
+    int nextTicket = 1;
+    End end = End::Finished;
+    bool starting = true;
+    QListWidget *list = page.list;
+    const auto rowOf = [list, &next](int ticket) {
+        for (int row = 0, last = std::min<int>(next, list->count() - 1); row <= last; ++row)
+            if (list->item(row)->data(kMark).toInt() == ticket) return row;
+        return -1;
+    };
+
+    while (true) {
+        while (starting && flights.size() < depth && done < passes) {
+            if (m_sending.stopRequested()) {
+                end = End::Stopped;
+                starting = false;
+                break;
+            }
+            if (!m_sending.roomForQueued()) {
+                end = End::LimitReached;
+                starting = false;
+                break;
+            }
+            next = std::min<int>(next, list->count());
+            while (next < list->count() && list->item(next)->data(kMark).isValid())
+                ++next;
+            if (next >= list->count()) {
+                starting = false;
+                break;
+            }
+            QListWidgetItem *item = list->item(next);
+            const QString shown = item->text();
+            const QByteArray entry = cp1251::fromUnicode(shown);
+            ++done;
+            const Prepared p = page.prepare(entry);
+            if (p.fault != EntryFault::None) {
+                m_log.AddLogLine(passedOverLine(p.fault, entry));
+                item->setData(kMark, -1);
+                continue;
+            }
+            const int ticket = nextTicket++;
+            item->setData(kMark, ticket);
+            flights.insert(ticket, {shown, entry, p.phone, p.text, ++MessageNumber});
+            m_sending.StartQueuedMessage(pipeline, ticket, p.phone, p.text, context);
+        }
+        if (flights.isEmpty()) break;
+
+        // The event loop turns while the verdicts are awaited: the window, its refresh and Stop work.
+        QList<PipelineVerdict> verdicts = pipeline.takeVerdicts();
+        if (verdicts.isEmpty() && pipeline.outstanding() == 0) {
+            // The engine owes no verdict for messages it was given: they may have gone.
+            for (auto it = flights.cbegin(); it != flights.cend(); ++it)
+                verdicts.append(
+                    {it.key(), engine_error::code(engine_error::EngineError::UnknownFate), 0, {}, {}});
+        }
+        for (const PipelineVerdict &verdict : std::as_const(verdicts)) {
+            const auto it = flights.constFind(verdict.ticket);
+            if (it == flights.cend()) continue;
+            const Flight flight = *it;
+            flights.erase(it);
+            const int sentParts = m_sending.ConcludeQueuedMessage(verdict, flight.text);
+            m_log.AddLogLine(QByteArray::number(flight.number));
+            m_log.AddLogLine(flight.phone);
+            m_log.AddLogLine(flight.text);
+            const int row = rowOf(verdict.ticket);
+            if (sentParts != -1) {
+                parts += sentParts;
+                if (row >= 0 && list->item(row)->text() == flight.shown) {
+                    this->*page.total -= page.entryParts(flight.entry);
+                    beforeRemove();
+                    delete list->takeItem(row);
+                    if (row < next) --next;
+                }
+                figuresStale = true;
+            } else {
+                const QByteArray error =
+                    cp1251::fromUnicode(gatewayErrorText(verdict.errorCode, verdict.answer));
+                if (engine_error::mayHaveGone(verdict.errorCode)) {
+                    const bool partly =
+                        verdict.errorCode == engine_error::code(engine_error::EngineError::PartlySent);
+                    m_log.AddLogLine(partly ? error : cp1251::fromUtf8(msg::kStatusUnknown) + error);
+                    unknown.append(flight.phone);
+                } else {
+                    m_log.AddLogLine(cp1251::fromUtf8(msg::kNotSent) + error);
+                }
+                if (row >= 0) list->item(row)->setData(kMark, -1);
+                if (starting && gateway_error::gatewayWide(verdict.errorCode)) {
+                    starting = false;
+                    end = End::EngineFailed;
+                    failure = gatewayErrorText(verdict.errorCode, verdict.answer);
+                }
+            }
+            m_log.AddLogLine(QByteArray());
+        }
+    }
+    // The entries that stay in the list lose their marks.
+    for (int row = 0, last = std::min<int>(next, list->count() - 1); row <= last; ++row)
+        list->item(row)->setData(kMark, QVariant());
+    if (end == End::LimitReached) m_sending.CheckSendLimit();
+    return end;
 }
 
 void Mailings::SendListMailing(const SendContext &context)

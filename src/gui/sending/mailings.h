@@ -1,7 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
+#include <QString>
+
+#include <functional>
 
 class ListEditors;
 class LogView;
@@ -11,6 +15,7 @@ class QListWidget;
 class QMenu;
 class QPlainTextEdit;
 class QWidget;
+class SendPipeline;
 class Sending;
 class Shell;
 struct SendContext;
@@ -50,7 +55,13 @@ signals:
 
 private:
     struct Page;
+    enum class End { Finished, Stopped, LimitReached, EngineFailed };
     void runMailing(const Page &page, const SendContext &context);
+    // runMailing's loop for an engine that keeps several messages in flight; updates runMailing's figures as
+    // it goes.
+    End runPipelined(const Page &page, const SendContext &context, SendPipeline &pipeline, int passes,
+                     const std::function<void()> &beforeRemove, int &done, int &parts, bool &figuresStale,
+                     QList<QByteArray> &unknown, QString &failure);
 
     Shell &m_shell;
     Sending &m_sending;

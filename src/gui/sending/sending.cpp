@@ -1,6 +1,7 @@
 // The one road by which a message leaves the program: the send button, the composer's send, the send routine
 // and the send limit.
 #include "gui/sending/sending.h"
+#include "core/gateway/send_pipeline.h"
 #include "core/history/history.h"
 #include "core/modem/engine_error.h"
 #include "core/modem/sms_engine.h"
@@ -323,7 +324,7 @@ int Sending::SendSmsMessage(const QByteArray &number, const QByteArray &text, co
 
     int result;
     if (!accepted) {
-        const QString error = engineErrorText(m_shell.engine().errorCode());
+        const QString error = engineErrorText(m_shell.engine());
         showTrace(cp1251::fromUnicode(error));
         // Only the line this send wrote, and only if it is still there as written.
         if (logRow >= 0)
@@ -341,6 +342,58 @@ int Sending::SendSmsMessage(const QByteArray &number, const QByteArray &text, co
     CheckSendLimit();
     QCoreApplication::processEvents();
     return result;
+}
+
+void Sending::StartQueuedMessage(SendPipeline &pipeline, int ticket, const QByteArray &number,
+                                 const QByteArray &text, const SendContext &context)
+{
+    const QByteArray decoded = DecodeLineBreaks(text);
+    showTrace(m_shell.options().ShowSMS ? cp1251::fromUtf8(msg::kSending) + "\r\r" + number + "\r\r" + decoded
+                                        : cp1251::fromUtf8(msg::kSending));
+    m_shell.engine().setCharacter(RegexMatches(decoded, cp1251::fromUtf8(kCyrillic)) ? character_set::Ucs2
+                                                                                     : character_set::Gsm7);
+    m_shell.engine().setFlash(context.flash);
+    emit messageStarted(ticket, number, text);
+    const int parts = CountSmsParts(text, QByteArray()).PartCount;
+    // As for a single send: in the history as of unknown fate before the request leaves.
+    if (history::History *records = m_shell.history()) {
+        const qint64 recorded =
+            records->beginSent(cp1251::toUnicode(number), cp1251::toUnicode(decoded), parts,
+                               QDateTime::currentDateTime(), m_shell.engine().imsi());
+        if (recorded != 0) m_queuedRecords.insert(ticket, recorded);
+    }
+    pipeline.startMessage(ticket, cp1251::toUnicode(number), cp1251::toUnicode(decoded));
+    m_queuedParts += parts;
+}
+
+int Sending::ConcludeQueuedMessage(const PipelineVerdict &verdict, const QByteArray &text)
+{
+    const int measured = CountSmsParts(text, QByteArray()).PartCount;
+    m_queuedParts = std::max(0, m_queuedParts - measured);
+    const bool accepted = verdict.errorCode == 0;
+    const qint64 recorded = m_queuedRecords.take(verdict.ticket);
+    if (history::History *records = m_shell.history(); records && recorded != 0)
+        records->finishSent(recorded,
+                            accepted                                       ? history::Verdict::Sent
+                            : engine_error::mayHaveGone(verdict.errorCode) ? history::Verdict::Unknown
+                                                                           : history::Verdict::Failed,
+                            verdict.errorCode, verdict.references);
+    // Counted as SendSmsMessage counts: a message of unknown fate whole, a refused one not at all.
+    SentCount += accepted || engine_error::mayHaveGone(verdict.errorCode) ? measured : 0;
+    emit messageConcluded(verdict);
+    if (!accepted) {
+        showTrace(cp1251::fromUnicode(gatewayErrorText(verdict.errorCode, verdict.answer)));
+        return -1;
+    }
+    showTrace(cp1251::fromUtf8(msg::kSentOk));
+    return measured;
+}
+
+bool Sending::roomForQueued() const
+{
+    // The messages in flight count as sent: the limit stops a mailing before it could pass the limit, however
+    // their verdicts turn out.
+    return SendLimit - (SentCount + m_queuedParts) > 2;
 }
 
 void Sending::CheckSendLimit()

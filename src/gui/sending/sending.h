@@ -3,6 +3,7 @@
 #include "gui/shell/shell.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QObject>
 
 #include <functional>
@@ -21,6 +22,8 @@ class QTimer;
 class QVBoxLayout;
 class QWidget;
 class SoundPlayer;
+class SendPipeline;
+struct PipelineVerdict;
 
 // What a press of the send button decided, handed down to every message it sends: the page it was pressed on
 // and the kind of message. Whether the composer's page is in front is asked at each message, as the user may
@@ -79,6 +82,14 @@ public:
     // ---- for the mailings ----
     // Sends one text to one number; the part count when the engine accepted it, -1 when it failed.
     int SendSmsMessage(const QByteArray &number, const QByteArray &text, const SendContext &context);
+    // The same for an engine that keeps several messages in flight: starts one message (its verdict comes
+    // from the pipeline later) and counts and shows the verdict of one; the part count when the engine
+    // accepted it, -1 when it failed. Messages in flight count towards the send limit.
+    void StartQueuedMessage(SendPipeline &pipeline, int ticket, const QByteArray &number,
+                            const QByteArray &text, const SendContext &context);
+    int ConcludeQueuedMessage(const PipelineVerdict &verdict, const QByteArray &text);
+    // Whether the limit leaves room for one more message beside those in flight.
+    bool roomForQueued() const;
     // A mailing begins: nothing stops it yet, and the stop button can.
     void beginMailing();
     bool stopRequested() const { return StopRequested; }
@@ -105,6 +116,10 @@ signals:
     void saveSettings();
     // A refresh during a run is being made: a mailing shows its figures and sets its progress text.
     void refreshDue();
+    // A message of a mailing through a pipeline was handed to the engine, and its verdict came (for records
+    // kept per message: it is of unknown fate between the two).
+    void messageStarted(int ticket, const QByteArray &number, const QByteArray &text);
+    void messageConcluded(const PipelineVerdict &verdict);
 
 private:
     void tmDelayButtonTimer();
@@ -135,6 +150,8 @@ private:
     bool LimitReached = false;
     int SendLimit = 50; // -1 while the limit field is empty
     int SentCount = 0;
+    int m_queuedParts = 0;              // SMS of the messages in flight in a pipeline
+    QHash<int, qint64> m_queuedRecords; // the history's record of each message in flight, by its ticket
     QByteArray CurrentName;
     int m_runDepth = 0;
     QByteArray m_trace;        // the status the send routine last asked for

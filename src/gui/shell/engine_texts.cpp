@@ -1,11 +1,14 @@
 #include "gui/shell/engine_texts.h"
 
+#include "core/gateway/gateway_engine.h"
+#include "core/gateway/gateway_error.h"
 #include "core/modem/engine_error.h"
 
 using engine_error::CmeBase;
 using engine_error::code;
 using engine_error::EngineError;
 using engine_error::OwnBase;
+using gateway_error::GatewayError;
 
 namespace {
 
@@ -168,6 +171,22 @@ constexpr Entry Texts[] = {
     {code(EngineError::UnknownFate), "Телефон не подтвердил отправку — сообщение могло уйти"},
     {code(EngineError::Cancelled), "Операция прервана пользователем"},
     {code(EngineError::PartlySent), "Сообщение ушло не полностью: часть его частей отправлена"},
+    // The gateway engine's own.
+    {gateway_error::code(GatewayError::BadAddress), "Неверный адрес SMS-шлюза"},
+    {gateway_error::code(GatewayError::Down), "Нет связи с SMS-шлюзом"},
+    {gateway_error::code(GatewayError::Unauthorized), "SMS-шлюз не принял имя пользователя или пароль"},
+    {gateway_error::code(GatewayError::Refused), "SMS-шлюз отклонил сообщение"},
+    {gateway_error::code(GatewayError::NoAnswer), "SMS-шлюз не отвечает"},
+    {gateway_error::code(GatewayError::EndpointUnavailable),
+     "Не удалось открыть адрес для входящих SMS: порт занят или адрес неверен"},
+    {gateway_error::code(GatewayError::Unavailable), "SMS-шлюз временно не принимает сообщения"},
+};
+
+// Where the engine is a gateway, the texts that name the phone speak of the gateway.
+constexpr Entry GatewayTexts[] = {
+    {code(EngineError::NotConnected), "SMS-шлюз не подключён"},
+    {code(EngineError::Busy), "SMS-шлюз занят другой операцией, повторите позже"},
+    {code(EngineError::UnknownFate), "SMS-шлюз не ответил на запрос — сообщение могло уйти"},
 };
 
 } // namespace
@@ -181,4 +200,22 @@ QString engineErrorText(int code)
     if (code < CmeBase) return QStringLiteral("Ошибка отправки SMS (код %1)").arg(code);
     if (code < OwnBase) return QStringLiteral("Ошибка телефона (код %1)").arg(code - CmeBase);
     return QStringLiteral("Ошибка (код %1)").arg(code);
+}
+
+QString engineErrorText(const SmsEngine &engine)
+{
+    const auto *gateway = qobject_cast<const GatewayEngine *>(&engine);
+    return gateway ? gatewayErrorText(engine.errorCode(), gateway->gatewayAnswer())
+                   : engineErrorText(engine.errorCode());
+}
+
+QString gatewayErrorText(int code, const QString &answer)
+{
+    for (const Entry &entry : GatewayTexts) {
+        if (entry.code == code) return QString::fromUtf8(entry.text);
+    }
+    QString text = engineErrorText(code);
+    // smsbox's own words say why: "Authorization failed for sendsms", "Number(s) has/have been denied ...".
+    if (!text.isEmpty() && !answer.isEmpty()) text += QStringLiteral(": ") + answer;
+    return text;
 }

@@ -85,6 +85,8 @@ inline constexpr char kEmptyEntry[] = "Пропущена пустая стро�
 inline constexpr char kNoNumberEntry[] = "Пропущено (нет верного номера в начале строки): ";
 inline constexpr char kStatusUnknown[] = "Статус неизвестен: ";
 inline constexpr char kNotSent[] = "Не отправлено: ";
+// The status of a mailing that the SMS gateway could not go on with; the reason follows.
+inline constexpr char kMailingBroken[] = "Рассылка прервана: ";
 // The end of a single message's line: its fate unknown (the reason follows) or not sent.
 inline constexpr char kLineUnknownFate[] = " — ";
 inline constexpr char kLineNotSent[] = " — не отправлено: ";
@@ -147,5 +149,19 @@ inline constexpr char kPhoneModel[] = "Телефон:  ";
 inline constexpr char kNetwork[] = "Сеть:  ";
 inline constexpr char kBattery[] = "Заряд батареи:  ";
 inline constexpr char kPortNotOpen[] = "Порт НЕ открыт!\rКод ошибки: ";
+// The connection window with the SMS gateway.
+inline constexpr char kGatewayChoice[] = "Отправлять через SMS-шлюз Kannel (вместо телефона)";
+inline constexpr char kGatewayConnecting[] = "Подключаемся к SMS-шлюзу ";
+inline constexpr char kGatewayConnected[] = "SMS-шлюз подключён";
+inline constexpr char kGatewayNotConnected[] = "SMS-шлюз НЕ подключён!\rКод ошибки: ";
+inline constexpr char kGatewayUser[] = "Пользователь: ";
+inline constexpr char kGatewayBox[] = "Шлюз: ";
+inline constexpr char kGatewayCentres[] = "SMS-центры: ";
+inline constexpr char kGatewayStatusUnread[] = "страница состояния не прочитана";
+inline constexpr char kGatewayIncoming[] = "Входящие SMS (sms-service, get-url):\r";
+inline constexpr char kKeyringSaved[] = "Пароль сохранён в связке ключей.";
+inline constexpr char kKeyringMissing[] =
+    "Связка ключей недоступна: пароль не сохранён, его нужно вводить при каждом подключении.";
+inline constexpr char kKeyringRefused[] = "Связка ключей отказала: пароль не сохранён.";
 
 } // namespace msg
