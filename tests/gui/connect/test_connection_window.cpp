@@ -184,7 +184,7 @@ private slots:
 
         QCOMPARE(m_f3->windowTitle(), QStringLiteral("Установка параметров соединения"));
         QCOMPARE(m_f3->Label1->text(), QStringLiteral("Установка параметров соединения"));
-        QCOMPARE(m_f3->size(), QSize(567, 496));
+        QCOMPARE(m_f3->size(), QSize(567, 608));
         QVERIFY(!(m_f3->windowFlags() & Qt::WindowCloseButtonHint));
         QVERIFY(!(m_f3->windowFlags() & Qt::WindowMinMaxButtonsHint));
         QCOMPARE(m_f3->edtPort->text(), port);
