@@ -3,6 +3,7 @@
 // texts, reports and incoming messages come back through the program's endpoint, and a gateway that goes away
 // mid-mailing leaves every entry sent once or still listed.
 #include "core/gateway/gateway_engine.h"
+#include "core/history/history.h"
 #include "core/text/cp1251.h"
 #include "e2e/kannel_boxes.h"
 #include "support/memory_password_store.h"
@@ -96,7 +97,9 @@ private slots:
         QFETCH(QString, text);
         open();
         if (QTest::currentTestFailed()) return;
-        engine().setStatusReportRequest(true);
+        // Asked for the user's way: the settings page's box reaches the gateway engine too.
+        user().setChecked("cbDeliveryReports", true);
+        QVERIFY(engine().statusReportRequest());
         QSignalSpy reports(&engine(), &SmsEngine::deliveryReported);
         user().typePhone(QStringLiteral("+79161234567"));
         user().typeMessage(text);
@@ -118,6 +121,13 @@ private slots:
         QCOMPARE(report.recipient, QStringLiteral("+79161234567"));
         QCOMPARE(report.verdict, DeliveryReport::Verdict::Delivered);
         QCOMPARE(m_kannel->received().size(), 1);
+        // And the history marks the message delivered.
+        const QList<history::Message> sent =
+            m_f->history()->messagesOf(history::peerOf(QStringLiteral("+79161234567")));
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent[0].verdict, history::Verdict::Sent);
+        QCOMPARE(sent[0].text, text);
+        QCOMPARE(sent[0].delivery, history::Delivery::Delivered);
     }
 
     void mailingOfAThousand()

@@ -19,6 +19,13 @@ namespace history {
 
 namespace {
 
+// Qt SQL binds a null QString as NULL, which the NOT NULL text columns refuse: an engine that tells no IMSI
+// or storage (a gateway) would leave its messages unrecorded.
+QString notNull(const QString &text)
+{
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
 // "PLMR" in the database header: tells our history from any other SQLite file.
 constexpr int kApplicationId = 0x504C4D52;
 
@@ -471,13 +478,13 @@ qint64 History::beginSent(const QString &number, const QString &text, int parts,
     q.prepare(
         QStringLiteral("INSERT INTO messages(direction, number, peer, text, parts, time, utc_offset, imsi, "
                        "verdict) VALUES (0, ?, ?, ?, ?, ?, ?, ?, 0)"));
-    q.addBindValue(number);
-    q.addBindValue(peerOf(number));
-    q.addBindValue(text);
+    q.addBindValue(notNull(number));
+    q.addBindValue(notNull(peerOf(number)));
+    q.addBindValue(notNull(text));
     q.addBindValue(parts);
     q.addBindValue(time.toMSecsSinceEpoch());
     q.addBindValue(time.offsetFromUtc());
-    q.addBindValue(imsi);
+    q.addBindValue(notNull(imsi));
     if (!d->exec(q)) return 0;
     return q.lastInsertId().toLongLong();
 }
@@ -510,7 +517,7 @@ bool History::finishSent(qint64 id, Verdict verdict, int error, const QList<int>
             part.bindValue(0, id);
             part.bindValue(1, int(i));
             part.bindValue(2, references.at(i));
-            part.bindValue(3, recipient);
+            part.bindValue(3, notNull(recipient));
             if (!d->exec(part)) return false;
         }
         return true;
@@ -536,7 +543,7 @@ RecordResult History::recordRead(const QList<InboxMessage> &messages)
             const QDateTime time = m.timestamp.isValid() ? m.timestamp : QDateTime::currentDateTime();
             q.bindValue(4, time.toMSecsSinceEpoch());
             q.bindValue(5, time.offsetFromUtc());
-            q.bindValue(6, m.storage);
+            q.bindValue(6, notNull(m.storage));
             q.bindValue(7, m.readable ? 1 : 0);
             q.bindValue(8, m.readable ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(rawPduOf(m)));
             q.bindValue(9, identityOf(m));

@@ -308,6 +308,26 @@ private slots:
         QCOMPARE(unread.first().storage, QStringLiteral("SM"));
     }
 
+    // An engine that tells no IMSI and keeps no storage (a gateway) gives null texts: they are recorded all
+    // the same, as empty ones.
+    void enginesThatTellLess()
+    {
+        openFresh();
+        const qint64 id =
+            m_h.beginSent(QStringLiteral("+79161234567"), QStringLiteral("hi"), 1, kNoon, QString());
+        QVERIFY(id > 0);
+        QVERIFY(m_h.finishSent(id, Verdict::Sent, 0, {7}));
+        InboxMessage in = received(QStringLiteral("+79161234567"), QStringLiteral("hello"));
+        in.storage = QString();
+        in.parts.clear();
+        QCOMPARE(m_h.recordRead({in}).added, 1);
+        const QList<Message> all = m_h.messagesOf(QStringLiteral("+79161234567"));
+        QCOMPARE(all.size(), 2);
+        QCOMPARE(all.at(0).imsi, QString(""));
+        QCOMPARE(all.at(0).verdict, Verdict::Sent);
+        QCOMPARE(all.at(1).storage, QString(""));
+    }
+
     void deleteKeepsTheMessage()
     {
         openFresh();
