@@ -248,18 +248,14 @@ bool Inbox::ReadInboxRebuilding(bool rebuildAnyway)
                 const QSignalBlocker quiet(list);
                 list->setUpdatesEnabled(false);
                 list->clear();
-                QList<InboxMessage> listed;
-                listed.reserve(read.size());
-                for (const InboxMessage &message : std::as_const(read)) {
+                for (const InboxMessage &message : std::as_const(read))
                     AddInboxLine(list, message, NoDateTime);
-                    listed.append(message);
-                }
                 list->setUpdatesEnabled(true);
                 if (m_shell.options().DesktopNotice)
-                    news = arrivalNews(m_listed, listed, [this](const QString &number) {
+                    news = arrivalNews(m_listed, read, [this](const QString &number) {
                         return cp1251::toUnicode(m_phoneBook.NameOf(cp1251::fromUnicode(number)));
                     });
-                m_listed = std::move(listed);
+                m_listed = read;
             }
             if (balloonDue || news.count > 0)
                 m_shell.TellArrival(news,

@@ -47,6 +47,14 @@ const char kCyrillic[] = "[а-яА-ЯёЁ]";
 // laying out and painting costs little beside the phone's own time.
 constexpr int kRefreshMs = 100;
 
+// The history's word for an engine's verdict: an error that may have let the message go leaves it unknown, as
+// the log does.
+history::Verdict historyVerdict(bool accepted, int error)
+{
+    if (accepted) return history::Verdict::Sent;
+    return engine_error::mayHaveGone(error) ? history::Verdict::Unknown : history::Verdict::Failed;
+}
+
 } // namespace
 
 Sending::Sending(Shell &shell, Composer &composer, PhoneBookPanel &phoneBook, LogView &log, Inbox &inbox,
@@ -309,11 +317,8 @@ int Sending::SendSmsMessage(const QByteArray &number, const QByteArray &text, co
     const int error = m_shell.engine().errorCode();
     const bool unknownFate = !accepted && error == engine_error::code(engine_error::EngineError::UnknownFate);
     if (recorded != 0)
-        records->finishSent(recorded,
-                            accepted                           ? history::Verdict::Sent
-                            : engine_error::mayHaveGone(error) ? history::Verdict::Unknown
-                                                               : history::Verdict::Failed,
-                            accepted ? 0 : error, m_shell.engine().sentReferences());
+        records->finishSent(recorded, historyVerdict(accepted, error), accepted ? 0 : error,
+                            m_shell.engine().sentReferences());
 
     // The counter grows by what the phone confirmed, in parts of the text as it stands (no signature
     // added again). A message of unknown fate counts whole: it may have gone and cost money, and the send
@@ -373,11 +378,8 @@ int Sending::ConcludeQueuedMessage(const PipelineVerdict &verdict, const QByteAr
     const bool accepted = verdict.errorCode == 0;
     const qint64 recorded = m_queuedRecords.take(verdict.ticket);
     if (history::History *records = m_shell.history(); records && recorded != 0)
-        records->finishSent(recorded,
-                            accepted                                       ? history::Verdict::Sent
-                            : engine_error::mayHaveGone(verdict.errorCode) ? history::Verdict::Unknown
-                                                                           : history::Verdict::Failed,
-                            verdict.errorCode, verdict.references);
+        records->finishSent(recorded, historyVerdict(accepted, verdict.errorCode), verdict.errorCode,
+                            verdict.references);
     // Counted as SendSmsMessage counts: a message of unknown fate whole, a refused one not at all.
     SentCount += accepted || engine_error::mayHaveGone(verdict.errorCode) ? measured : 0;
     emit messageConcluded(verdict);
