@@ -1,4 +1,3 @@
-#include "gui/connect/connection_window.h"
 #include "gui/shell/appearance.h"
 #include "gui/shell/assembly.h"
 #include "gui/shell/mainwindow.h"
@@ -13,7 +12,6 @@ int main(int argc, char *argv[])
     applyAppearance(app);
     installQtTranslations(app);
     const std::unique_ptr<Program> program = assembleProgram();
-    program->f->show();
-    program->f3->show();
+    startProgram(*program);
     return app.exec();
 }

@@ -84,6 +84,7 @@ int main(int argc, char *argv[])
     }
 
     applyAppearance(app);
+    applyWindowIcon();
     const std::unique_ptr<Program> program = assembleProgram(folder);
     Tf &f = *program->f;
     Tf3 &f3 = *program->f3;

@@ -17,8 +17,12 @@ void applyAppearance(QApplication &app)
     QFont f = QApplication::font();
     f.setPointSize(8);
     app.setFont(f);
-    // From the resources, so the icon shows wherever the program file lives; the desktop entry's name lets
-    // desktops match the windows to the entry and its icon.
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/palomir.svg")));
+    // The desktop entry's name lets desktops match the windows to the entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("palomir"));
+}
+
+void applyWindowIcon()
+{
+    // From the resources, so the icon shows wherever the program file lives.
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/palomir.svg")));
 }

@@ -2,6 +2,8 @@
 
 #include "gui/connect/connection_window.h"
 #include "gui/directory/lookup_window.h"
+#include "gui/shell/appearance.h"
+#include "gui/shell/first_paint.h"
 #include "gui/shell/mainwindow.h"
 
 Program::Program() = default;
@@ -23,4 +25,13 @@ std::unique_ptr<Program> assembleProgram(const QString &appFolder)
     // takes no input until "Продолжить" or "Закрыть программу" closes it.
     program->f3 = std::make_unique<Tf3>(*program->f, program->f.get());
     return program;
+}
+
+void startProgram(Program &program)
+{
+    program.f->show();
+    afterFirstPaint(program.f.get(), [p = &program] {
+        applyWindowIcon();
+        p->f3->show();
+    });
 }

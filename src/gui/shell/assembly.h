@@ -3,9 +3,9 @@
 // The program as main() starts it: the main window with its engine, the lookup window it opens, and the
 // connection window that comes first. Tests build the same set, so what they drive is what the user gets.
 //
-// What the first picture does not show is not made before it: the lookup window is made by the first
-// lookup, the numbering plan loads after the main window's first paint, and the sound output (a plugin)
-// loads with the first sound.
+// What the first picture does not show is not made before it: the connection window and the program's icon
+// come right after the main window's first paint, the lookup window is made by the first lookup, the
+// numbering plan loads after the first paint, and the sound output (a plugin) loads with the first sound.
 
 #include <QString>
 
@@ -35,3 +35,7 @@ struct Program
 // The windows over the files in appFolder (empty: the folder beside the program), wired together but not
 // shown.
 std::unique_ptr<Program> assembleProgram(const QString &appFolder = QString());
+
+// Shows the program as main() starts it: the main window, and once it is painted the program's icon and the
+// connection window over it. The connection window is application-modal, so no work can start before it.
+void startProgram(Program &program);

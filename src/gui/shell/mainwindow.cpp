@@ -12,6 +12,7 @@
 #include "gui/inbox/inbox.h"
 #include "gui/sending/mailings.h"
 #include "gui/sending/sending.h"
+#include "gui/shell/first_paint.h"
 #include "gui/shell/messages.h"
 #include "gui/shell/settings_page.h"
 #include "gui/shell/tray.h"
@@ -29,7 +30,6 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QTabWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -86,58 +86,6 @@ QPixmap decorationPicture()
     p.drawText(QRectF(70, 45, 60, 34), Qt::AlignCenter, QStringLiteral("SMS"));
     return pm;
 }
-
-// Runs its work once the window has been painted for the first time, on the next turn of the event loop:
-// what the first picture does not show need not hold it back.
-class AfterFirstPaint : public QObject
-{
-public:
-    AfterFirstPaint(QWidget *window, std::function<void()> work) : QObject(window), m_work(std::move(work))
-    {
-        window->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            watched->removeEventFilter(this);
-            QTimer::singleShot(0, this, [this] {
-                m_work();
-                deleteLater();
-            });
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> m_work;
-};
-
-// Runs its work when the widget is first shown, before it is laid out and painted: for what a hidden page
-// needs only once it is in front.
-class OnFirstShow : public QObject
-{
-public:
-    OnFirstShow(QWidget *widget, std::function<void()> work) : QObject(widget), m_work(std::move(work))
-    {
-        widget->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show) {
-            watched->removeEventFilter(this);
-            m_work();
-            deleteLater();
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> m_work;
-};
 
 } // namespace
 
@@ -238,7 +186,7 @@ void Tf::FormCreate()
     runStartupStep("UpdateComposerStats", [this] { m_composer->UpdateComposerStats(); });
     // The numbering plan serves only the two lookup commands, which load it themselves when used first;
     // the phone book stays above, as the first picture shows its first name and number.
-    new AfterFirstPaint(this, [this] {
+    afterFirstPaint(this, [this] {
         runStartupStep("LoadNumberingPlan", [this] { m_lookup->LoadNumberingPlan(); });
         runStartupStep("OpenHistory", [this] { history(); });
     });
@@ -341,7 +289,7 @@ void Tf::buildFrame()
     m_composer = new Composer(*this, TS1, client);
     m_inbox = new Inbox(*this, *m_phoneBook, TS1, incoming, m_settingsPage->intervalRow());
     // Sizing the settings column measures every option's caption: done when its page first comes forward.
-    new OnFirstShow(TS5, [this] { m_settingsPage->fitOptions(); });
+    onFirstShow(TS5, [this] { m_settingsPage->fitOptions(); });
     m_sending = new Sending(*this, *m_composer, *m_phoneBook, *m_log, *m_inbox, pnlOption, sendControls,
                             stopControls);
     m_mailings = new Mailings(*this, *m_sending, *m_log, TS2, TS3);

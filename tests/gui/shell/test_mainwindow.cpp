@@ -1,4 +1,6 @@
 // The main window frame and the composer's figures, offscreen, driven the way the user does.
+#include "gui/connect/connection_window.h"
+#include "gui/shell/assembly.h"
 #include "gui/shell/mainwindow.h"
 #include "support/fake_engine.h"
 #include "support/fake_window.h"
@@ -7,6 +9,7 @@
 #include "support/window_driver.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -195,6 +198,21 @@ private slots:
         // The files are looked for in the program's folder itself, not beside it.
         user().press("btnSaveIni");
         QVERIFY(QFile::exists(filePath(QStringLiteral("_config_.ini"))));
+    }
+
+    // The start shows the main window first; the connection window and the icon follow its first paint, and
+    // the connection window, application-modal, keeps every command of the main window until it is closed.
+    void startShowsTheConnectionWindowOverThePaintedWindow()
+    {
+        startProgram(*m_program);
+        Tf3 &f3 = *m_program->f3;
+        QVERIFY(m_f->isVisible());
+        QVERIFY(!f3.isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(m_f));
+        QTRY_VERIFY(f3.isVisible());
+        QCOMPARE(QApplication::activeModalWidget(), &f3);
+        QVERIFY(!QApplication::windowIcon().isNull());
+        QVERIFY(!m_f->windowIcon().isNull());
     }
 
     void everyControlFoundByName()
