@@ -187,7 +187,17 @@ QTreeView *makeTable(QWidget *parent, const char *name, QAbstractItemModel *mode
 
 HistoryPage::HistoryPage(Shell &shell, PhoneBookPanel &phoneBook, QWidget *page)
     : QObject(page), m_shell(shell), m_phoneBook(phoneBook), m_page(page)
+{}
+
+void HistoryPage::build()
 {
+    if (edtHistorySearch) return;
+    // The controls go into a body of their own, shown at once when the page already is: added one by one
+    // to a page in sight, they would appear only on the event loop's next turn.
+    auto *frame = new QVBoxLayout(m_page);
+    frame->setContentsMargins(0, 0, 0, 0);
+    auto *page = new QWidget(m_page);
+    frame->addWidget(page);
     auto *col = new QVBoxLayout(page);
     col->setContentsMargins(4, 4, 4, 4);
     col->setSpacing(4);
@@ -262,14 +272,28 @@ HistoryPage::HistoryPage(Shell &shell, PhoneBookPanel &phoneBook, QWidget *page)
     connect(btnHistoryReply, &QPushButton::clicked, this, &HistoryPage::btnHistoryReplyClick);
     connect(btnExportConversation, &QPushButton::clicked, this, &HistoryPage::btnExportConversationClick);
     connect(btnExportAll, &QPushButton::clicked, this, &HistoryPage::btnExportAllClick);
+    if (m_searchAction) {
+        pmHistory->addSeparator();
+        pmHistory->addAction(m_searchAction);
+    }
+    if (m_page->isVisible()) page->show();
 }
 
 HistoryPage::~HistoryPage() = default;
 
 void HistoryPage::setSearchAction(QAction *action)
 {
-    pmHistory->addSeparator();
-    pmHistory->addAction(action);
+    m_searchAction = action;
+    if (pmHistory) {
+        pmHistory->addSeparator();
+        pmHistory->addAction(action);
+    }
+}
+
+void HistoryPage::pageEntered()
+{
+    build();
+    reload();
 }
 
 QString HistoryPage::nameOf(const QString &number) const
@@ -285,6 +309,7 @@ void HistoryPage::historyChanged()
 
 void HistoryPage::reload()
 {
+    build();
     history::History *h = m_shell.history();
     if (!h) {
         m_conversations->set({});
@@ -360,6 +385,7 @@ void HistoryPage::showChosenMessage()
 
 void HistoryPage::focusSearch()
 {
+    build();
     edtHistorySearch->setFocus(Qt::ShortcutFocusReason);
     edtHistorySearch->selectAll();
 }

@@ -25,7 +25,8 @@ class MessageModel;
 
 // The "История" page: the conversations by number with the phone book's name and the latest message, the
 // chosen conversation's messages in time order, a search as the user types, the export to CSV and the reply.
-// It reads the history the shell hands out; without one it says so and stays empty.
+// It reads the history the shell hands out; without one it says so and stays empty. Its controls are made
+// when the page first comes to the front: the first picture of the window does not show them.
 class HistoryPage : public QObject
 {
     Q_OBJECT
@@ -37,7 +38,7 @@ public:
     // Reads the conversations again, keeping the chosen one (the first when none was chosen).
     void reload();
     // The page came to the front: it shows the history as it is now.
-    void pageEntered() { reload(); }
+    void pageEntered();
     // The history changed (a delivery report): the page follows at once when it is in front.
     void historyChanged();
     // Puts the cursor into the search box, its text selected.
@@ -56,6 +57,7 @@ signals:
     void replyRequested();
 
 private:
+    void build();
     void showConversation(const QString &peer);
     // Shows the chosen message whole under the list.
     void showChosenMessage();
@@ -75,6 +77,7 @@ private:
     QPushButton *btnExportConversation = nullptr;
     QPushButton *btnExportAll = nullptr;
     QMenu *pmHistory = nullptr;
+    QAction *m_searchAction = nullptr;
     history_view::ConversationModel *m_conversations = nullptr;
     history_view::MessageModel *m_messages = nullptr;
     QString m_peer; // the conversation shown; null when none

@@ -112,6 +112,22 @@ class TstHistoryPage : public QObject, testui::FakeWindow
 private slots:
     void cleanup() { finish(); }
 
+    // The page's controls are made when it first comes forward; in a window on the screen they are there to
+    // be seen and used at once, without waiting for the event loop.
+    void shownAtOnceWhenFirstEntered()
+    {
+        open();
+        send(QStringLiteral("+79161234567"), QStringLiteral("Привет"));
+        m_f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_f));
+        showHistory();
+        for (const char *name : {"edtHistorySearch", "lvConversations", "lvHistory", "btnExportAll"})
+            QVERIFY2(user().widget(name)->isVisible(), name);
+        QCOMPARE(rows("lvConversations").size(), 1);
+        user().widget("TS7")->grab();
+        QVERIFY(user().widget("lvHistory")->height() > 20);
+    }
+
     // Conversations by number, the latest first, with the phone book's name; a national number joins the
     // international one's conversation; the messages in time order.
     void listsConversations()
