@@ -11,7 +11,6 @@
 #include <QDBusPendingReply>
 #include <QMultiHash>
 #include <QThread>
-#include <QTimer>
 #include <QVariantMap>
 
 #include <optional>
@@ -136,7 +135,6 @@ NoticeText noticeText(int count, const QString &sender, const QString &text)
 DesktopNotice::DesktopNotice(QObject *parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("desktopNotice"));
-    QTimer::singleShot(0, this, &DesktopNotice::connectToBus);
 }
 
 void DesktopNotice::tell(const ArrivalNews &news, const QByteArray &fallback)
@@ -169,7 +167,7 @@ void DesktopNotice::seen()
     m_text.clear();
 }
 
-void DesktopNotice::connectToBus()
+void DesktopNotice::lookFor()
 {
     if (m_state != State::Unknown) return;
     // Making the connection waits for the bus (and may start one where the desktop starts it on demand): a

@@ -29,8 +29,8 @@ NoticeText noticeText(int count, const QString &sender, const QString &text);
 
 // Notices of new messages on the desktop, through its notification service (org.freedesktop.Notifications
 // on the session bus). Nothing waits for the service: every call to it is asynchronous. The service is looked
-// for once, as the event loop starts; until it has answered, ready() is false and the window tells of news
-// as it did without one. A service that is missing, or stops answering, is not asked again: missing() is true
+// for once, at lookFor(); until it has answered, ready() is false and the window tells of news as it did
+// without one. A service that is missing, or stops answering, is not asked again: missing() is true
 // from then on, and unavailable() hands back what the notice it could not show would have replaced.
 class DesktopNotice : public QObject
 {
@@ -39,6 +39,8 @@ class DesktopNotice : public QObject
 public:
     explicit DesktopNotice(QObject *parent = nullptr);
 
+    // Connects to the bus (in a thread of its own) and asks the service what it can do; once only.
+    void lookFor();
     bool ready() const { return m_state == State::Ready; }
     bool missing() const { return m_state == State::Missing; }
     // Tells the news together with all told since seen(), in one notice that replaces the one before.
@@ -53,7 +55,6 @@ signals:
 
 private:
     enum class State { Unknown, Connecting, Asking, Ready, Missing };
-    void connectToBus();
     void askCapabilities();
     void send();
     void giveUp();

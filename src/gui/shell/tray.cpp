@@ -3,6 +3,7 @@
 
 #include "core/text/cp1251.h"
 #include "gui/shell/desktop_notice.h"
+#include "gui/shell/first_paint.h"
 #include "gui/shell/messages.h"
 
 #include <QAction>
@@ -55,6 +56,8 @@ Tray::Tray(QMainWindow &window, QLabel *notice) : QObject(&window), m_window(win
         connect(acTrayIcon1, &QSystemTrayIcon::messageClicked, this, &Tray::acTrayIcon1BalloonUserClick);
     }
     m_desktop = new DesktopNotice(this);
+    // Connecting to the bus costs a thread as much work as the window's whole first picture: it waits for it.
+    afterFirstPaint(&window, [this] { m_desktop->lookFor(); });
     // Gone at a notice: the balloon shows what that notice would have.
     connect(m_desktop, &DesktopNotice::unavailable, this, [this](const QByteArray &balloon) {
         if (!balloon.isEmpty()) ShowTrayBalloon(balloon);
