@@ -1,11 +1,11 @@
 // Start-up to first paint, offscreen, two ways:
 //
 // BM_ConstructionToFirstPaint (in this process, QApplication already running): what main() does after
-// creating the application - name, Fusion style, the main window Tf on a fresh folder (no settings, no phone
-// book), the modal connection window Tf3, show() - up to the end of the main window's first paint pass (the
-// lookup window Tf2 is made by the first lookup, not at start). The very first construction in the process
-// pays for fonts, style and plugin loading; it is reported apart as cold_first_ms, the time per iteration is
-// the warm figure.
+// creating the application - name, Fusion style, the program assembled on a fresh folder (no settings, no
+// phone book) and started: the main window shown, the modal connection window Tf3 after its first paint - up
+// to the end of the main window's first paint pass (the lookup window Tf2 is made by the first lookup). The
+// very first construction in the process pays for fonts, style and plugin loading; it is reported apart as
+// cold_first_ms, the time per iteration is the warm figure.
 //
 // BM_ProcessToFirstPaint: the whole process. The harness (bench/startup-harness) is the program's own
 // src/main.cpp linked with a hook that prints steady-clock stamps and ends the process at the main
@@ -13,6 +13,7 @@
 // BM_BareLabelProcessToFirstPaint times a bare Qt Widgets program with one label the same way
 // (bench/startup-harness/bare_label.cpp): the start-up goal is a ratio to it.
 #include "gui/connect/connection_window.h"
+#include "gui/shell/assembly.h"
 #include "gui/shell/mainwindow.h"
 #include "widgets_main.h"
 
@@ -89,11 +90,9 @@ void BM_ConstructionToFirstPaint(benchmark::State &state)
         const long long start = nowNs();
         QApplication::setApplicationName(QStringLiteral("palomir"));
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-        auto f = std::make_unique<Tf>(folder.path());
-        Tf3 f3(*f, f.get());
-        FirstPaintWatch watch(f.get(), &loop);
-        f->show();
-        f3.show();
+        const std::unique_ptr<Program> program = assembleProgram(folder.path());
+        FirstPaintWatch watch(program->f.get(), &loop);
+        startProgram(*program);
         QTimer::singleShot(PaintWaitMs, &loop, &QEventLoop::quit);
         if (watch.paintedNs == 0) loop.exec();
         if (watch.paintedNs == 0) {
