@@ -48,7 +48,6 @@ SettingsPage::SettingsPage(QWidget *page) : QObject(page)
     pnlLogo->installEventFilter(this);
 
     imgLogo = named(new QLabel(pnlLogo), "imgLogo");
-    imgLogo->setPixmap(logoPicture());
     imgLogo->setFixedSize(400, 60);
     imgLogo->move(0, 6);
 
@@ -167,6 +166,10 @@ void SettingsPage::onOptionChanged(bool Options::*option, std::function<void()> 
 bool SettingsPage::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == pnlLogo && event->type() == QEvent::Resize) FormResize();
+    // Drawn when first in sight: its large letters cost a font of their own, which the first picture of the
+    // window does without.
+    if (watched == pnlLogo && event->type() == QEvent::Show && imgLogo->pixmap().isNull())
+        imgLogo->setPixmap(logoPicture());
     return QObject::eventFilter(watched, event);
 }
 

@@ -615,6 +615,8 @@ private slots:
         m_f->resize(1200, 800);
         QTRY_COMPARE(user().widget("pnlOptions")->x(),
                      (user().widget("pnlLogo")->width() - user().widget("imgLogo")->width()) / 2);
+        // The logo is drawn when the page first comes into sight.
+        QVERIFY(!user().widget<QLabel>("imgLogo")->pixmap().isNull());
     }
 };
 
