@@ -56,7 +56,8 @@ Tray::Tray(QMainWindow &window, QLabel *notice) : QObject(&window), m_window(win
         connect(acTrayIcon1, &QSystemTrayIcon::messageClicked, this, &Tray::acTrayIcon1BalloonUserClick);
     }
     m_desktop = new DesktopNotice(this);
-    // Connecting to the bus costs a thread as much work as the window's whole first picture: it waits for it.
+    // Connecting to the bus takes a thread of its own, which would run beside the window's first paint on a
+    // machine of few cores: it waits for the paint.
     afterFirstPaint(&window, [this] { m_desktop->lookFor(); });
     // Gone at a notice: the balloon shows what that notice would have.
     connect(m_desktop, &DesktopNotice::unavailable, this, [this](const QByteArray &balloon) {
@@ -74,6 +75,10 @@ Tray::~Tray()
 
 bool Tray::eventFilter(QObject *watched, QEvent *event)
 {
+    // The program's icon comes after the window's first paint; until then the tray shows the decoration.
+    if (event->type() == QEvent::WindowIconChange && watched == &m_window && acTrayIcon1 &&
+        !m_window.windowIcon().isNull())
+        acTrayIcon1->setIcon(m_window.windowIcon());
     if (event->type() == QEvent::WindowStateChange && watched == &m_window) {
         if (m_window.isMinimized() && !m_inTray) {
             if (acTrayIcon1) {
