@@ -1,12 +1,9 @@
 #include "core/gateway/gateway_endpoint.h"
 
+#include "core/gateway/gateway_network.h"
+
 #include <QDateTime>
-#include <QHostAddress>
-#include <QHttpServer>
-#include <QHttpServerRequest>
-#include <QHttpServerResponse>
 #include <QStringDecoder>
-#include <QTcpServer>
 #include <QUrlQuery>
 
 namespace {
@@ -61,62 +58,63 @@ std::optional<DeliveryReport::Verdict> verdictOf(int type)
 
 } // namespace
 
-GatewayEndpoint::GatewayEndpoint(QObject *parent) : QObject(parent) {}
+GatewayEndpoint::GatewayEndpoint(GatewayNetwork *network, QObject *parent)
+    : QObject(parent), m_network(network)
+{}
 
 GatewayEndpoint::~GatewayEndpoint() = default;
 
-bool GatewayEndpoint::listen(const QString &addressText, quint16 port, const QString &secret)
+bool GatewayEndpoint::listen(const QString &address, quint16 port, const QString &secret)
 {
     close();
-    const QHostAddress address(addressText);
-    if (secret.isEmpty() || address.isNull()) return false;
+    if (secret.isEmpty() || !m_network) return false;
     m_secret = secret.toUtf8();
-    m_server = std::make_unique<QHttpServer>();
-    m_server->route(QStringLiteral("/<arg>/<arg>"),
-                    [this](const QString &given, const QString &kind, const QHttpServerRequest &request) {
-                        switch (handle(given, kind, request)) {
-                        case Answer::Taken:
-                            return QHttpServerResponse(QHttpServerResponder::StatusCode::Ok);
-                        case Answer::Forbidden:
-                            return QHttpServerResponse(QHttpServerResponder::StatusCode::Forbidden);
-                        case Answer::BadRequest:
-                            break;
-                        }
-                        return QHttpServerResponse(QHttpServerResponder::StatusCode::BadRequest);
-                    });
-    const quint16 bound = m_server->listen(address, port);
-    if (bound == 0) {
-        m_server.reset();
-        return false;
-    }
-    m_host = address.protocol() == QAbstractSocket::IPv6Protocol
-                 ? QLatin1Char('[') + address.toString() + QLatin1Char(']')
-                 : address.toString();
-    m_port = bound;
+    std::unique_ptr<HttpListener> listener(m_network->listener(
+        [this](const QString &given, const QString &kind, const QUrlQuery &query) {
+            switch (handle(given, kind, query)) {
+            case Answer::Taken:
+                return 200;
+            case Answer::Forbidden:
+                return 403;
+            case Answer::BadRequest:
+                break;
+            }
+            return 400;
+        },
+        nullptr));
+    if (!listener->listen(address, port)) return false;
+    m_listener = std::move(listener);
     return true;
 }
 
 void GatewayEndpoint::close()
 {
-    m_server.reset();
-    m_port = 0;
+    m_listener.reset();
 }
 
 bool GatewayEndpoint::isListening() const
 {
-    return m_server != nullptr;
+    return m_listener != nullptr;
+}
+
+quint16 GatewayEndpoint::port() const
+{
+    return m_listener ? m_listener->port() : 0;
 }
 
 QString GatewayEndpoint::baseUrl() const
 {
-    return QStringLiteral("http://%1:%2/%3").arg(m_host).arg(m_port).arg(QString::fromUtf8(m_secret));
+    if (!m_listener) return {};
+    return QStringLiteral("http://%1:%2/%3")
+        .arg(m_listener->urlHost())
+        .arg(m_listener->port())
+        .arg(QString::fromUtf8(m_secret));
 }
 
 GatewayEndpoint::Answer GatewayEndpoint::handle(const QString &given, const QString &kind,
-                                                const QHttpServerRequest &request)
+                                                const QUrlQuery &query)
 {
     if (!sameSecret(given.toUtf8(), m_secret)) return Answer::Forbidden;
-    const QUrlQuery query = request.query();
     if (kind == QLatin1String("incoming")) {
         InboxMessage message;
         message.sender = textValue(query, QStringLiteral("from")).trimmed();

@@ -7,8 +7,9 @@
 
 #include <memory>
 
-class QHttpServer;
-class QHttpServerRequest;
+class GatewayNetwork;
+class HttpListener;
+class QUrlQuery;
 
 // The local HTTP endpoint smsbox calls: its sms-service with every incoming message
 // (/<secret>/incoming?from=%p&to=%P&coding=%c&charset=%C&time=%T&text=%b) and the dlr-url of each message
@@ -18,7 +19,8 @@ class GatewayEndpoint : public QObject
 {
     Q_OBJECT
 public:
-    explicit GatewayEndpoint(QObject *parent = nullptr);
+    // network: the gateway plugin's side (gateway_network.h); without it the endpoint never listens.
+    explicit GatewayEndpoint(GatewayNetwork *network, QObject *parent = nullptr);
     ~GatewayEndpoint() override;
 
     // Listens on the address ("127.0.0.1", "::1", "192.168.1.5") and port (0: any free port). False when it
@@ -26,7 +28,7 @@ public:
     bool listen(const QString &address, quint16 port, const QString &secret);
     void close();
     bool isListening() const;
-    quint16 port() const { return m_port; }
+    quint16 port() const;
     // "http://<address>:<port>/<secret>": what smsbox's sms-service and the dlr-url start with.
     QString baseUrl() const;
 
@@ -39,10 +41,9 @@ signals:
 
 private:
     enum class Answer { Taken, Forbidden, BadRequest };
-    Answer handle(const QString &secret, const QString &kind, const QHttpServerRequest &request);
+    Answer handle(const QString &secret, const QString &kind, const QUrlQuery &query);
 
-    std::unique_ptr<QHttpServer> m_server;
-    QString m_host; // as the URLs name it
-    quint16 m_port = 0;
+    GatewayNetwork *m_network;
+    std::unique_ptr<HttpListener> m_listener;
     QByteArray m_secret;
 };

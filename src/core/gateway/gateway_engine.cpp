@@ -1,7 +1,6 @@
 #include "core/gateway/gateway_engine.h"
 
 #include "core/gateway/gateway_error.h"
-#include "core/gateway/http_exchange.h"
 #include "core/modem/pdu.h"
 
 #include <QEventLoop>
@@ -56,7 +55,7 @@ QString answerText(const QByteArray &body)
 } // namespace
 
 GatewayEngine::GatewayEngine(const GatewaySettings &settings, QObject *parent)
-    : SmsEngine(parent), m_settings(settings),
+    : SmsEngine(parent), m_settings(settings), m_http(gatewayNetwork()), m_endpoint(m_http),
       // References of this run start at a random place, so that a report for a message of a former run
       // is not taken for one of this run's.
       m_nextReference(int(QRandomGenerator::global()->bounded(1, 1 << 30)))
@@ -69,10 +68,9 @@ GatewayEngine::GatewayEngine(const GatewaySettings &settings, QObject *parent)
 GatewayEngine::~GatewayEngine()
 {
     // Exchanges still running are ended without a verdict: nobody is left to take it.
-    for (HttpExchange *exchange : m_inFlight.keys()) {
-        exchange->disconnect(this);
-        delete exchange;
-    }
+    // (Those of exchangeNow() are its own and cannot be running here.)
+    for (HttpExchange *exchange : m_inFlight.keys())
+        if (exchange->parent() == this) delete exchange;
 }
 
 QString GatewayEngine::endpointUrl() const
@@ -86,12 +84,22 @@ bool GatewayEngine::enterPin(const QString &)
     return false;
 }
 
-void GatewayEngine::await(HttpExchange *exchange)
+std::unique_ptr<HttpExchange> GatewayEngine::exchangeNow(const QUrl &url)
 {
-    if (exchange->outcome() != HttpExchange::Outcome::Pending) return;
     QEventLoop loop;
-    connect(exchange, &HttpExchange::finished, &loop, &QEventLoop::quit);
-    loop.exec();
+    bool finished = false;
+    std::unique_ptr<HttpExchange> exchange(m_http->get(
+        url, m_settings.Timeout,
+        [&](HttpExchange *) {
+            finished = true;
+            loop.quit();
+        },
+        nullptr));
+    HttpExchange *running = exchange.get();
+    m_inFlight.insert(running, {});
+    const auto forget = qScopeGuard([this, running] { m_inFlight.remove(running); });
+    if (!finished) loop.exec();
+    return exchange;
 }
 
 bool GatewayEngine::connectToPhone()
@@ -112,6 +120,10 @@ bool GatewayEngine::connectToPhone()
         m_error = gateway_error::code(GatewayError::BadAddress);
         return false;
     }
+    if (!m_http) {
+        m_error = gateway_error::code(GatewayError::NoNetwork);
+        return false;
+    }
     QString secret = m_settings.EndpointSecret;
     if (secret.isEmpty())
         secret = QString::number(QRandomGenerator::global()->generate64(), 16) +
@@ -129,12 +141,9 @@ bool GatewayEngine::connectToPhone()
     query.addQueryItem(QStringLiteral("username"), m_settings.User);
     query.addQueryItem(QStringLiteral("password"), m_password);
     probe.setQuery(query);
-    HttpExchange exchange(probe, m_settings.Timeout);
-    m_inFlight.insert(&exchange, {});
-    const auto forget = qScopeGuard([&] { m_inFlight.remove(&exchange); });
-    await(&exchange);
+    const std::unique_ptr<HttpExchange> exchange = exchangeNow(probe);
     int error = 0;
-    switch (exchange.outcome()) {
+    switch (exchange->outcome()) {
     case HttpExchange::Outcome::NotConnected:
         error = m_cancelled ? engine_error::code(EngineError::Cancelled)
                             : gateway_error::code(GatewayError::Down);
@@ -145,12 +154,12 @@ bool GatewayEngine::connectToPhone()
                             : gateway_error::code(GatewayError::NoAnswer);
         break;
     case HttpExchange::Outcome::Answered:
-        m_answer = answerText(exchange.body());
-        if (exchange.status() == 403)
+        m_answer = answerText(exchange->body());
+        if (exchange->status() == 403)
             error = gateway_error::code(GatewayError::Unauthorized);
-        else if (exchange.status() == 503)
+        else if (exchange->status() == 503)
             error = gateway_error::code(GatewayError::Unavailable);
-        else if (exchange.status() != 400 && exchange.status() / 100 != 2)
+        else if (exchange->status() != 400 && exchange->status() / 100 != 2)
             error = gateway_error::code(GatewayError::Refused);
         break;
     }
@@ -177,12 +186,9 @@ bool GatewayEngine::readStatusPage()
     m_model.clear();
     m_network.clear();
     if (m_settings.StatusUrl.isEmpty()) return false;
-    HttpExchange exchange(QUrl(m_settings.StatusUrl), m_settings.Timeout);
-    m_inFlight.insert(&exchange, {});
-    const auto forget = qScopeGuard([&] { m_inFlight.remove(&exchange); });
-    await(&exchange);
-    if (exchange.outcome() != HttpExchange::Outcome::Answered || exchange.status() != 200) return false;
-    const QStringList lines = QString::fromUtf8(exchange.body()).split(QLatin1Char('\n'));
+    const std::unique_ptr<HttpExchange> exchange = exchangeNow(QUrl(m_settings.StatusUrl));
+    if (exchange->outcome() != HttpExchange::Outcome::Answered || exchange->status() != 200) return false;
+    const QStringList lines = QString::fromUtf8(exchange->body()).split(QLatin1Char('\n'));
     static const QRegularExpression version(QStringLiteral("^Kannel bearerbox version `([^']*)'"));
     static const QRegularExpression status(QStringLiteral("^Status: (\\w+)"));
     static const QRegularExpression smsc(QStringLiteral("^\\s+(\\S+)\\s+\\S+\\s+\\((\\w+)"));
@@ -300,11 +306,8 @@ bool GatewayEngine::sendMessage(const QString &number, const QString &text)
     m_busy = true;
     const auto done = qScopeGuard([this] { m_busy = false; });
     const QList<int> references{m_nextReference++};
-    HttpExchange exchange(sendUrl(number, text, references), m_settings.Timeout);
-    m_inFlight.insert(&exchange, {});
-    const auto forget = qScopeGuard([&] { m_inFlight.remove(&exchange); });
-    await(&exchange);
-    m_error = verdictOf(&exchange);
+    const std::unique_ptr<HttpExchange> exchange = exchangeNow(sendUrl(number, text, references));
+    m_error = verdictOf(exchange.get());
     if (m_error != 0) return false;
     m_sentParts = parts;
     m_sentReferences = references;
@@ -320,9 +323,10 @@ void GatewayEngine::startMessage(int ticket, const QString &number, const QStrin
         return;
     }
     const QList<int> references{m_nextReference++};
-    auto *exchange = new HttpExchange(sendUrl(number, text, references), m_settings.Timeout, this);
+    HttpExchange *exchange = m_http->get(
+        sendUrl(number, text, references), m_settings.Timeout,
+        [this](HttpExchange *done) { onExchangeFinished(done); }, this);
     m_inFlight.insert(exchange, {ticket, parts, references});
-    connect(exchange, &HttpExchange::finished, this, &GatewayEngine::onExchangeFinished);
 }
 
 void GatewayEngine::onExchangeFinished(HttpExchange *exchange)

@@ -2,6 +2,7 @@
 
 #include "core/gateway/gateway_endpoint.h"
 #include "core/gateway/gateway_inbox.h"
+#include "core/gateway/gateway_network.h"
 #include "core/gateway/gateway_settings.h"
 #include "core/gateway/send_pipeline.h"
 #include "core/modem/sms_engine.h"
@@ -10,7 +11,8 @@
 #include <QList>
 #include <QUrl>
 
-class HttpExchange;
+#include <memory>
+
 class QEventLoop;
 
 // The SMS engine over a Kannel gateway: messages go out through smsbox's sendsms interface, incoming
@@ -111,13 +113,15 @@ private:
     // Checks what can be checked before anything goes to the gateway; 0 or an error code.
     int checkMessage(const QString &number, const QString &text, int *parts) const;
     void onExchangeFinished(HttpExchange *exchange);
-    // Waits with the event loop turning until the exchange has finished.
-    void await(HttpExchange *exchange);
+    // Runs one request to its end with the event loop turning; it is in flight meanwhile, so that cancel()
+    // reaches it.
+    std::unique_ptr<HttpExchange> exchangeNow(const QUrl &url);
     int verdictOf(HttpExchange *exchange);
     bool readStatusPage();
 
     GatewaySettings m_settings;
     QString m_password;
+    GatewayNetwork *m_http; // the plugin's; null when it could not be loaded
     GatewayEndpoint m_endpoint;
     GatewayInbox m_inbox;
     QHash<HttpExchange *, Request> m_inFlight;

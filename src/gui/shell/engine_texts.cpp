@@ -180,6 +180,8 @@ constexpr Entry Texts[] = {
     {gateway_error::code(GatewayError::EndpointUnavailable),
      "Не удалось открыть адрес для входящих SMS: порт занят или адрес неверен"},
     {gateway_error::code(GatewayError::Unavailable), "SMS-шлюз временно не принимает сообщения"},
+    {gateway_error::code(GatewayError::NoNetwork),
+     "Не найден модуль программы для работы с SMS-шлюзом (libpalomir_gateway.so)"},
 };
 
 // Where the engine is a gateway, the texts that name the phone speak of the gateway.
