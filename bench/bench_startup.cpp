@@ -12,6 +12,9 @@
 // window's first paint; the time runs from just before the process is spawned to the end of that paint pass.
 // BM_BareLabelProcessToFirstPaint times a bare Qt Widgets program with one label the same way
 // (bench/startup-harness/bare_label.cpp): the start-up goal is a ratio to it.
+// BM_FirstPictureTextsProcessToFirstPaint times that bare program showing the text of the program's first
+// picture in its fonts (bench/startup-harness/first_picture_texts.cpp finds it): what that text alone costs a
+// fresh process, a floor no window showing it can go below. The three are started in turns.
 #include "gui/connect/connection_window.h"
 #include "gui/shell/assembly.h"
 #include "gui/shell/mainwindow.h"
@@ -20,6 +23,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QFile>
 #include <QProcess>
 #include <QStyleFactory>
 #include <QTemporaryDir>
@@ -29,7 +33,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -113,10 +119,12 @@ void BM_ConstructionToFirstPaint(benchmark::State &state)
 BENCHMARK(BM_ConstructionToFirstPaint)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 
 // One start of a harness; false when it did not report a paint.
-bool runHarness(const QString &program, double &appMs, double &paintMs, double &paintedMs)
+bool runHarness(const QString &program, const QStringList &arguments, double &appMs, double &paintMs,
+                double &paintedMs)
 {
     QProcess process;
     process.setProgram(program);
+    process.setArguments(arguments);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     process.setProcessEnvironment(env);
@@ -144,39 +152,117 @@ bool runHarness(const QString &program, double &appMs, double &paintMs, double &
     return true;
 }
 
-void processToFirstPaint(benchmark::State &state, const QString &program)
+// The texts of the program's first picture by font, as first_picture_texts writes them, in a file of the
+// folder given; empty when they could not be had.
+QString writeFirstPictureTexts(const QTemporaryDir &folder, QString &error)
+{
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    tool.setProcessEnvironment(env);
+    tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    tool.start(QStringLiteral(FIRST_PICTURE_TEXTS), {});
+    if (!tool.waitForFinished(PaintWaitMs) || tool.exitCode() != 0) {
+        error = QStringLiteral("first_picture_texts did not finish");
+        tool.kill();
+        return {};
+    }
+    const QByteArray texts = tool.readAllStandardOutput();
+    const QString path = folder.filePath(QStringLiteral("first_picture_texts.txt"));
+    QFile file(path);
+    if (texts.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(texts) != texts.size()) {
+        error = QStringLiteral("no texts written");
+        return {};
+    }
+    return path;
+}
+
+// The starts of each harness, taken in turns (program, bare label, first picture's texts, program, ...), so
+// that a change in the shared machine's load falls on all of them alike.
+struct Series
 {
     std::vector<double> app, paint, painted;
-    for (auto _ : state) {
-        double a = 0, p = 0, d = 0;
-        if (!runHarness(program, a, p, d)) {
-            state.SkipWithError("the harness did not report a paint");
-            return;
+    QString error;
+};
+constexpr int kRounds = 15;
+
+const Series &series(const char *which)
+{
+    static std::map<std::string, Series> all;
+    static QTemporaryDir folder;
+    if (all.empty()) {
+        QString error;
+        const QString texts = writeFirstPictureTexts(folder, error);
+        const struct
+        {
+            const char *name;
+            QString program;
+            QStringList arguments;
+        } harnesses[] = {{"program", QStringLiteral(STARTUP_HARNESS), {}},
+                         {"bare", QStringLiteral(BARE_LABEL_HARNESS), {}},
+                         {"texts", QStringLiteral(BARE_LABEL_HARNESS), {texts}}};
+        if (texts.isEmpty()) all["texts"].error = error;
+        for (int round = 0; round < kRounds; ++round) {
+            for (const auto &h : harnesses) {
+                Series &s = all[h.name];
+                if (!s.error.isEmpty()) continue;
+                double a = 0, p = 0, d = 0;
+                if (!runHarness(h.program, h.arguments, a, p, d)) {
+                    s.error = QStringLiteral("the harness did not report a paint");
+                    continue;
+                }
+                s.app.push_back(a);
+                s.paint.push_back(p);
+                s.painted.push_back(d);
+            }
         }
-        state.SetIterationTime(d / 1e3);
-        app.push_back(a);
-        paint.push_back(p);
-        painted.push_back(d);
     }
-    state.counters["median_ms"] = median(painted);
-    state.counters["min_ms"] = painted.empty() ? 0 : *std::min_element(painted.begin(), painted.end());
-    state.counters["max_ms"] = painted.empty() ? 0 : *std::max_element(painted.begin(), painted.end());
-    state.counters["to_qapplication_ms"] = median(app);
-    state.counters["paint_event_ms"] = median(paint);
+    return all[which];
+}
+
+void processToFirstPaint(benchmark::State &state, const char *which)
+{
+    const Series &s = series(which);
+    if (!s.error.isEmpty() || s.painted.empty()) {
+        state.SkipWithError(qPrintable(s.error.isEmpty() ? QStringLiteral("no start measured") : s.error));
+        return;
+    }
+    size_t i = 0;
+    for (auto _ : state)
+        state.SetIterationTime(s.painted[i++ % s.painted.size()] / 1e3);
+    state.counters["median_ms"] = median(s.painted);
+    state.counters["min_ms"] = *std::min_element(s.painted.begin(), s.painted.end());
+    state.counters["max_ms"] = *std::max_element(s.painted.begin(), s.painted.end());
+    state.counters["to_qapplication_ms"] = median(s.app);
+    state.counters["paint_event_ms"] = median(s.paint);
 }
 
 void BM_ProcessToFirstPaint(benchmark::State &state)
 {
-    processToFirstPaint(state, QStringLiteral(STARTUP_HARNESS));
+    processToFirstPaint(state, "program");
 }
-BENCHMARK(BM_ProcessToFirstPaint)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
+BENCHMARK(BM_ProcessToFirstPaint)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kRounds);
 
 // The yardstick: a bare Qt Widgets program with one label, started and timed the same way.
 void BM_BareLabelProcessToFirstPaint(benchmark::State &state)
 {
-    processToFirstPaint(state, QStringLiteral(BARE_LABEL_HARNESS));
+    processToFirstPaint(state, "bare");
 }
-BENCHMARK(BM_BareLabelProcessToFirstPaint)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
+BENCHMARK(BM_BareLabelProcessToFirstPaint)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(kRounds);
+
+// The floor: the same bare program showing the text of the program's first picture in its fonts, in a window
+// of the main window's size, and nothing else of the program.
+void BM_FirstPictureTextsProcessToFirstPaint(benchmark::State &state)
+{
+    processToFirstPaint(state, "texts");
+}
+BENCHMARK(BM_FirstPictureTextsProcessToFirstPaint)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(kRounds);
 
 } // namespace
 
