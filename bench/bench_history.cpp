@@ -7,6 +7,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -131,12 +132,19 @@ struct Window
 };
 
 // The page brought forward: the conversations and the latest conversation's messages read into the models,
-// and the lists painted.
+// and the lists painted. The page makes its controls when first entered: that first time is first_open_ms,
+// the time per iteration each later one.
 void BM_HistoryPageOpen(benchmark::State &state)
 {
     Window w;
+    QElapsedTimer first;
+    first.start();
+    w.tabs->setCurrentWidget(w.page);
     auto *messages = w.f->findChild<QAbstractItemView *>(QStringLiteral("lvHistory"));
+    if (!messages) qFatal("the page made no message list");
     PaintWatch painted(messages->viewport());
+    painted.waitForPaint();
+    state.counters["first_open_ms"] = double(first.nsecsElapsed()) / 1e6;
     for (auto _ : state) {
         state.PauseTiming();
         w.tabs->setCurrentIndex(0);
