@@ -69,19 +69,10 @@ bool GatewayEndpoint::listen(const QString &address, quint16 port, const QString
     close();
     if (secret.isEmpty() || !m_network) return false;
     m_secret = secret.toUtf8();
-    std::unique_ptr<HttpListener> listener(m_network->listener(
-        [this](const QString &given, const QString &kind, const QUrlQuery &query) {
-            switch (handle(given, kind, query)) {
-            case Answer::Taken:
-                return 200;
-            case Answer::Forbidden:
-                return 403;
-            case Answer::BadRequest:
-                break;
-            }
-            return 400;
-        },
-        nullptr));
+    std::unique_ptr<HttpListener> listener(
+        m_network->listener([this](const QString &given, const QString &kind,
+                                   const QUrlQuery &query) { return int(handle(given, kind, query)); },
+                            nullptr));
     if (!listener->listen(address, port)) return false;
     m_listener = std::move(listener);
     return true;

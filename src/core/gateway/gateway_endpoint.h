@@ -40,7 +40,8 @@ signals:
     void reportReceived(const DeliveryReport &report);
 
 private:
-    enum class Answer { Taken, Forbidden, BadRequest };
+    // The HTTP status each answer goes out with.
+    enum class Answer { Taken = 200, Forbidden = 403, BadRequest = 400 };
     Answer handle(const QString &secret, const QString &kind, const QUrlQuery &query);
 
     GatewayNetwork *m_network;

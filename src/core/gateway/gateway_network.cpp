@@ -1,7 +1,7 @@
 #include "core/gateway/gateway_network.h"
 
-#include <QCoreApplication>
-#include <QDir>
+#include "core/settings/app_folder.h"
+
 #include <QFileInfo>
 #include <QPluginLoader>
 
@@ -11,22 +11,13 @@ const QString kPluginFile = QStringLiteral("libpalomir_gateway.so");
 
 } // namespace
 
-QStringList gatewayNetworkCandidates()
-{
-    const QString programDir = QCoreApplication::applicationDirPath();
-    return {programDir + QLatin1Char('/') + kPluginFile,
-            QDir::cleanPath(programDir + QStringLiteral("/" PALOMIR_PLUGIN_INSTALL_SUBDIR "/")) +
-                QLatin1Char('/') + kPluginFile,
-            QStringLiteral(PALOMIR_PLUGIN_BUILD_DIR "/") + kPluginFile};
-}
-
 GatewayNetwork *gatewayNetwork()
 {
     static bool tried = false;
     static GatewayNetwork *network = nullptr;
     if (tried) return network;
     tried = true;
-    for (const QString &file : gatewayNetworkCandidates()) {
+    for (const QString &file : pluginFiles(kPluginFile)) {
         if (!QFileInfo::exists(file)) continue;
         // The loader is let go without unloading: the plugin stays for the rest of the process.
         QPluginLoader loader(file);

@@ -81,5 +81,3 @@ Q_DECLARE_INTERFACE(GatewayNetwork, PalomirGatewayNetwork_iid)
 // The plugin, loaded the first time it is asked for (beside the program file, in <libdir>/palomir of its
 // installation, or in the build tree); null when it is nowhere or does not load.
 GatewayNetwork *gatewayNetwork();
-// Where it is looked for, in that order.
-QStringList gatewayNetworkCandidates();

@@ -50,3 +50,12 @@ QString appFolder()
     provideSounds(folder, QDir(programFolder).filePath(QStringLiteral(PALOMIR_SOUNDS_FROM_BIN)));
     return folder;
 }
+
+QStringList pluginFiles(const QString &fileName)
+{
+    const QString programDir = QCoreApplication::applicationDirPath();
+    return {programDir + QLatin1Char('/') + fileName,
+            QDir::cleanPath(programDir + QStringLiteral("/" PALOMIR_PLUGIN_INSTALL_SUBDIR "/")) +
+                QLatin1Char('/') + fileName,
+            QStringLiteral(PALOMIR_PLUGIN_BUILD_DIR "/") + fileName};
+}

@@ -20,3 +20,7 @@ QStringList provideSounds(const QString &folder, const QString &soundsFolder);
 // The program's folder: chooseAppFolder() over the folder of the program file and the per-user data folder,
 // holding the sounds an installed copy brings along.
 QString appFolder();
+
+// Where the program's plugin of that file name is looked for, in order: beside the program file, in
+// <libdir>/palomir of its installation, in the build tree (where tests and benchmarks find it).
+QStringList pluginFiles(const QString &fileName);

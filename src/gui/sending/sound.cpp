@@ -1,9 +1,9 @@
 #include "gui/sending/sound.h"
 
+#include "core/settings/app_folder.h"
 #include "plugins/sound/sound_output.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QPluginLoader>
 
@@ -17,11 +17,7 @@ SoundPlayer::SoundPlayer(QObject *parent) : QObject(parent) {}
 
 QStringList SoundPlayer::pluginCandidates()
 {
-    const QString programDir = QCoreApplication::applicationDirPath();
-    return {programDir + QLatin1Char('/') + kPluginFile,
-            QDir::cleanPath(programDir + QStringLiteral("/" PALOMIR_PLUGIN_INSTALL_SUBDIR "/")) +
-                QLatin1Char('/') + kPluginFile,
-            QStringLiteral(PALOMIR_PLUGIN_BUILD_DIR "/") + kPluginFile};
+    return pluginFiles(kPluginFile);
 }
 
 SoundOutput *SoundPlayer::output()

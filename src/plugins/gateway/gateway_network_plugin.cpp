@@ -146,14 +146,8 @@ public:
         auto server = std::make_unique<QHttpServer>();
         server->route(QStringLiteral("/<arg>/<arg>"),
                       [this](const QString &secret, const QString &kind, const QHttpServerRequest &request) {
-                          switch (m_handler(secret, kind, request.query())) {
-                          case 200:
-                              return QHttpServerResponse(QHttpServerResponder::StatusCode::Ok);
-                          case 403:
-                              return QHttpServerResponse(QHttpServerResponder::StatusCode::Forbidden);
-                          default:
-                              return QHttpServerResponse(QHttpServerResponder::StatusCode::BadRequest);
-                          }
+                          return QHttpServerResponse(
+                              QHttpServerResponder::StatusCode(m_handler(secret, kind, request.query())));
                       });
         const quint16 bound = server->listen(address, port);
         if (bound == 0) return false;
