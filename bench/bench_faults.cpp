@@ -83,6 +83,9 @@ void BM_FaultMatrix(benchmark::State &state)
             return;
         }
         Tf *f = program->f.get();
+        // The list and its menu are made when their page first comes forward.
+        f->findChild<QTabWidget *>(QStringLiteral("PC"))
+            ->setCurrentWidget(f->findChild<QWidget *>(QStringLiteral("TS2")));
         auto *list = f->findChild<QListWidget *>(QStringLiteral("LB"));
         auto *logList = f->findChild<QListWidget *>(QStringLiteral("LB_Log"));
         QByteArray file;
@@ -99,8 +102,6 @@ void BM_FaultMatrix(benchmark::State &state)
         }
         f->OpenDialog1 = [listPath] { return listPath; };
         f->findChild<QAction *>(QStringLiteral("N2_1_Load"))->trigger();
-        f->findChild<QTabWidget *>(QStringLiteral("PC"))
-            ->setCurrentWidget(f->findChild<QWidget *>(QStringLiteral("TS2")));
         QSet<int> injected;
         // Each line as the send writes it: the list itself shows the lines only at the next refresh.
         QObject::connect(f->findChild<LogView *>(), &LogView::lineAdded, f, [&](int, const QString &line) {

@@ -168,8 +168,8 @@ void BM_GatewayMailingThroughWindow(benchmark::State &state)
     testui::WindowDriver w(&f);
     const QString path = listFile.fileName();
     f.OpenDialog1 = [path] { return path; };
-    w.pressMenuCommand("LB", QStringLiteral("Загрузить"));
     w.choosePage("TS2");
+    w.pressMenuCommand("LB", QStringLiteral("Загрузить"));
     double sentMs = 0, receivedMs = 0;
     for (auto _ : state) {
         QElapsedTimer clock;

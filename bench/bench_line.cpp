@@ -256,6 +256,8 @@ void BM_LineMailing(benchmark::State &state)
         out.close();
         auto *pages = f->findChild<QTabWidget *>(QStringLiteral("PC"));
         auto *listPage = f->findChild<QWidget *>(QStringLiteral("TS2"));
+        // The list and its menu are made when their page first comes forward.
+        if (pages && listPage) pages->setCurrentWidget(listPage);
         auto *load = f->findChild<QAction *>(QStringLiteral("N2_1_Load"));
         auto *list = f->findChild<QListWidget *>(QStringLiteral("LB"));
         auto *send = f->findChild<QAbstractButton *>(QStringLiteral("btnSend"));
@@ -263,7 +265,6 @@ void BM_LineMailing(benchmark::State &state)
             state.SkipWithError("the window lacks a control");
             return;
         }
-        pages->setCurrentWidget(listPage);
         for (auto _ : state) {
             state.PauseTiming();
             f->OpenDialog1 = [path] { return path; };

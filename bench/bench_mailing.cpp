@@ -95,11 +95,11 @@ struct Window
         ini.close();
         program = assembleProgram(dir.path());
         f = program->f.get();
-        LB = child<QListWidget>("LB");
         if (sim) error = testui::connectToSim(*program, *sim);
         if (shown) f->show();
         auto *pages = child<QTabWidget>("PC");
         pages->setCurrentWidget(child<QWidget>("TS2"));
+        LB = child<QListWidget>("LB"); // made when its page first comes forward
         QCoreApplication::processEvents();
     }
     template <class T> T *child(const char *name) const { return f->findChild<T *>(QLatin1String(name)); }

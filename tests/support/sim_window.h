@@ -110,10 +110,11 @@ protected:
         });
     }
 
-    // Fills a mailing page's list (LB, LB2) the user's way: a file with the entries, chosen in the open
-    // dialog of the list's "Загрузить".
+    // Fills a mailing page's list (LB, LB2) the user's way: the list's page brought forward, and a file with
+    // the entries chosen in the open dialog of the list's "Загрузить".
     void loadList(const char *list, const QStringList &entries)
     {
+        user().choosePage(qstrcmp(list, "LB") == 0 ? "TS2" : "TS3");
         QByteArray bytes;
         for (const QString &entry : entries)
             bytes += cp1251::fromUnicode(entry) + "\r\n";

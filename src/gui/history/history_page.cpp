@@ -192,12 +192,7 @@ HistoryPage::HistoryPage(Shell &shell, PhoneBookPanel &phoneBook, QWidget *page)
 void HistoryPage::build()
 {
     if (edtHistorySearch) return;
-    // The controls go into a body of their own, shown at once when the page already is: added one by one
-    // to a page in sight, they would appear only on the event loop's next turn.
-    auto *frame = new QVBoxLayout(m_page);
-    frame->setContentsMargins(0, 0, 0, 0);
-    auto *page = new QWidget(m_page);
-    frame->addWidget(page);
+    QWidget *page = views::pageBody(m_page);
     auto *col = new QVBoxLayout(page);
     col->setContentsMargins(4, 4, 4, 4);
     col->setSpacing(4);
@@ -276,7 +271,7 @@ void HistoryPage::build()
         pmHistory->addSeparator();
         pmHistory->addAction(m_searchAction);
     }
-    if (m_page->isVisible()) page->show();
+    views::showBody(page);
 }
 
 HistoryPage::~HistoryPage() = default;

@@ -124,9 +124,18 @@ struct Mailings::Page
 };
 
 Mailings::Mailings(Shell &shell, Sending &sending, LogView &log, QWidget *listPage, QWidget *personalPage)
-    : QObject(listPage), m_shell(shell), m_sending(sending), m_log(log)
+    : QObject(listPage), m_shell(shell), m_sending(sending), m_log(log), m_listPage(listPage),
+      m_personalPage(personalPage)
+{}
+
+// Made on first need rather than with the window: the pages are hidden behind the first one, and making
+// their lists and memos took a twentieth of the program's start.
+void Mailings::build()
 {
+    if (LB) return;
     using views::named;
+    QWidget *listPage = views::pageBody(m_listPage);
+    QWidget *personalPage = views::pageBody(m_personalPage);
     // The list gets the page's full width: its lines are whole messages.
     auto *col = new QVBoxLayout(listPage);
     auto *stats2 = named(new QGroupBox(QStringLiteral(" Статистика: "), listPage), "gbStat2");
@@ -183,15 +192,17 @@ Mailings::Mailings(Shell &shell, Sending &sending, LogView &log, QWidget *listPa
         list->setLayoutMode(QListView::Batched);
         list->setBatchSize(1000);
     }
-    m_listEditors = new ListEditors(shell, *this, LB, LB2);
+    m_listEditors = new ListEditors(m_shell, *this, LB, LB2);
     connect(m_listEditors, &ListEditors::loaded, this, &Mailings::listLoaded);
-    m_memoEditors = new MemoEditors(shell, mem1_IsName, mem2_NoName);
+    m_memoEditors = new MemoEditors(m_shell, mem1_IsName, mem2_NoName);
 
     // The templates follow every change of their memos, the default texts included.
     connect(mem1_IsName, &QPlainTextEdit::textChanged, this, &Mailings::mem1_IsNameChange);
     connect(mem2_NoName, &QPlainTextEdit::textChanged, this, &Mailings::mem2_NoNameChange);
     views::setMemoText(mem1_IsName, DefaultPersonalTemplateText());
     views::setMemoText(mem2_NoName, DefaultGeneralTemplateText());
+    views::showBody(listPage);
+    views::showBody(personalPage);
 }
 
 Mailings::~Mailings() = default;
@@ -471,6 +482,7 @@ Mailings::End Mailings::runPipelined(const Page &page, const SendContext &contex
 
 void Mailings::SendListMailing(const SendContext &context)
 {
+    build();
     Page page{LB,
               edtKolMes_Mode2,
               &Mailings::ListTotal,
@@ -486,6 +498,7 @@ void Mailings::SendListMailing(const SendContext &context)
 
 void Mailings::SendPersonalMailing(const SendContext &context)
 {
+    build();
     // The templates are read afresh for every entry: a memo edited during the mailing changes the messages
     // that follow.
     Page page{
@@ -507,16 +520,19 @@ void Mailings::SendPersonalMailing(const SendContext &context)
 
 int Mailings::CountListParts()
 {
+    build();
     return ::CountListParts(views::listLines(LB));
 }
 
 int Mailings::CountPersonalParts()
 {
+    build();
     return ::CountPersonalParts(views::listLines(LB2), {PersonalTemplate, GeneralTemplate});
 }
 
 void Mailings::ShowListFigures()
 {
+    build();
     edtKolMes_Mode2->setText(QString::number(LB->count()));
     ListTotal = CountListParts();
     edtKol_mes_mode2->setText(QString::number(ListTotal));
@@ -524,6 +540,7 @@ void Mailings::ShowListFigures()
 
 void Mailings::ShowPersonalFigures()
 {
+    build();
     edtKolMes_Mode3->setText(QString::number(LB2->count()));
     PersonalTotal = CountPersonalParts();
     edtKol_mes_mode3->setText(QString::number(PersonalTotal));
@@ -531,6 +548,7 @@ void Mailings::ShowPersonalFigures()
 
 void Mailings::PrepareTemplates()
 {
+    build();
     // A memo of several lines becomes one line with markers; a single line is taken as it is.
     PersonalTemplate = ::JoinLinesWithMarker(views::memoLines(mem1_IsName));
     GeneralTemplate = ::JoinLinesWithMarker(views::memoLines(mem2_NoName));
@@ -552,12 +570,14 @@ void Mailings::mem2_NoNameChange()
 
 void Mailings::ShowListTotal()
 {
+    build();
     ListTotal = CountListParts();
     edtKol_mes_mode2->setText(QString::number(ListTotal));
 }
 
 void Mailings::ShowPersonalTotal()
 {
+    build();
     PersonalTotal = CountPersonalParts();
     edtKol_mes_mode3->setText(QString::number(PersonalTotal));
 }

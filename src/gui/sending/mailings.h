@@ -28,9 +28,12 @@ class Mailings : public QObject
     Q_OBJECT
 
 public:
-    // Builds the two pages' controls.
+    // The two pages' controls are made when one of them first comes forward (pageEntered()), or at the first
+    // call that needs them.
     Mailings(Shell &shell, Sending &sending, LogView &log, QWidget *listPage, QWidget *personalPage);
     ~Mailings() override;
+
+    void pageEntered() { build(); }
 
     void SendListMailing(const SendContext &context);
     void SendPersonalMailing(const SendContext &context);
@@ -55,6 +58,7 @@ signals:
 
 private:
     struct Page;
+    void build();
     enum class End { Finished, Stopped, LimitReached, EngineFailed };
     void runMailing(const Page &page, const SendContext &context);
     // runMailing's loop for an engine that keeps several messages in flight; updates runMailing's figures as
@@ -66,6 +70,8 @@ private:
     Shell &m_shell;
     Sending &m_sending;
     LogView &m_log;
+    QWidget *m_listPage;
+    QWidget *m_personalPage;
     QListWidget *LB = nullptr;
     QLineEdit *edtKolMes_Mode2 = nullptr;
     QLineEdit *edtKol_mes_mode2 = nullptr;

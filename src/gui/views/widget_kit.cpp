@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QStyledItemDelegate>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <array>
@@ -118,6 +119,20 @@ void attachMenu(QWidget *w, QMenu *menu)
     w->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(w, &QWidget::customContextMenuRequested, menu,
                      [w, menu](const QPoint &pos) { menu->popup(w->mapToGlobal(pos)); });
+}
+
+QWidget *pageBody(QWidget *page)
+{
+    auto *frame = new QVBoxLayout(page);
+    frame->setContentsMargins(0, 0, 0, 0);
+    auto *body = new QWidget(page);
+    frame->addWidget(body);
+    return body;
+}
+
+void showBody(QWidget *body)
+{
+    if (body->parentWidget()->isVisible()) body->show();
 }
 
 } // namespace views

@@ -33,5 +33,10 @@ QMenu *makeMenu(QWidget *owner, const char *name,
                 std::initializer_list<std::pair<const char *, const char *>> items);
 // Opens the menu where the widget asks for its pop-up menu.
 void attachMenu(QWidget *w, QMenu *menu);
+// The body a page made on its first entry puts its controls into, filling the page; showBody() once they are
+// in, so that they appear at once on a page in sight (added one by one there, they would appear only on the
+// event loop's next turn).
+QWidget *pageBody(QWidget *page);
+void showBody(QWidget *body);
 
 } // namespace views

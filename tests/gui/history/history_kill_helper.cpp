@@ -39,8 +39,8 @@ int main(int argc, char **argv)
     Tf *f = program->f.get();
     const testui::WindowDriver user(f);
     f->OpenDialog1 = [list] { return list; };
-    user.pressMenuCommand("LB", QStringLiteral("Загрузить"));
     user.choosePage("TS2");
+    user.pressMenuCommand("LB", QStringLiteral("Загрузить"));
     std::printf("SENDING\n");
     std::fflush(stdout);
     user.pressSend();

@@ -314,8 +314,8 @@ private slots:
         QFETCH(QString, personal);
         QFETCH(QString, entry);
         QFETCH(QString, sent);
-        if (!personal.isNull()) user().type("mem1_IsName", personal);
         loadList("LB2", {entry});
+        if (!personal.isNull()) user().type("mem1_IsName", personal);
 
         sendFrom("TS3");
 

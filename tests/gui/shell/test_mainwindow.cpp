@@ -217,6 +217,9 @@ private slots:
 
     void everyControlFoundByName()
     {
+        // The mailing pages make their controls when first brought forward.
+        user().choosePage("TS2");
+        user().choosePage("TS3");
         for (const char *name : {"btnSend",
                                  "rgSendMode",
                                  "edLimitPhone1",

@@ -45,6 +45,13 @@ const char *ownerOf(const QByteArray &action)
                                        : "mem2_NoName";
 }
 
+// The page a list or memo is on: its menu is reached there.
+const char *pageOf(const char *owner)
+{
+    const QByteArray o(owner);
+    return o == "LB" ? "TS2" : o == "memMessages" ? "TS1" : "TS3";
+}
+
 } // namespace
 
 class TestBigFiles : public QObject, testui::SimWindow
@@ -69,6 +76,7 @@ class TestBigFiles : public QObject, testui::SimWindow
     // Chooses the command from the pop-up menu of its list or memo, by its caption.
     void trigger(const QByteArray &action)
     {
+        user().choosePage(pageOf(ownerOf(action)));
         QAction *a = m_f->findChild<QAction *>(QLatin1String(action));
         QVERIFY2(a, action.constData());
         user().pressMenuCommand(ownerOf(action), a->text().remove(QLatin1Char('&')));
@@ -117,6 +125,7 @@ private slots:
         QFETCH(qint64, hugeSize);
         QFETCH(QString, warning);
         user().typeMessage(QStringLiteral("старый текст"));
+        user().choosePage("TS3");
         user().type("mem1_IsName", QStringLiteral("Hi #"));
         user().type("mem2_NoName", QStringLiteral("Hello"));
         const QString before = memoText(action);

@@ -97,6 +97,7 @@ private slots:
         m_f->OpenDialog1 = answer;
         m_f->SaveDialog1 = answer;
         // A personal template whose text is all Latin and short, so totals are easy to follow.
+        user().choosePage("TS3");
         user().type("mem1_IsName", QStringLiteral("Hi #"));
         user().type("mem2_NoName", QStringLiteral("Hello"));
     }
