@@ -290,11 +290,17 @@ void BM_LineMailing(benchmark::State &state)
     state.counters["total_ms"] = wallMs / double(state.iterations());
     report(state, wallMs, double(n) * double(state.iterations()), t);
 }
+// Three rounds of the three ways in turn, so that the machine's load falls on all alike; bench/run takes each
+// way's median. One round alone moved by more than the 5 % the window may add.
+void mailingRounds(benchmark::internal::Benchmark *b)
+{
+    for (int round = 0; round < 3; ++round)
+        for (int way = 0; way < 3; ++way)
+            b->Args({100, way});
+}
 BENCHMARK(BM_LineMailing)
     ->ArgNames({"entries", "way"})
-    ->Args({100, 0})
-    ->Args({100, 1})
-    ->Args({100, 2})
+    ->Apply(mailingRounds)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
