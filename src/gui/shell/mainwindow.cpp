@@ -334,10 +334,12 @@ void Tf::wireAreas()
     connect(m_sending, &Sending::saveSettings, this, &Tf::WriteIni);
     connect(m_tray, &Tray::minimized, m_inbox, &Inbox::trayMinimized);
     connect(m_tray, &Tray::seen, m_inbox, &Inbox::allSeen);
-    connect(PC, &QTabWidget::currentChanged, this, [this] {
-        QWidget *page = PC->currentWidget();
-        if (page == TS2 || page == TS3) m_mailings->pageEntered();
-        if (page == TS7) m_historyPage->pageEntered();
+    // Each with the page's area as context: the tabs still change while the pages go with the window.
+    connect(PC, &QTabWidget::currentChanged, m_mailings, [this] {
+        if (PC->currentWidget() == TS2 || PC->currentWidget() == TS3) m_mailings->pageEntered();
+    });
+    connect(PC, &QTabWidget::currentChanged, m_historyPage, [this] {
+        if (PC->currentWidget() == TS7) m_historyPage->pageEntered();
     });
     connect(m_historyPage, &HistoryPage::replyRequested, this, [this] {
         if (PC->isTabVisible(PC->indexOf(TS1))) PC->setCurrentWidget(TS1);
