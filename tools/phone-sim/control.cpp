@@ -43,7 +43,7 @@ QByteArray storageList(const SmsStorage &storage)
 // name, fewest and most arguments, raw text, handler, usage, and a sample exchange (README.md has more).
 const Control::Command Control::s_commands[] = {
     {"deliver", 4, 6, false, &Control::cmdDeliver,
-     "deliver <ME|SM> <sender> <gsm7|ucs2> <text as hex of UTF-8> [time=<ISO 8601>] [class=<0-3>]",
+     "deliver <ME|SM|mem3> <sender> <gsm7|ucs2> <text as hex of UTF-8> [time=<ISO 8601>] [class=<0-3>]",
      "deliver SM +79161234567 ucs2 D09FD180D0B8D0B2D0B5D182 -> OK 3"},
     {"inbox", 0, 1, false, &Control::cmdInbox, "inbox [ME|SM]", "inbox -> OK 3 ME:1:1 ME:2:0 SM:1:0"},
     {"message", 2, 2, false, &Control::cmdMessage, "message <ME|SM> <index>",
@@ -92,6 +92,8 @@ const Control::Command Control::s_commands[] = {
      "cnmi-ds 0,2 -> OK"},
     {"report-storage", 1, 1, false, &Control::cmdReportStorage, "report-storage <mem3|ME|SM|SR>",
      "report-storage SR -> OK"},
+    {"profile", 0, 1, false, &Control::cmdProfile, "profile [<name>[,<name>...]]",
+     "profile strict-line,at-error -> OK"},
 };
 
 Control::Control(Phone *phone, ModemLine *line, PseudoTerminal *terminal, SerialWire *wire, QObject *parent)
@@ -177,7 +179,9 @@ QByteArray Control::cmdDeliver(const QStringList &args)
         return "ERR text has characters outside the GSM 7-bit alphabet";
     m_concatReference = (m_concatReference + 1) % 256;
     request.concatReference = m_concatReference;
-    const Phone::Delivery delivery = m_phone->deliver(args.at(0), request);
+    // "mem3": wherever the phone puts a message that arrives now.
+    const QString where = args.at(0) == "mem3" ? m_phone->receivingStorage() : args.at(0);
+    const Phone::Delivery delivery = m_phone->deliver(where, request);
     if (!delivery.error.isEmpty()) return "ERR " + delivery.error.toUtf8();
     QByteArray reply = "OK";
     for (int index : delivery.indexes)
@@ -501,5 +505,13 @@ QByteArray Control::cmdReportStorage(const QStringList &args)
 {
     const QString name = args.at(0).compare("mem3", Qt::CaseInsensitive) == 0 ? QString() : args.at(0);
     if (!m_phone->setReportStorage(name)) return usageError("report-storage");
+    return "OK";
+}
+
+QByteArray Control::cmdProfile(const QStringList &args)
+{
+    if (args.isEmpty()) return "OK " + m_phone->profile().toUtf8();
+    if (!m_phone->setProfile(args.at(0)))
+        return "ERR profiles are " + Phone::profileNames().join(", ").toUtf8();
     return "OK";
 }

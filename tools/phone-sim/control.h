@@ -78,6 +78,7 @@ private:
     QByteArray cmdReports(const QStringList &args);
     QByteArray cmdCnmiDs(const QStringList &args);
     QByteArray cmdReportStorage(const QStringList &args);
+    QByteArray cmdProfile(const QStringList &args);
 
     Phone *m_phone;
     ModemLine *m_line;

@@ -93,8 +93,10 @@ int main(int argc, char *argv[])
         "Status reports on parts sent with TP-SRR: delivered, failed, pending-then-delivered or none, "
         "optionally with :<delay ms>.",
         "policy[:ms]");
+    const QCommandLineOption profileOption(
+        "profile", "Behave like a family of real phones (comma-separated; README.md lists them).", "name");
     parser.addOptions({linkOption, demoOption, pinOption, noControlOption, traceOption, answerOption,
-                       baudOption, latencyOption, reportsOption});
+                       baudOption, latencyOption, reportsOption, profileOption});
     parser.process(app);
 
     quitOnSignals(&app);
@@ -111,6 +113,10 @@ int main(int argc, char *argv[])
     ModemLine line(&phone);
     SerialWire wire;
     Control control(&phone, &line, &terminal, &wire);
+    if (parser.isSet(profileOption) && !phone.setProfile(parser.value(profileOption))) {
+        std::fprintf(stderr, "phone-sim: --profile wants %s\n", qPrintable(Phone::profileNames().join(", ")));
+        return 1;
+    }
     if (parser.isSet(demoOption)) loadDemoMessages(&phone);
     if (parser.isSet(pinOption)) phone.setPin(parser.value(pinOption));
     if (parser.isSet(answerOption)) answerSentMessages(&phone, qMax(0, parser.value(answerOption).toInt()));

@@ -6,8 +6,9 @@
 
 namespace {
 
-constexpr char kCr = '\r';        // S3, ends a command line
-constexpr char kLf = '\n';        // S4, ignored after the CR many clients add
+constexpr char kCr = '\r'; // S3, ends a command line
+constexpr char kLf = '\n'; // S4, ignored after the CR many clients add
+constexpr char kTab = '\t';
 constexpr char kBackspace = 0x08; // S5, edits the line
 constexpr char kDelete = 0x7F;    // what terminals send for backspace
 constexpr char kCtrlZ = 0x1A;     // ends the PDU after the prompt: send it
@@ -52,7 +53,7 @@ void ModemLine::reset()
     m_delayed.clear();
     m_delayTimer.stop();
     m_lineSilenced = false;
-    m_phone->abandonPdu();
+    m_phone->portClosed();
 }
 
 void ModemLine::sendUnsolicited(const QByteArray &framed)
@@ -101,8 +102,11 @@ void ModemLine::process()
             const QByteArray line = m_line;
             const bool silenced = m_lineSilenced;
             m_line.clear();
+            // A strict phone takes a line only when it starts with AT: one with ESC or noise before it is
+            // ignored whole.
             const qsizetype start = commandStart(line);
-            if (start >= 0) executeLine(line.mid(start + 2), silenced);
+            if (start >= 0 && (start == 0 || !m_phone->quirks().strictLine))
+                executeLine(line.mid(start + 2), silenced);
             m_lineSilenced = false;
             continue;
         }
@@ -110,6 +114,8 @@ void ModemLine::process()
             m_line.chop(1);
             continue;
         }
+        // Its line editor drops TAB and LF inside a line, as V.250 has control characters ignored.
+        if ((c == kTab || c == kLf) && m_phone->quirks().strictLine) continue;
         if (m_line.size() < kMaxLine) m_line += c;
         // "A/" repeats the previous command line at once, without a CR (V.250 5.2.4).
         if (m_line.size() >= 2 && m_line.at(m_line.size() - 1) == '/' &&

@@ -101,6 +101,42 @@ const ErrorText kCmsErrors[] = {
     {500, "unknown error"},
 };
 
+// The profiles: each a family of real phones and the one difference the engine has to survive.
+struct Profile
+{
+    const char *name;
+    bool PhoneQuirks::*quirk;
+};
+const Profile kProfiles[] = {
+    {"strict-line", &PhoneQuirks::strictLine},   {"at-error", &PhoneQuirks::bareAtError},
+    {"cpms3", &PhoneQuirks::cpmsThreeOnly},      {"cmgl-nofilter", &PhoneQuirks::listIgnoresFilter},
+    {"cdsi-sr", &PhoneQuirks::reportsNamedSm},   {"numeric", &PhoneQuirks::numericOnReplug},
+    {"empty-321", &PhoneQuirks::emptyListError}, {"prefixed-ids", &PhoneQuirks::prefixedIdentity},
+};
+
+// The TP-DA of an SMS-SUBMIT (hex, SMSC field first) replaced by another number; empty when the PDU is too
+// short to hold one.
+QByteArray withDestination(const QByteArray &hex, const QString &number, int type)
+{
+    const QByteArray bytes = QByteArray::fromHex(hex);
+    if (bytes.isEmpty()) return {};
+    const int smsc = 1 + quint8(bytes.at(0));
+    const int da = smsc + 2; // first octet and TP-MR
+    if (bytes.size() < da + 2) return {};
+    const int oldLength = 2 + (quint8(bytes.at(da)) + 1) / 2;
+    if (bytes.size() < da + oldLength) return {};
+    const QString digits = number.startsWith('+') ? number.mid(1) : number;
+    QByteArray address;
+    address.append(char(digits.size()));
+    address.append(char(type));
+    for (qsizetype i = 0; i < digits.size(); i += 2) {
+        const int low = digits.at(i).digitValue();
+        const int high = i + 1 < digits.size() ? digits.at(i + 1).digitValue() : 0xF;
+        address.append(char((high << 4) | low));
+    }
+    return (bytes.left(da) + address + bytes.mid(da + oldLength)).toHex().toUpper();
+}
+
 QByteArray lookupText(const ErrorText *table, size_t size, int code)
 {
     for (size_t i = 0; i < size; ++i) {
@@ -235,7 +271,7 @@ Phone::Phone(QObject *parent) : QObject(parent) {}
 void Phone::resetSettings()
 {
     m_echo = true;
-    m_verbose = true;
+    m_verbose = !m_quirks.numericOnReplug;
     m_quiet = false;
     m_cmee = 0;
     m_charset = "GSM";
@@ -244,6 +280,47 @@ void Phone::resetSettings()
     m_cgregMode = 0;
     m_cnmi = {0, 0, 0, 0, 0};
     m_cmms = 0;
+}
+
+QStringList Phone::profileNames()
+{
+    QStringList names{"plain"};
+    for (const Profile &profile : kProfiles)
+        names.append(profile.name);
+    return names;
+}
+
+bool Phone::setProfile(const QString &names)
+{
+    PhoneQuirks quirks;
+    const QStringList wanted = names.split(',', Qt::SkipEmptyParts);
+    if (wanted.isEmpty()) return false;
+    for (const QString &name : wanted) {
+        if (name == "plain") continue;
+        const auto found = std::find_if(std::begin(kProfiles), std::end(kProfiles),
+                                        [&](const Profile &p) { return name == p.name; });
+        if (found == std::end(kProfiles)) return false;
+        quirks.*(found->quirk) = true;
+    }
+    m_quirks = quirks;
+    m_profile = wanted.join(',');
+    if (quirks.cpmsThreeOnly) {
+        for (QString &mem : m_mem)
+            mem = "SM";
+    }
+    if (quirks.reportsNamedSm) {
+        setReportStorage("SR");
+        setReportRoutes({2});
+    }
+    if (quirks.numericOnReplug) m_verbose = false;
+    return true;
+}
+
+void Phone::portClosed()
+{
+    abandonPdu();
+    // Unplugged: the phone starts again from its stored profile.
+    if (m_quirks.numericOnReplug) resetSettings();
 }
 
 void Phone::setOperator(const QString &name, const QString &numeric)
@@ -352,9 +429,10 @@ void Phone::issueReport(const QByteArray &pdu)
         // Stored, and its place announced.
         SmsStorage *target = reportStorage();
         const int index = target ? target->store(SmsStat::ReceivedUnread, pdu) : -1;
-        if (index >= 0 && indications)
-            emit unsolicited(frameUnsolicited("+CDSI: " + quoted(target->name().toLatin1()) + ',' +
-                                              QByteArray::number(index)));
+        if (index >= 0 && indications) {
+            const QByteArray named = m_quirks.reportsNamedSm ? QByteArray("SM") : target->name().toLatin1();
+            emit unsolicited(frameUnsolicited("+CDSI: " + quoted(named) + ',' + QByteArray::number(index)));
+        }
         return;
     }
     default:
@@ -399,6 +477,7 @@ Phone::Delivery Phone::deliver(const QString &storageName, const pdu::DeliverReq
 
 QByteArray Phone::execute(const QByteArray &body)
 {
+    if (m_quirks.bareAtError && body.trimmed().isEmpty()) return frame({}, AtReply::error());
     const at::Line line = at::parse(body);
     if (!line.ok) return frame({}, AtReply::error());
     if (!m_chains) {
@@ -585,6 +664,8 @@ AtReply Phone::cmdManufacturer(const at::Command &c)
 {
     if (c.form == at::Form::Test) return AtReply::ok();
     if (c.form != at::Form::Exec) return AtReply::error();
+    if (m_quirks.prefixedIdentity)
+        return AtReply::ok({"+CGMI: " + quoted(m_identity.manufacturer.toLatin1())});
     return AtReply::ok({m_identity.manufacturer.toLatin1()});
 }
 
@@ -592,6 +673,7 @@ AtReply Phone::cmdModel(const at::Command &c)
 {
     if (c.form == at::Form::Test) return AtReply::ok();
     if (c.form != at::Form::Exec) return AtReply::error();
+    if (m_quirks.prefixedIdentity) return AtReply::ok({"+CGMM: " + quoted(m_identity.model.toLatin1())});
     return AtReply::ok({m_identity.model.toLatin1()});
 }
 
@@ -606,6 +688,7 @@ AtReply Phone::cmdImei(const at::Command &c)
 {
     if (c.form == at::Form::Test) return AtReply::ok();
     if (c.form != at::Form::Exec) return AtReply::error();
+    if (m_quirks.prefixedIdentity) return AtReply::ok({"+CGSN: " + quoted(m_identity.imei.toLatin1())});
     return AtReply::ok({m_identity.imei.toLatin1()});
 }
 
@@ -613,6 +696,7 @@ AtReply Phone::cmdImsi(const at::Command &c)
 {
     if (c.form == at::Form::Test) return AtReply::ok();
     if (c.form != at::Form::Exec) return AtReply::error();
+    if (m_quirks.prefixedIdentity) return AtReply::ok({"+CIMI: " + (m_identity.imsi.toLatin1())});
     return AtReply::ok({m_identity.imsi.toLatin1()});
 }
 
@@ -929,17 +1013,20 @@ AtReply Phone::cmdStorages(const at::Command &c)
         return AtReply::ok({"+CPMS: " + parts.join(',')});
     }
     case at::Form::Test:
+        if (m_quirks.cpmsThreeOnly) return AtReply::ok({"+CPMS: (\"ME\",\"SM\"),(\"ME\",\"SM\"),(\"SM\")"});
         // "SR" serves reading and deleting only.
         if (m_reportStorage == "SR")
             return AtReply::ok({"+CPMS: (\"ME\",\"SM\",\"SR\"),(\"ME\",\"SM\"),(\"ME\",\"SM\")"});
         return AtReply::ok({"+CPMS: (\"ME\",\"SM\"),(\"ME\",\"SM\"),(\"ME\",\"SM\")"});
     case at::Form::Set: {
         if (c.params.isEmpty() || c.params.size() > m_cpmsParams) return AtReply::error();
+        if (m_quirks.cpmsThreeOnly && c.params.size() != 3) return AtReply::error();
         QString wanted[3] = {m_mem[0], m_mem[1], m_mem[2]};
         for (int i = 0; i < c.params.size(); ++i) {
             if (c.params.at(i).omitted()) continue;
             const QString name = fromTe(c.params.at(i)).toUpper();
             if (!storage(name) || (i > 0 && name == "SR")) return AtReply::cms(302);
+            if (m_quirks.cpmsThreeOnly && i == 2 && name != "SM") return AtReply::cms(302);
             wanted[i] = name;
         }
         for (int i = 0; i < 3; ++i)
@@ -1020,13 +1107,14 @@ AtReply Phone::cmdList(const at::Command &c)
     QList<QByteArray> lines;
     const QList<StoredSms> messages = mem->all();
     for (const StoredSms &sms : messages) {
-        if (stat != 4 && int(sms.stat) != stat) continue;
+        if (stat != 4 && int(sms.stat) != stat && !m_quirks.listIgnoresFilter) continue;
         lines.append("+CMGL: " + QByteArray::number(sms.index) + ',' + statText(sms.stat) + ",," +
                      QByteArray::number(tpduLength(sms.pdu)));
         lines.append(sms.pdu);
         // Listing delivers the message to the user: it is read from now on, as phones count it.
         if (sms.stat == SmsStat::ReceivedUnread) mem->at(sms.index)->stat = SmsStat::ReceivedRead;
     }
+    if (lines.isEmpty() && m_quirks.emptyListError) return AtReply::cms(321);
     return AtReply::ok(lines);
 }
 
@@ -1103,17 +1191,27 @@ AtReply Phone::cmdSendStored(const at::Command &c)
 {
     if (c.form == at::Form::Test) return AtReply::ok();
     if (c.form != at::Form::Set) return AtReply::error();
+    // +CMSS=<index>[,<da>[,<toda>]]: the stored message, to its own recipient or to <da>.
     int index = 0;
-    if (!intParam(c, 0, -1, &index)) return AtReply::cms(304);
-    // Sending to another address than the stored one would need the PDU rebuilt; this phone does not offer
-    // it.
-    if (c.params.size() > 1) return AtReply::cms(303);
+    if (!intParam(c, 0, -1, &index) || c.params.size() > 3) return AtReply::cms(304);
+    QByteArray pdu;
     StoredSms *sms = memory(2)->at(index);
     if (!sms) return AtReply::cms(321);
     const pdu::DecodeResult decoded = pdu::decode(sms->pdu);
     if (decoded.error != pdu::Error::None || decoded.message.kind != pdu::Message::Kind::Submit)
         return AtReply::cms(302);
-    const AtReply reply = acceptSubmission(sms->pdu, "+CMSS: ");
+    pdu = sms->pdu;
+    if (c.params.size() > 1 && !c.params.at(1).omitted()) {
+        const QString number = fromTe(c.params.at(1));
+        static const QRegularExpression kNumber("^\\+?[0-9]{1,20}$");
+        int type = number.startsWith('+') ? 145 : 129;
+        if (!c.params.at(1).quoted || !kNumber.match(number).hasMatch() || !intParam(c, 2, type, &type) ||
+            type < 128 || type > 255)
+            return AtReply::cms(304);
+        pdu = withDestination(sms->pdu, number, type);
+        if (pdu.isEmpty()) return AtReply::cms(304);
+    }
+    const AtReply reply = acceptSubmission(pdu, "+CMSS: ");
     if (reply.result == AtReply::Result::Ok) sms->stat = SmsStat::StoredSent;
     return reply;
 }

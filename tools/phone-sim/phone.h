@@ -44,6 +44,19 @@ struct PhoneIdentity
     QString imsi = "250021234567890";
 };
 
+// How a family of real phones differs from the plain one; README.md names each profile and its source.
+struct PhoneQuirks
+{
+    bool strictLine = false;        // a line must start with AT: ESC or noise before it makes it ignored
+    bool bareAtError = false;       // "AT" alone answers ERROR
+    bool cpmsThreeOnly = false;     // AT+CPMS= takes three storages only, and only "SM" receives
+    bool listIgnoresFilter = false; // AT+CMGL=<stat> lists every message
+    bool reportsNamedSm = false;    // reports stored in "SR" are announced +CDSI: "SM",<index>
+    bool numericOnReplug = false;   // the stored profile is ATV0: back after each port open, ATZ and AT&F
+    bool emptyListError = false;    // listing an empty storage answers +CMS ERROR: 321
+    bool prefixedIdentity = false;  // +CGMI: "...", +CGMM: "...", +CGSN: "...", +CIMI: ...
+};
+
 class Phone : public QObject
 {
     Q_OBJECT
@@ -60,6 +73,14 @@ public:
     bool awaitingPdu() const { return m_pending.kind != Pending::None; }
     // Forgets a half-finished prompt (the client went away).
     void abandonPdu() { m_pending = Pending(); }
+    // The client closed the port: a phone of the numeric profile is replugged the next time.
+    void portClosed();
+
+    // The profiles, comma-separated ("strict-line,at-error"); "plain" is none. False for an unknown name.
+    bool setProfile(const QString &names);
+    QString profile() const { return m_profile; }
+    static QStringList profileNames();
+    const PhoneQuirks &quirks() const { return m_quirks; }
 
     // An unsolicited result code ("+CMTI: \"SM\",3") framed as the client sees it.
     QByteArray frameUnsolicited(const QByteArray &line) const;
@@ -242,6 +263,8 @@ private:
     int m_reference = 0;
     int m_cpmsParams = 3;
     bool m_chains = true;
+    PhoneQuirks m_quirks;
+    QString m_profile = "plain";
 };
 
 // The words of +CME / +CMS error codes for AT+CMEE=2; empty for an unknown code.

@@ -171,6 +171,8 @@ private slots:
     void echo();
     void lineEditing_data();
     void lineEditing();
+    void profiles_data();
+    void profiles();
     void pinUnlock();
     void pinBlocksAfterThreeWrongCodes();
 
@@ -419,6 +421,57 @@ void TestPhoneSim::lineEditing()
     QCOMPARE(m_client.transcript(raw), expected);
 }
 
+void TestPhoneSim::profiles_data()
+{
+    QTest::addColumn<QString>("profile");
+    QTest::addColumn<QByteArray>("raw");
+    QTest::addColumn<QByteArray>("expected");
+
+    const QByteArray manufacturer = "\r\nSIMCOM_Ltd\r\n" + kOk;
+    // ESC glued to the command makes a line that does not start with AT: ignored whole.
+    QTest::newRow("strict-line: ESC before AT") << "strict-line"
+                                                << QByteArray("\x1b"
+                                                              "AT+CGMI\r")
+                                                << QByteArray();
+    QTest::newRow("strict-line: ESC, then a fresh line")
+        << "strict-line" << QByteArray("\x1b\rAT+CGMI\r") << manufacturer;
+    QTest::newRow("strict-line: TAB and LF inside dropped")
+        << "strict-line" << QByteArray("AT+C\tGM\nI\r") << manufacturer;
+    QTest::newRow("plain: ESC before AT skipped") << "plain"
+                                                  << QByteArray("\x1b"
+                                                                "AT+CGMI\r")
+                                                  << manufacturer;
+    QTest::newRow("at-error: bare AT") << "at-error" << QByteArray("AT\r") << QByteArray("\r\nERROR\r\n");
+    QTest::newRow("at-error: commands as usual") << "at-error" << QByteArray("AT+CGMI\r") << manufacturer;
+    QTest::newRow("cpms3: one storage refused")
+        << "cpms3" << QByteArray("AT+CPMS=\"ME\"\r") << QByteArray("\r\nERROR\r\n");
+    QTest::newRow("cpms3: ME received refused")
+        << "cpms3" << QByteArray("AT+CMEE=1;+CPMS=\"ME\",\"ME\",\"ME\"\r")
+        << QByteArray("\r\n+CMS ERROR: 302\r\n");
+    QTest::newRow("cpms3: three storages") << "cpms3" << QByteArray("AT+CPMS=\"ME\",\"ME\",\"SM\"\r")
+                                           << QByteArray("\r\n+CPMS: 0,100,0,100,0,30\r\n" + kOk);
+    QTest::newRow("cpms3: what it offers")
+        << "cpms3" << QByteArray("AT+CPMS=?\r")
+        << QByteArray("\r\n+CPMS: (\"ME\",\"SM\"),(\"ME\",\"SM\"),(\"SM\")\r\n" + kOk);
+    QTest::newRow("numeric: digits") << "numeric" << QByteArray("AT\rATZ\r") << QByteArray("0\r0\r");
+    QTest::newRow("empty-321: empty list")
+        << "empty-321" << QByteArray("AT+CMEE=1\rAT+CMGL=4\r") << QByteArray(kOk + "\r\n+CMS ERROR: 321\r\n");
+    QTest::newRow("prefixed-ids: identity")
+        << "prefixed-ids" << QByteArray("AT+CGMI;+CIMI\r")
+        << QByteArray("\r\n+CGMI: \"SIMCOM_Ltd\"\r\n\r\n+CIMI: 250021234567890\r\n" + kOk);
+}
+
+void TestPhoneSim::profiles()
+{
+    QFETCH(QString, profile);
+    QFETCH(QByteArray, raw);
+    QFETCH(QByteArray, expected);
+    QVERIFY(m_client.echoOff());
+    QCOMPARE(m_sim.command("profile " + profile), "OK");
+    QCOMPARE(m_sim.command("profile"), "OK " + profile);
+    QCOMPARE(m_client.transcript(raw), expected);
+}
+
 void TestPhoneSim::pinUnlock()
 {
     QCOMPARE(m_sim.command("pin 1234"), "OK");
@@ -560,6 +613,16 @@ void TestPhoneSim::writeThenSendStored()
 
     QCOMPARE(m_client.exchange("AT+CMSS=1"), "\r\n+CMSS: 1\r\n" + kOk);
     QCOMPARE(m_sim.command("submitted"), "OK 1 " + QString::fromLatin1(part.hex));
+    // To another number: the same message, its destination replaced.
+    QCOMPARE(m_client.exchange("AT+CMSS=1,\"+7903111223\",145"), "\r\n+CMSS: 2\r\n" + kOk);
+    const pdu::Message other = pdu::decode(m_sim.command("submitted 2").mid(3).toLatin1()).message;
+    QCOMPARE(other.address.value, u"+7903111223");
+    QCOMPARE(other.text, QString::fromUtf8("Черновик"));
+    QCOMPARE(m_client.exchange("AT+CMSS=1,\"89031112233\""), "\r\n+CMSS: 3\r\n" + kOk);
+    QCOMPARE(pdu::decode(m_sim.command("submitted 3").mid(3).toLatin1()).message.address.value,
+             u"89031112233");
+    QCOMPARE(m_client.exchange("AT+CMSS=1,\"12a\""), "\r\nERROR\r\n");
+    QCOMPARE(m_sim.command("submitted count"), "OK 3");
     const QList<ListedSms> sent = parseList(m_client.exchange("AT+CMGL=3"));
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent.at(0).pdu, part.hex);
