@@ -46,6 +46,12 @@ bool isHexLine(const QByteArray &line)
     return true;
 }
 
+bool isFinal(at::Status status)
+{
+    return status == at::Status::Ok || status == at::Status::Error || status == at::Status::CmeError ||
+           status == at::Status::CmsError;
+}
+
 // The reply of AT+CMGS after the PDU: "+CMGS: 12".
 bool isVerdictLine(const QByteArray &line)
 {
@@ -105,15 +111,28 @@ at::Reply AtChannel::probe(const QByteArray &line, int limitMs)
         refused.status = *why;
         return refused;
     }
-    // A phone left collecting text by another program would take the line for text: ESC ends that. What it
-    // answers, and whatever came before, is not waited for: a phone that answers at once needs no silence,
-    // and the caller checks the next reply instead (see the header).
+    // Whatever came before is not waited for: a phone that answers at once needs no silence, and the caller
+    // checks the next reply instead (see the header).
     readIdle();
-    cancelInput();
+    // A probe that got no answer may have been taken for text by a phone another program left at a prompt:
+    // ESC ends that, and what the phone says to it is let go by before the next line starts.
+    if (m_inputMayBeOpen) {
+        cancelInput();
+        if (!drain(QuietMs, MaxDrainMs)) {
+            refused.status =
+                m_transport && m_transport->isOpen() ? at::Status::Cancelled : at::Status::Closed;
+            return refused;
+        }
+    }
     m_noticeBodyExpected = false;
     m_unsynced = false;
     m_lateVerdictOk = false;
-    return exchange(line + '\r', line, at::replyPrefix(line), Expect::Final, Logging::Plain, limitMs, true);
+    // The init string may have brought back the phone's stored numeric mode (ATZ, AT&F).
+    m_numericResults = true;
+    at::Reply reply =
+        exchange(line + '\r', line, at::replyPrefix(line), Expect::Final, Logging::Plain, limitMs, true);
+    if (reply.status == at::Status::Timeout) m_inputMayBeOpen = true;
+    return reply;
 }
 
 at::Reply AtChannel::chain(const QByteArray &line, const QByteArray &replyPrefix)
@@ -137,6 +156,10 @@ void AtChannel::cancelInput()
     if (m_transport && m_transport->isOpen()) {
         qCDebug(lcAt) << ">> ESC";
         m_transport->write(QByteArray(1, Esc));
+        m_inputMayBeOpen = false;
+        // A phone that was at no prompt keeps the ESC as the start of a line, which then does not start
+        // with AT and is ignored whole: the next command starts a line of its own.
+        m_freshLine = true;
     }
 }
 
@@ -210,13 +233,17 @@ at::Reply AtChannel::exchange(const QByteArray &bytes, const QByteArray &echo, c
     m_pending = &pending;
     qCDebug(lcAt) << ">>" << (logging == Logging::Secret ? QByteArray("(hidden)") : echo);
 
-    if (!m_transport->write(bytes)) {
+    const bool freshLine = std::exchange(m_freshLine, false) && expect != Expect::Verdict;
+    if (!m_transport->write(freshLine ? '\r' + bytes : bytes)) {
         m_pending = nullptr;
         at::Reply refused;
         refused.status = at::Status::Closed;
         return refused;
     }
     pending.reply.written = true;
+    // The prompt opens the phone's text input, the PDU's Ctrl-Z closes it.
+    if (expect == Expect::Prompt) m_inputMayBeOpen = true;
+    if (expect == Expect::Verdict) m_inputMayBeOpen = false;
     if (!pending.done) {
         QEventLoop loop;
         pending.loop = &loop;
@@ -231,8 +258,13 @@ at::Reply AtChannel::exchange(const QByteArray &bytes, const QByteArray &echo, c
     if (status == at::Status::Timeout || status == at::Status::Cancelled || status == at::Status::Closed) {
         m_unsynced = true;
         // A prompt we stopped waiting for may still come and leave the phone collecting text.
-        if (expect == Expect::Prompt) cancelInput();
+        if (expect == Expect::Prompt) {
+            cancelInput();
+            m_inputMayBeOpen = true;
+        }
     }
+    // A refusal instead of the prompt: no text input opened.
+    if (expect == Expect::Prompt && isFinal(status)) m_inputMayBeOpen = false;
     return pending.reply;
 }
 
@@ -267,20 +299,24 @@ at::Reply AtChannel::resync()
     qCDebug(lcAt) << "resynchronising";
     at::Reply handshake;
     for (int round = 0; round < ResyncRounds; ++round) {
-        cancelInput();
+        // ESC only where a prompt may be open: a phone that does not drop it would take it, with the AT
+        // after it, for a line of noise.
+        if (m_inputMayBeOpen) cancelInput();
         if (!drain(QuietMs, MaxDrainMs)) {
             handshake.status =
                 m_transport && m_transport->isOpen() ? at::Status::Cancelled : at::Status::Closed;
             return handshake;
         }
         m_unsynced = false;
-        handshake = exchange("AT\r", "AT", QByteArray(), Expect::Final, Logging::Plain, 0, false);
+        // Any final result proves the phone in step and listening: some answer a bare AT with ERROR, one
+        // restored to its stored profile answers 0.
+        handshake = exchange("AT\r", "AT", QByteArray(), Expect::Final, Logging::Plain, 0, true);
         if (handshake.status == at::Status::Timeout || handshake.status == at::Status::Closed ||
             handshake.status == at::Status::Cancelled) {
             m_unsynced = true;
             return handshake;
         }
-        const bool answered = handshake.ok() && !m_unsynced;
+        const bool answered = isFinal(handshake.status) && !m_unsynced;
         if (!drain(QuietMs, MaxDrainMs)) {
             m_unsynced = true;
             handshake.status =
@@ -291,9 +327,11 @@ at::Reply AtChannel::resync()
         m_unsynced = true;
     }
     // A phone that keeps adding lines of its own still answered AT: go on, every reply stays checked.
-    if (handshake.ok()) {
+    if (isFinal(handshake.status)) {
         m_unsynced = false;
         m_lateVerdictOk = false;
+        handshake.status = at::Status::Ok;
+        handshake.code = -1;
         return handshake;
     }
     handshake.status = at::Status::Timeout;
@@ -347,7 +385,8 @@ void AtChannel::handleLine(const QByteArray &line)
         return;
     }
     std::optional<at::FinalResult> final = at::finalResult(line);
-    if (!final && waiting && m_pending->numeric) {
+    if (final && waiting && !m_pending->numeric) m_numericResults = false;
+    if (!final && waiting && (m_pending->numeric || m_numericResults)) {
         // ATV0: 0 is OK, 4 is ERROR.
         if (line == "0") final = at::FinalResult{at::FinalKind::Ok, -1};
         if (line == "4") final = at::FinalResult{at::FinalKind::Error, -1};
@@ -380,6 +419,7 @@ void AtChannel::handleLine(const QByteArray &line)
         }
         // A prompt nobody asked for: the phone may be collecting text now.
         m_unsynced = true;
+        m_inputMayBeOpen = true;
         return;
     }
     if (final) {

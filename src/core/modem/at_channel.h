@@ -51,8 +51,9 @@ constexpr int MaxTimeout = 600000;
 //
 // A final result is matched only to the command that caused it. After anything that leaves the phone's
 // state uncertain (a time-out, a cancelled wait, a line no command asked for) the channel resynchronises
-// before it writes its next command: ESC ends a text input the phone may still be collecting, what the
-// phone still had to say is drained, and a plain AT must be answered OK. Lines that can only be late
+// before it writes its next command: ESC ends a text input the phone may still be collecting (only where
+// a prompt may be open), what the phone still had to say is drained, and a plain AT must be answered with
+// a final result, whichever. Lines that can only be late
 // answers to an earlier command are recognised as such: an OK while the send prompt is awaited, a
 // "+CMGS: n" with its OK while another command waits, a bare OK while a PDU's verdict is awaited.
 class AtChannel : public QObject
@@ -73,17 +74,20 @@ public:
     // lines that start with replyPrefix taken as the reply's even where they could pass for a notice.
     at::Reply chain(const QByteArray &line, const QByteArray &replyPrefix);
     // Like command(), waiting at most limitMs, and also taking the numeric result codes "0" (OK) and "4"
-    // (ERROR) of a phone left in ATV0 mode: for the first commands after the port opens. ESC goes first, for
-    // a phone left collecting text; nothing waits for it to answer, so a final result the phone owed from
-    // before may be taken for this one's. The caller proves the channel in step with its next command, one
-    // whose reply has a line no stray answer has (markUnsynced() when it lacks it).
+    // (ERROR) of a phone left in ATV0 mode: for the first commands after the port opens, and for the later
+    // ones until the phone answers in words. After a probe that went unanswered, ESC goes first (for a phone
+    // left collecting text), then a pause for what that brings, and the probe on a fresh line. Nothing
+    // waits for the phone to be quiet otherwise, so a final result the phone owed from before may be taken
+    // for this one's. The caller proves the channel in step with its next command, one whose reply has a
+    // line no stray answer has (markUnsynced() when it lacks it).
     at::Reply probe(const QByteArray &line, int limitMs);
     // Sends "<line>\r" and waits for the text-input prompt (Status::Prompt) or a final result.
     at::Reply commandForPrompt(const QByteArray &line);
     // After the prompt: sends the PDU hex and Ctrl-Z, waits for the final result. Only "+CMGS: n" followed
     // by OK is a confirmation.
     at::Reply submitPdu(const QByteArray &hex);
-    // Leaves the phone's text-input state (ESC), for a prompt that is not going to be answered.
+    // Leaves the phone's text-input state (ESC), for a prompt that is not going to be answered. The next
+    // command starts with a bare CR, on a line of its own.
     void cancelInput();
     // Waits until the phone has been quiet for quietMs (at most maxMs), dropping what it says meanwhile
     // (notices are kept). False when the line was lost or the wait cancelled.
@@ -141,6 +145,12 @@ private:
     bool m_noticeBodyExpected = false;
     QByteArray m_noticeHeader; // the header whose PDU line is expected
     bool m_unsynced = false;
+    // A "> " prompt may be open: the phone may take the next line for the text of a message.
+    bool m_inputMayBeOpen = false;
+    // ESC went out: the next command is preceded by a CR, so it does not share a line with it.
+    bool m_freshLine = false;
+    // "0" and "4" are final results too, from a probe until the phone answers in words.
+    bool m_numericResults = false;
     // A "+CMGS: n" arrived that no waiting command asked for: the OK after it is its, not ours.
     bool m_lateVerdictOk = false;
     int m_timeout = at::DefaultTimeout;

@@ -51,6 +51,9 @@ private slots:
     void resyncOnASilentPhoneWritesNoCommand();
     void probeTakesNumericResults_data();
     void probeTakesNumericResults();
+    void probeAfterSilenceLeavesTextInput();
+    void resyncTakesAnyFinalResult_data();
+    void resyncTakesAnyFinalResult();
     void cancelStopsWaitsBeforeThePdu();
     void hangUpWhileWaiting();
     void nestedCommandIsBusy();
@@ -197,16 +200,16 @@ void TestAtChannel::lateReplyIsNotTakenForTheNextOne()
     QVERIFY(channel.needsResync());
 
     // The answer to the timed-out command trickles in, half a line still open, before the next command;
-    // the rest of it comes while the channel drains after its ESC.
+    // the rest of it comes while the channel drains. No prompt was open: no ESC.
     transport.deliver("\r\n+CBC: 0,85\r\n\r\nOK\r\n+CB");
-    transport.addStep({"C: 0,85\r\n\r\nOK\r\n"}); // ESC
-    transport.addStep({"\r\nOK\r\n"});            // AT
+    QTimer::singleShot(0, &transport, [&] { transport.deliver("C: 0,85\r\n\r\nOK\r\n"); });
+    transport.addStep({"\r\nOK\r\n"}); // AT
     transport.addStep({"\r\nSIMCOM_Ltd\r\n\r\nOK\r\n"});
     channel.setTimeout(5000);
     const at::Reply reply = channel.command("AT+CGMI");
     QCOMPARE(reply.status, Status::Ok);
     QCOMPARE(QByteArrayList(reply.lines), QByteArrayList{"SIMCOM_Ltd"});
-    QCOMPARE(transport.written, (QByteArrayList{"AT+CBC\r", "\x1B", "AT\r", "AT+CGMI\r"}));
+    QCOMPARE(transport.written, (QByteArrayList{"AT+CBC\r", "AT\r", "AT+CGMI\r"}));
     QVERIFY(!channel.needsResync());
 }
 
@@ -285,12 +288,12 @@ void TestAtChannel::lateVerdictDuringTheHandshake()
     QCOMPARE(lost.status, Status::Timeout);
     QVERIFY(lost.written);
 
-    transport.addStep({});                                               // ESC
+    // The Ctrl-Z closed the text input: no ESC is needed.
     transport.addStep({"\r\n+CMGS: 5\r\n", "\r\nOK\r\n", "\r\nOK\r\n"}); // AT
     transport.addStep({"\r\n> "});
     channel.setTimeout(5000);
     QCOMPARE(channel.commandForPrompt("AT+CMGS=18").status, Status::Prompt);
-    QCOMPARE(transport.written.mid(2), (QByteArrayList{"\x1B", "AT\r", "AT+CMGS=18\r"}));
+    QCOMPARE(transport.written.mid(2), (QByteArrayList{"AT\r", "AT+CMGS=18\r"}));
 }
 
 void TestAtChannel::resyncOnASilentPhoneWritesNoCommand()
@@ -305,7 +308,8 @@ void TestAtChannel::resyncOnASilentPhoneWritesNoCommand()
     const at::Reply next = channel.commandForPrompt("AT+CMGS=18");
     QCOMPARE(next.status, Status::Timeout);
     QVERIFY(!next.written);
-    QCOMPARE(transport.written.mid(2), (QByteArrayList{"\x1B", "AT\r"}));
+    // The prompt may still be open: ESC again, and the handshake on a line of its own.
+    QCOMPARE(transport.written.mid(2), (QByteArrayList{"\x1B", "\rAT\r"}));
     QVERIFY(channel.needsResync());
 }
 
@@ -326,12 +330,57 @@ void TestAtChannel::probeTakesNumericResults()
     QFETCH(QByteArrayList, pieces);
 
     ScriptedTransport transport;
-    transport.addStep({}); // ESC, for a phone left collecting text
     transport.addStep(pieces);
     AtChannel channel(&transport);
     channel.setTimeout(5000);
     QTEST(channel.probe("ATQ0V1", 200).status, "status");
-    QCOMPARE(transport.written, (QByteArrayList{"\x1B", "ATQ0V1\r"}));
+    // No ESC before the first probe: a phone that keeps it would take "\x1BATQ0V1" for noise.
+    QCOMPARE(transport.written, (QByteArrayList{"ATQ0V1\r"}));
+}
+
+void TestAtChannel::probeAfterSilenceLeavesTextInput()
+{
+    // A phone another program left at a prompt takes the first probe for text. The second goes after ESC,
+    // after what that brings is let go by, on a line of its own.
+    ScriptedTransport transport;
+    transport.addStep({});
+    transport.addStep({"\r\nOK\r\n"}); // the ESC ends the text input
+    transport.addStep({"\r\nOK\r\n"});
+    AtChannel channel(&transport);
+    channel.setTimeout(5000);
+    QCOMPARE(channel.probe("ATQ0V1", 100).status, Status::Timeout);
+    const at::Reply second = channel.probe("ATQ0V1", 1000);
+    QCOMPARE(second.status, Status::Ok);
+    QCOMPARE(transport.written, (QByteArrayList{"ATQ0V1\r", "\x1B", "\rATQ0V1\r"}));
+}
+
+void TestAtChannel::resyncTakesAnyFinalResult_data()
+{
+    QTest::addColumn<QByteArrayList>("handshake");
+
+    QTest::newRow("OK") << QByteArrayList{"\r\nOK\r\n"};
+    // A phone that answers a bare AT with ERROR is in step and listening all the same.
+    QTest::newRow("ERROR") << QByteArrayList{"AT\r", "\r\nERROR\r\n"};
+    QTest::newRow("numbered error") << QByteArrayList{"\r\n+CME ERROR: 100\r\n"};
+    // One brought back to its stored numeric profile.
+    QTest::newRow("numeric OK") << QByteArrayList{"0\r"};
+    QTest::newRow("numeric ERROR") << QByteArrayList{"4\r"};
+}
+
+void TestAtChannel::resyncTakesAnyFinalResult()
+{
+    QFETCH(QByteArrayList, handshake);
+    ScriptedTransport transport;
+    AtChannel channel(&transport);
+    channel.setTimeout(5000);
+    transport.deliver("\r\nOK\r\n"); // nobody asked: the next command resynchronises first
+    transport.addStep(handshake);
+    transport.addStep({"\r\n+CSQ: 20,99\r\n\r\nOK\r\n"});
+    const at::Reply reply = channel.command("AT+CSQ");
+    QCOMPARE(reply.status, Status::Ok);
+    QCOMPARE(QByteArrayList(reply.lines), QByteArrayList{"+CSQ: 20,99"});
+    QCOMPARE(transport.written, (QByteArrayList{"AT\r", "AT+CSQ\r"}));
+    QVERIFY(!channel.needsResync());
 }
 
 void TestAtChannel::cancelStopsWaitsBeforeThePdu()
@@ -389,12 +438,11 @@ void TestAtChannel::noticesWhileIdleAreKept()
     ScriptedTransport transport;
     AtChannel channel(&transport);
     transport.deliver("\r\n+CMTI: \"ME\",5\r\n\r\nOK\r\nRING\r\n");
-    // The OK nobody asked for makes the channel resynchronise first: ESC, then AT.
-    transport.addStep({});
+    // The OK nobody asked for makes the channel resynchronise first: AT (no prompt was open, so no ESC).
     transport.addStep({"\r\nOK\r\n"});
     transport.addStep({"\r\nOK\r\n"});
     QCOMPARE(channel.command("AT+CSQ").status, Status::Ok);
-    QCOMPARE(transport.written, (QByteArrayList{"\x1B", "AT\r", "AT+CSQ\r"}));
+    QCOMPARE(transport.written, (QByteArrayList{"AT\r", "AT+CSQ\r"}));
     QCOMPARE(QByteArrayList(channel.takeNotices()), (QByteArrayList{"+CMTI: \"ME\",5", "RING"}));
     QVERIFY(channel.takeNotices().isEmpty());
 }
