@@ -226,6 +226,11 @@ QString ModemEngine::messageMemory() const
     return m_d->memory;
 }
 
+QString ModemEngine::keptMessageMemory() const
+{
+    return m_d->keptStorage;
+}
+
 void ModemEngine::setFlash(bool flash)
 {
     m_d->flash = flash;

@@ -78,6 +78,7 @@ public:
     int character() const override;
     void setMessageMemory(const QString &memory) override;
     QString messageMemory() const override;
+    QString keptMessageMemory() const override;
     void setFlash(bool flash) override;
     bool flash() const override;
 

@@ -164,6 +164,9 @@ bool ModemEngine::Impl::keepNewMessages()
 bool ModemEngine::Impl::selectStorage()
 {
     storageTotal = -1;
+    keptStorage.clear();
+    m_storages.clear();
+    m_cpmsForm = 1;
     const QString name = memory.trimmed().toUpper();
     if (name.isEmpty()) return true;
     static const QRegularExpression storageName(QStringLiteral("^[A-Z]{2}$"));
@@ -175,45 +178,73 @@ bool ModemEngine::Impl::selectStorage()
     // All three storages (read/delete, write, receive) and the check in one line; a phone that refuses any of
     // it is asked step by step below.
     at::Reply check;
+    bool selected = false;
     if (m_chains) {
         check = m_channel.command(all + ";+CPMS?");
         if (stopped(check)) return failWith(check);
+        selected = check.ok();
+        if (selected) m_cpmsForm = 3;
     }
-    if (!check.ok()) {
-        // As many of the three storages as accept the name, in order.
-        int storages = 1;
+    if (!selected) {
+        // The forms the phone's AT+CPMS=? offers, longest first: a place that cannot take the name keeps
+        // what the phone has there (a phone may take "ME","ME","SM" and nothing shorter), and some phones
+        // take fewer parameters than they list.
         const at::Reply test = m_channel.command("AT+CPMS=?");
         if (stopped(test)) return failWith(test);
-        if (const auto accepted = test.ok() ? at::parse::cpmsTest(test.lines) : std::nullopt) {
-            storages = 0;
-            while (storages < 3 && storages < accepted->size() && accepted->at(storages).contains(name))
-                ++storages;
-            if (storages == 0) return fail(EngineError::StorageNotSupported);
+        const std::optional<QList<QStringList>> offered =
+            test.ok() ? at::parse::cpmsTest(test.lines) : std::nullopt;
+        const bool readable = !offered || (!offered->isEmpty() && offered->first().contains(name));
+        QList<at::parse::Storage> current;
+        if (offered && std::any_of(offered->begin(), offered->end(),
+                                   [&](const QStringList &places) { return !places.contains(name); })) {
+            const at::Reply now = m_channel.command("AT+CPMS?");
+            if (stopped(now)) return failWith(now);
+            current = now.ok() ? at::parse::cpmsRead(now.lines).value_or(QList<at::parse::Storage>())
+                               : QList<at::parse::Storage>();
         }
-        // Some phones take fewer parameters than their AT+CPMS=? lists: shorter forms before giving up.
+        const int longest = offered ? std::min<int>(3, int(offered->size())) : 3;
+        QList<QByteArray> tried;
         at::Reply select;
-        for (int count = storages; count >= 1; --count) {
+        for (int count = readable ? longest : 0; count >= 1 && !selected; --count) {
             QByteArray command = "AT+CPMS=";
-            for (int i = 0; i < count; ++i)
-                command += (i ? ",\"" : "\"") + name.toLatin1() + '"';
-            select = m_channel.command(command);
-            if (select.ok() || stopped(select)) break;
+            for (int i = 0; i < count; ++i) {
+                QString place = name;
+                if (offered && !offered->at(i).contains(name)) {
+                    const QString kept = i < current.size() ? current.at(i).name : QString();
+                    place = offered->at(i).contains(kept) || offered->at(i).isEmpty()
+                                ? kept
+                                : offered->at(i).first();
+                }
+                if (!storageName.match(place).hasMatch()) break;
+                command += (i ? ",\"" : "\"") + place.toLatin1() + '"';
+                if (i == count - 1 && !tried.contains(command)) {
+                    tried.append(command);
+                    select = m_channel.command(command);
+                    if (stopped(select)) return failWith(select);
+                    selected = select.ok();
+                    if (selected) m_cpmsForm = count;
+                }
+            }
         }
-        if (!select.ok()) return failWith(select);
         check = m_channel.command("AT+CPMS?");
         if (stopped(check)) return failWith(check);
     }
 
-    // Some phones say OK and keep their storage: trust what they report. In a chain the set's own +CPMS line
-    // (numbers without names) comes first; the check's is the last.
+    // What the phone reads, writes and receives into now: some say OK and keep their storage. In a chain
+    // the set's own +CPMS line (numbers without names) comes first; the check's is the last.
     QList<QByteArray> reported;
     for (const QByteArray &line : check.lines)
         if (line.startsWith("+CPMS:")) reported = {line};
-    if (const auto current = check.ok() ? at::parse::cpmsRead(reported) : std::nullopt) {
-        if (!current->isEmpty() && !current->first().name.isEmpty() && current->first().name != name)
-            return fail(EngineError::StorageNotSupported);
-        if (!current->isEmpty() && current->first().name == name) storageTotal = current->first().total;
-    }
+    const std::optional<QList<at::parse::Storage>> now =
+        check.ok() ? at::parse::cpmsRead(reported) : std::nullopt;
+    if (!now || now->isEmpty() || !storageName.match(now->first().name).hasMatch())
+        return selected ? true : fail(EngineError::StorageNotSupported);
+    for (const at::parse::Storage &place : *now)
+        m_storages.append(place.name.toUpper());
+    storageTotal = now->first().total;
+    // A phone that can list and send is not refused for its storage: the inbox reads the one it keeps, and
+    // the connection window says so.
+    if (m_storages.first() != name) keptStorage = m_storages.first();
     return true;
 }
 

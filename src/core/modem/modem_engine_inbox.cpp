@@ -5,28 +5,96 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <algorithm>
 
 using engine_error::EngineError;
 
 namespace {
 
+struct ListedPlace
+{
+    int index = 0;
+    int stat = -1; // as the entry's header gives it; -1 when it gives none that can be read
+};
+
 // The places of a +CMGL listing, in order, each once. Every entry's header tells its place, also when the
 // parser had to leave the entry out for a missing or broken PDU line: such a message still fills a place, so
 // it is listed, to be seen and deleted.
-QList<int> listedPlaces(const QList<QByteArray> &lines)
+QList<ListedPlace> listedPlaces(const QList<QByteArray> &lines)
 {
-    static const QRegularExpression header(QStringLiteral("^\\+CMGL:\\s*(\\d+)\\s*,"));
-    QList<int> seen;
+    static const QRegularExpression header(QStringLiteral("^\\+CMGL:\\s*(\\d+)\\s*,\\s*(\\d*)"));
+    QList<ListedPlace> seen;
     for (const QByteArray &line : lines) {
         const QRegularExpressionMatch match = header.match(QString::fromLatin1(line));
         if (!match.hasMatch()) continue;
         const int index = match.captured(1).toInt();
-        if (!seen.contains(index)) seen.append(index);
+        if (std::any_of(seen.begin(), seen.end(), [&](const ListedPlace &p) { return p.index == index; }))
+            continue;
+        bool known = false;
+        const int stat = match.captured(2).toInt(&known);
+        seen.append({index, known ? stat : -1});
     }
     return seen;
 }
 
 } // namespace
+
+QStringList ModemEngine::Impl::receivingStorages() const
+{
+    QStringList storages{readStorage()};
+    // After a short form of AT+CPMS the phone may still put new messages elsewhere (+CMTI: "ME",1 while SM
+    // is read): they are listed too, or they would never be shown.
+    if (m_storages.size() >= 3 && !m_storages.at(2).isEmpty() && !storages.contains(m_storages.at(2)))
+        storages.append(m_storages.at(2));
+    return storages;
+}
+
+QByteArray ModemEngine::Impl::selectCommand(const QString &storage) const
+{
+    QByteArray command = "AT+CPMS=\"" + storage.toLatin1() + '"';
+    for (int i = 1; i < m_cpmsForm && i < m_storages.size(); ++i)
+        command += ",\"" + m_storages.at(i).toLatin1() + '"';
+    return command;
+}
+
+bool ModemEngine::Impl::listStorage(int stat, QList<StoredPart> *parts,
+                                    QList<std::pair<int, pdu::Message>> *reports, at::Reply *reply,
+                                    int *places)
+{
+    *reply = m_channel.command("AT+CMGL=" + QByteArray::number(stat));
+    // Some phones answer a list of an empty storage with "invalid memory index" instead of an empty OK.
+    constexpr int kInvalidMemoryIndex = 321;
+    const bool emptyStorage = reply->status == at::Status::CmsError && reply->code == kInvalidMemoryIndex;
+    if (!reply->ok() && !emptyStorage) return false;
+    *places = 0;
+    if (emptyStorage) return true;
+
+    QHash<int, QByteArray> pdus;
+    for (const at::parse::ListedMessage &entry : at::parse::cmgl(reply->lines))
+        pdus.insert(entry.index, entry.pdu);
+    const QList<ListedPlace> listed = listedPlaces(reply->lines);
+    *places = int(listed.size());
+    QList<StoredPart> found;
+    for (const ListedPlace &place : listed) {
+        // Some phones list everything whatever the filter: each entry's own status decides.
+        if (stat != 4 && place.stat >= 0 && place.stat != stat) continue;
+        const QByteArray hex = pdus.value(place.index);
+        const pdu::DecodeResult decoded =
+            hex.isEmpty() ? pdu::DecodeResult{pdu::Error::BadHex, {}} : pdu::decode(hex);
+        if (decoded.error != pdu::Error::None) {
+            found.append({place.index, hex, false, {}});
+            continue;
+        }
+        // Sent and unsent drafts and status reports are no messages from anybody. Reports the user asked
+        // for are handed on and make room.
+        if (decoded.message.kind == pdu::Message::Kind::StatusReport && statusReportRequest)
+            reports->append({place.index, decoded.message});
+        if (decoded.message.kind != pdu::Message::Kind::Deliver) continue;
+        found.append({place.index, hex, true, decoded.message});
+    }
+    parts->append(found);
+    return true;
+}
 
 bool ModemEngine::Impl::refresh(int kind)
 {
@@ -43,20 +111,20 @@ bool ModemEngine::Impl::refresh(int kind)
 
     // +CMGL <stat>: 0 received unread, 1 received read, 4 all.
     const int stat = kind == 0 ? 0 : kind == 1 ? 1 : 4;
-    const at::Reply reply = m_channel.command("AT+CMGL=" + QByteArray::number(stat));
-    // Some phones answer a list of an empty storage with "invalid memory index" instead of an empty OK.
-    constexpr int kInvalidMemoryIndex = 321;
-    const bool emptyStorage = reply.status == at::Status::CmsError && reply.code == kInvalidMemoryIndex;
-    if (!reply.ok() && !emptyStorage) return failWith(reply);
+    QList<StoredPart> parts;
+    QList<std::pair<int, pdu::Message>> reports;
+    at::Reply reply;
+    int places = 0;
+    if (!listStorage(stat, &parts, &reports, &reply, &places)) return failWith(reply);
 
     // How full the storage is: a full one takes no new messages, which the user must hear of. A list of
     // everything counts the storage's messages itself, and the connection learnt its size: no need to ask.
     // Otherwise the phone tells; one that cannot still has its list read.
     InboxStorage found;
-    found.name = memory.trimmed().toUpper();
+    found.name = readStorage();
     if (stat == 4 && storageTotal >= 0 && !found.name.isEmpty()) {
         found.total = storageTotal;
-        found.used = emptyStorage ? 0 : listedPlaces(reply.lines).size();
+        found.used = places;
     } else {
         const at::Reply usage = m_channel.command("AT+CPMS?");
         if (usage.status == at::Status::Timeout || usage.status == at::Status::Closed) return failWith(usage);
@@ -68,33 +136,26 @@ bool ModemEngine::Impl::refresh(int kind)
         }
     }
 
-    QList<StoredPart> parts;
-    QList<std::pair<int, pdu::Message>> reports;
-    if (!emptyStorage) {
-        QHash<int, QByteArray> pdus;
-        for (const at::parse::ListedMessage &entry : at::parse::cmgl(reply.lines))
-            pdus.insert(entry.index, entry.pdu);
-        for (const int index : listedPlaces(reply.lines)) {
-            const QByteArray hex = pdus.value(index);
-            const pdu::DecodeResult decoded =
-                hex.isEmpty() ? pdu::DecodeResult{pdu::Error::BadHex, {}} : pdu::decode(hex);
-            if (decoded.error != pdu::Error::None) {
-                parts.append({index, hex, false, {}});
-                continue;
-            }
-            // Sent and unsent drafts and status reports are no messages from anybody. Reports the user asked
-            // for are handed on and make room.
-            if (decoded.message.kind == pdu::Message::Kind::StatusReport && statusReportRequest)
-                reports.append({index, decoded.message});
-            if (decoded.message.kind != pdu::Message::Kind::Deliver) continue;
-            parts.append({index, hex, true, decoded.message});
-        }
+    QList<LinkedMessage> listed = linkParts(parts, found.name);
+    int removed = reports.isEmpty() ? 0 : takeListedReports(reports);
+    // Where new messages go when that is another storage, selected for reading while it is listed.
+    const QStringList storages = receivingStorages();
+    for (qsizetype i = 1; i < storages.size(); ++i) {
+        const QString &other = storages.at(i);
+        const at::Reply select = m_channel.command(selectCommand(other));
+        if (!select.ok()) return failWith(select);
+        m_storageAway = true;
+        m_awayStorage = other;
+        QList<StoredPart> otherParts;
+        QList<std::pair<int, pdu::Message>> otherReports;
+        int otherPlaces = 0;
+        if (!listStorage(stat, &otherParts, &otherReports, &reply, &otherPlaces)) return failWith(reply);
+        listed += linkParts(otherParts, other);
+        if (!otherReports.isEmpty()) takeListedReports(otherReports);
+        if (const at::Reply back = bringStorageBack(); !back.ok()) return failWith(back);
     }
-    items = linkParts(parts, found.name);
-    if (!reports.isEmpty()) {
-        const int removed = takeListedReports(reports);
-        if (found.used >= removed) found.used -= removed;
-    }
+    items = listed;
+    if (removed > 0 && found.used >= removed) found.used -= removed;
     inboxStorage = found;
     readStoredReports();
     return succeed();
@@ -113,8 +174,15 @@ bool ModemEngine::Impl::deleteItem(int position)
     if (!checkItem(position)) return false;
     if (state != ConnectionState::Connected || !m_transport.isOpen()) return refuseUnlessConnected();
 
-    // The places are the inbox storage's: never delete in another one.
+    // The places are those of the item's own storage: never delete in another one.
     if (const at::Reply back = bringStorageBack(); !back.ok()) return failWith(back);
+    const QString where = items.at(position - 1).message.storage;
+    if (!where.isEmpty() && where != readStorage()) {
+        const at::Reply select = m_channel.command(selectCommand(where));
+        if (!select.ok()) return failWith(select);
+        m_storageAway = true;
+        m_awayStorage = where;
+    }
     // Each part goes on its own; the item stays listed, with the parts left, while any remains.
     const QList<int> indexes = items.at(position - 1).indexes;
     QList<int> left = indexes;
@@ -135,6 +203,10 @@ bool ModemEngine::Impl::deleteItem(int position)
             items.removeAt(position - 1);
         else
             items[position - 1].indexes = left;
+    }
+    if (m_storageAway && m_transport.isOpen()) {
+        const at::Reply back = bringStorageBack();
+        if (failure == 0 && !back.ok()) failure = codeFor(back);
     }
     return failure == 0 ? succeed() : fail(failure);
 }

@@ -172,6 +172,7 @@ private:
         state = ConnectionState::Disconnected;
         m_storedReports.clear();
         m_storageAway = false;
+        m_awayStorage.clear();
     }
 
     // Delivery reports (modem_engine_reports.cpp).
@@ -190,6 +191,15 @@ private:
     void deliverReports();
     // The storage AT+CMGR and AT+CMGD work on now, upper case; empty when unknown.
     QString readStorage() const;
+    // AT+CPMS selecting the storage for reading and deleting in the form the phone took at the connection,
+    // the other places as the phone reported them.
+    QByteArray selectCommand(const QString &storage) const;
+    // The storages the inbox lists: the one it reads, then where new messages go when that is another.
+    QStringList receivingStorages() const;
+    // Lists the selected storage with AT+CMGL=stat into parts and reports; places is how many entries it
+    // held. False, with the reply, when it failed.
+    bool listStorage(int stat, QList<StoredPart> *parts, QList<std::pair<int, pdu::Message>> *reports,
+                     at::Reply *reply, int *places);
     // Selects the inbox's storage again after reading reports left another one selected; Ok when it is
     // selected (or never was away), else the phone's reply.
     at::Reply bringStorageBack();
@@ -219,6 +229,15 @@ private:
     QList<DeliveryReport> m_reports;                // received, not handed on yet
     bool m_reportsPosted = false;
     bool m_storageAway = false; // reading reports left another storage selected for reading
+    QString m_awayStorage;      // which one, when known
+    // What AT+CPMS? reported after the connection chose the storage: reading, writing, receiving.
+    QStringList m_storages;
+    int m_cpmsForm = 1; // how many storages the AT+CPMS= the phone took names
+
+public:
+    // The storage the phone kept for reading when it took none of the forms selecting the chosen one;
+    // empty when it took one.
+    QString keptStorage;
 
 public:
     InboxStorage inboxStorage; // as the last successful refresh found it

@@ -139,13 +139,17 @@ at::Reply ModemEngine::Impl::bringStorageBack()
     at::Reply back;
     back.status = at::Status::Ok;
     if (!m_storageAway) return back;
-    back = m_channel.command("AT+CPMS=\"" + readStorage().toLatin1() + '"');
-    if (back.ok()) m_storageAway = false;
+    back = m_channel.command(selectCommand(readStorage()));
+    if (back.ok()) {
+        m_storageAway = false;
+        m_awayStorage.clear();
+    }
     return back;
 }
 
 QString ModemEngine::Impl::readStorage() const
 {
+    if (!keptStorage.isEmpty()) return keptStorage;
     const QString chosen = memory.trimmed().toUpper();
     return chosen.isEmpty() ? inboxStorage.name : chosen;
 }
@@ -164,52 +168,84 @@ void ModemEngine::Impl::readStoredReports()
     const QString current = readStorage();
     const QList<at::parse::StoredNotice> stored = std::exchange(m_storedReports, {});
 
+    enum class Found { Taken, NotThere, Stop };
     auto readOne = [this](int index) {
         const at::Reply read = m_channel.command("AT+CMGR=" + QByteArray::number(index));
-        if (stopped(read)) return false;
+        if (stopped(read)) return Found::Stop;
         const std::optional<at::parse::ListedMessage> entry =
             read.ok() ? at::parse::cmgr(read.lines) : std::nullopt;
-        if (!entry) return true; // gone already, or never there
+        if (!entry) return Found::NotThere; // gone already, or never there
         const pdu::DecodeResult decoded = pdu::decode(entry->pdu);
-        // Only a status report goes: the place may hold a message by now.
-        if (decoded.error != pdu::Error::None || decoded.message.kind != pdu::Message::Kind::StatusReport) {
+        // Only the report the notice announced goes, new and so unread: the place may hold a message by now,
+        // or, on a phone that names the wrong storage, anything at all.
+        if (decoded.error != pdu::Error::None || decoded.message.kind != pdu::Message::Kind::StatusReport ||
+            entry->stat != 0) {
             qCWarning(lcReports) << "announced report at" << index << "is none; left in place";
-            return true;
+            return Found::NotThere;
         }
         queueReport(decoded.message);
-        return !stopped(m_channel.command("AT+CMGD=" + QByteArray::number(index)));
+        return stopped(m_channel.command("AT+CMGD=" + QByteArray::number(index))) ? Found::Stop
+                                                                                  : Found::Taken;
     };
 
-    // Those in the storage the inbox reads first, then each other storage in turn (many phones keep reports
-    // in "SR"), which is selected for reading only while they are read and the inbox's put back after.
-    QStringList storages{QString()};
-    for (const at::parse::StoredNotice &notice : stored) {
-        const QString name = notice.storage == current ? QString() : notice.storage;
-        if (!storages.contains(name)) storages.append(name);
-    }
-    for (const QString &storage : std::as_const(storages)) {
-        if (!storage.isEmpty()) {
-            // Without knowing the inbox's storage there is no putting it back.
-            static const QRegularExpression storageName(QStringLiteral("^[A-Z]{2}$"));
-            if (current.isEmpty() || !storageName.match(storage).hasMatch()) continue;
-            const at::Reply select = m_channel.command("AT+CPMS=\"" + storage.toLatin1() + '"');
-            if (stopped(select)) break;
-            if (!select.ok()) continue;
-        }
-        bool going = true;
-        for (const at::parse::StoredNotice &notice : stored) {
+    // Reads the notices' places: those in the storage the inbox reads first, then each other storage in turn
+    // (many phones keep reports in "SR"), which is selected for reading only while they are read and the
+    // inbox's put back after. Gives the notices whose place held no report; false when nothing more can go
+    // to the phone.
+    auto readPlaces = [&](const QList<at::parse::StoredNotice> &notices,
+                          QList<at::parse::StoredNotice> *missed) {
+        QStringList storages{QString()};
+        for (const at::parse::StoredNotice &notice : notices) {
             const QString name = notice.storage == current ? QString() : notice.storage;
-            if (name == storage && !(going = readOne(notice.index))) break;
+            if (!storages.contains(name)) storages.append(name);
         }
-        if (!storage.isEmpty()) {
-            // Until it is back, the inbox would list the reports' storage: the next refresh selects it first.
-            m_storageAway = !m_channel.command("AT+CPMS=\"" + current.toLatin1() + '"').ok();
-            if (m_storageAway) {
-                qCWarning(lcReports) << "the inbox's storage could not be selected again";
-                break;
+        for (const QString &storage : std::as_const(storages)) {
+            if (!storage.isEmpty()) {
+                // Without knowing the inbox's storage there is no putting it back.
+                static const QRegularExpression storageName(QStringLiteral("^[A-Z]{2}$"));
+                if (current.isEmpty() || !storageName.match(storage).hasMatch()) continue;
+                const at::Reply select = m_channel.command(selectCommand(storage));
+                if (stopped(select)) return false;
+                if (!select.ok()) {
+                    for (const at::parse::StoredNotice &notice : notices)
+                        if (notice.storage == storage) missed->append(notice);
+                    continue;
+                }
+                m_storageAway = true;
+                m_awayStorage = storage;
             }
+            bool going = true;
+            for (const at::parse::StoredNotice &notice : notices) {
+                const QString name = notice.storage == current ? QString() : notice.storage;
+                if (name != storage) continue;
+                const Found found = readOne(notice.index);
+                if (found == Found::NotThere) missed->append(notice);
+                if (!(going = found != Found::Stop)) break;
+            }
+            if (!storage.isEmpty()) {
+                // Until it is back, the inbox would list the reports' storage: the next refresh selects it
+                // first.
+                if (!bringStorageBack().ok()) {
+                    qCWarning(lcReports) << "the inbox's storage could not be selected again";
+                    return false;
+                }
+            }
+            if (!going) return false;
         }
-        if (!going) break;
+        return true;
+    };
+
+    QList<at::parse::StoredNotice> missed;
+    if (readPlaces(stored, &missed)) {
+        // Some modules announce a report in "SM" and store it in "SR": it is looked for there too.
+        QList<at::parse::StoredNotice> elsewhere;
+        for (at::parse::StoredNotice notice : std::as_const(missed)) {
+            if (notice.storage == QLatin1String("SR")) continue;
+            notice.storage = QStringLiteral("SR");
+            elsewhere.append(notice);
+        }
+        QList<at::parse::StoredNotice> nowhere;
+        if (!elsewhere.isEmpty()) readPlaces(elsewhere, &nowhere);
     }
     error = outcome;
 }

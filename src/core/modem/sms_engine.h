@@ -147,6 +147,9 @@ public:
     // phone's.
     virtual void setMessageMemory(const QString &memory) = 0;
     virtual QString messageMemory() const = 0;
+    // The storage the phone kept for reading since the last connection, when it would not take the one asked
+    // for (some phones refuse every form of selecting it); empty when the one asked for is read.
+    virtual QString keptMessageMemory() const { return {}; }
     // Whether the next messages are flash messages (shown at once, not stored: message class 0).
     virtual void setFlash(bool flash) = 0;
     virtual bool flash() const = 0;

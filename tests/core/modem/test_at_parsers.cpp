@@ -111,6 +111,10 @@ void TestAtParsers::parse_data()
         << "ME 3/100;SM 0/20;ME 3/100";
     QTest::newRow("cpms set answer without names")
         << "cpmsRead" << QByteArrayList{"+CPMS: 3,100,3,100,3,100"} << " 3/100; 3/100; 3/100";
+    // After a one-parameter AT+CPMS="SM" new messages still go to ME: the inbox lists both.
+    QTest::newRow("cpms? reads SM, receives into ME")
+        << "cpmsRead" << QByteArrayList{"+CPMS: \"SM\",1,30,\"ME\",0,100,\"ME\",0,100"}
+        << "SM 1/30;ME 0/100;ME 0/100";
     QTest::newRow("cpms? one storage") << "cpmsRead" << QByteArrayList{"+CPMS: \"SM\",1,30"} << "SM 1/30";
     QTest::newRow("cpms? ragged") << "cpmsRead" << QByteArrayList{"+CPMS: \"SM\",1"} << "none";
     QTest::newRow("cpms? no line") << "cpmsRead" << QByteArrayList{} << "none";
@@ -158,6 +162,11 @@ void TestAtParsers::parse_data()
     QTest::newRow("cmgl two entries")
         << "cmgl" << QByteArrayList{"+CMGL: 1,1,,24", Pdu, "+CMGL: 7,0,\"Mum, home\",24", Pdu}
         << "1 1 24 07919761;7 0 24 07919761";
+    // Asked for unread ones (AT+CMGL=0), a phone that ignores the filter lists a read one too: each entry's
+    // status is its header's.
+    QTest::newRow("cmgl filter ignored")
+        << "cmgl" << QByteArrayList{"+CMGL: 1,1,,24", Pdu, "+CMGL: 2,0,,24", Pdu}
+        << "1 1 24 07919761;2 0 24 07919761";
     QTest::newRow("cmgl lower-case pdu")
         << "cmgl" << QByteArrayList{"+CMGL: 3,1,,24", Pdu.toLower()} << "3 1 24 07919761";
     QTest::newRow("cmgl pdu missing")
@@ -185,6 +194,8 @@ void TestAtParsers::parse_data()
     QTest::newRow("cds is no cmt") << "cds" << QByteArrayList{"+CMT: ,24"} << "none";
     QTest::newRow("cdsi report storage") << "stored" << QByteArrayList{"+CDSI: \"SR\",4"} << "SR 4";
     QTest::newRow("cdsi lower case, spaces") << "stored" << QByteArrayList{"+CDSI: \"me\", 12"} << "ME 12";
+    // Some modules announce a report in SM at 0 and store it in SR.
+    QTest::newRow("cdsi named SM, at 0") << "stored" << QByteArrayList{"+CDSI: \"SM\",0"} << "SM 0";
     QTest::newRow("cdsi without storage") << "stored" << QByteArrayList{"+CDSI: 3"} << " 3";
     QTest::newRow("cmti same form") << "stored" << QByteArrayList{"+CMTI: \"SM\",3"} << "SM 3";
     QTest::newRow("cdsi index missing") << "stored" << QByteArrayList{"+CDSI: \"SR\","} << "none";

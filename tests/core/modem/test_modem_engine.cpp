@@ -1177,8 +1177,8 @@ void TestModemEngine::storedReports_data()
         << QStringList{"cnmi-ds 0,2"} << false << "ME:2" << QStringList{"AT+CMGR=2", "AT+CMGD=2"} << 0;
     // A storage of their own is selected for reading only while they are read.
     QTest::newRow("kept apart") << QStringList{"cnmi-ds 0,2", "report-storage SR"} << true << "SR:1"
-                                << QStringList{"AT+CMGL=4", "AT+CPMS=\"SR\"", "AT+CMGR=1", "AT+CMGD=1",
-                                               "AT+CPMS=\"ME\""}
+                                << QStringList{"AT+CMGL=4", "AT+CPMS=\"SR\",\"ME\",\"ME\"", "AT+CMGR=1",
+                                               "AT+CMGD=1", "AT+CPMS=\"ME\",\"ME\",\"ME\""}
                                 << 1;
 }
 
