@@ -216,6 +216,7 @@ at::Reply AtChannel::transact(const QByteArray &bytes, const QByteArray &echo, c
         if (!sync.ok()) {
             refused.status = sync.status;
             refused.code = sync.code;
+            refused.answered = sync.answered;
             return refused;
         }
     }
@@ -408,6 +409,7 @@ void AtChannel::handleLine(const QByteArray &line)
         return;
     }
     Pending &p = *m_pending;
+    p.reply.answered = true;
     if (p.expect == Expect::Quiet) {
         ++p.strays;
         return;

@@ -33,6 +33,9 @@ struct Reply
     // Whether the command's bytes went to the phone. False when the channel gave up before writing them
     // (busy, closed, cancelled, or the phone could not be brought back to a known state first).
     bool written = false;
+    // Whether the phone said anything of its own during the wait (no echo, no notice): a time-out then is
+    // a phone that answered what the channel cannot use, not a silent one.
+    bool answered = false;
 
     bool ok() const { return status == Status::Ok; }
 };

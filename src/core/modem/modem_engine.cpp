@@ -10,7 +10,8 @@ int ModemEngine::Impl::codeFor(const at::Reply &reply) const
 {
     switch (reply.status) {
     case at::Status::Timeout:
-        return engine_error::code(EngineError::NoAnswer);
+        // A phone that said something, only no final result, is not one that does not answer.
+        return engine_error::code(reply.answered ? EngineError::UnexpectedReply : EngineError::NoAnswer);
     case at::Status::Closed:
         return engine_error::code(m_lostLine ? EngineError::LineHungUp : EngineError::NotConnected);
     case at::Status::Busy:

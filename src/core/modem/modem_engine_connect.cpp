@@ -70,15 +70,16 @@ bool ModemEngine::Impl::probe()
     // Q0 and V1 in the very first command: a modem another program left in quiet mode (ATQ1) would
     // answer nothing at all, one left in numeric mode (ATV0) answers "0", which the probe also takes.
     const int limit = std::min(ProbeLimitMs, m_channel.timeout());
+    at::Reply reply;
     for (int attempt = 0; attempt < ProbeTries; ++attempt) {
-        const at::Reply reply = m_channel.probe("ATQ0V1", limit);
+        reply = m_channel.probe("ATQ0V1", limit);
         // Any final result tells that a phone listens; the commands that matter follow.
         if (reply.status != at::Status::Timeout) {
             if (stopped(reply)) return abandon(codeFor(reply));
             return true;
         }
     }
-    return abandon(engine_error::code(EngineError::NoAnswer));
+    return abandon(codeFor(reply));
 }
 
 bool ModemEngine::Impl::prepare()

@@ -145,7 +145,6 @@ bool ModemEngine::Impl::refresh(int kind)
         const at::Reply select = m_channel.command(selectCommand(other));
         if (!select.ok()) return failWith(select);
         m_storageAway = true;
-        m_awayStorage = other;
         QList<StoredPart> otherParts;
         QList<std::pair<int, pdu::Message>> otherReports;
         int otherPlaces = 0;
@@ -181,7 +180,6 @@ bool ModemEngine::Impl::deleteItem(int position)
         const at::Reply select = m_channel.command(selectCommand(where));
         if (!select.ok()) return failWith(select);
         m_storageAway = true;
-        m_awayStorage = where;
     }
     // Each part goes on its own; the item stays listed, with the parts left, while any remains.
     const QList<int> indexes = items.at(position - 1).indexes;

@@ -172,7 +172,6 @@ private:
         state = ConnectionState::Disconnected;
         m_storedReports.clear();
         m_storageAway = false;
-        m_awayStorage.clear();
     }
 
     // Delivery reports (modem_engine_reports.cpp).
@@ -228,8 +227,7 @@ private:
     QList<at::parse::StoredNotice> m_storedReports; // announced by +CDSI, not read yet
     QList<DeliveryReport> m_reports;                // received, not handed on yet
     bool m_reportsPosted = false;
-    bool m_storageAway = false; // reading reports left another storage selected for reading
-    QString m_awayStorage;      // which one, when known
+    bool m_storageAway = false; // another storage than the inbox's is selected for reading
     // What AT+CPMS? reported after the connection chose the storage: reading, writing, receiving.
     QStringList m_storages;
     int m_cpmsForm = 1; // how many storages the AT+CPMS= the phone took names
@@ -238,8 +236,6 @@ public:
     // The storage the phone kept for reading when it took none of the forms selecting the chosen one;
     // empty when it took one.
     QString keptStorage;
-
-public:
     InboxStorage inboxStorage; // as the last successful refresh found it
     // Places in the storage the connection selected, as its AT+CPMS? told; -1 when it did not tell.
     int storageTotal = -1;

@@ -140,10 +140,7 @@ at::Reply ModemEngine::Impl::bringStorageBack()
     back.status = at::Status::Ok;
     if (!m_storageAway) return back;
     back = m_channel.command(selectCommand(readStorage()));
-    if (back.ok()) {
-        m_storageAway = false;
-        m_awayStorage.clear();
-    }
+    if (back.ok()) m_storageAway = false;
     return back;
 }
 
@@ -212,7 +209,6 @@ void ModemEngine::Impl::readStoredReports()
                     continue;
                 }
                 m_storageAway = true;
-                m_awayStorage = storage;
             }
             bool going = true;
             for (const at::parse::StoredNotice &notice : notices) {

@@ -52,6 +52,8 @@ private slots:
     void probeTakesNumericResults_data();
     void probeTakesNumericResults();
     void probeAfterSilenceLeavesTextInput();
+    void timeoutTellsWhetherThePhoneSpoke_data();
+    void timeoutTellsWhetherThePhoneSpoke();
     void resyncTakesAnyFinalResult_data();
     void resyncTakesAnyFinalResult();
     void cancelStopsWaitsBeforeThePdu();
@@ -352,6 +354,30 @@ void TestAtChannel::probeAfterSilenceLeavesTextInput()
     const at::Reply second = channel.probe("ATQ0V1", 1000);
     QCOMPARE(second.status, Status::Ok);
     QCOMPARE(transport.written, (QByteArrayList{"ATQ0V1\r", "\x1B", "\rATQ0V1\r"}));
+}
+
+void TestAtChannel::timeoutTellsWhetherThePhoneSpoke_data()
+{
+    QTest::addColumn<QByteArrayList>("pieces");
+    QTest::addColumn<bool>("answered");
+
+    QTest::newRow("silent") << QByteArrayList{} << false;
+    QTest::newRow("echo only") << QByteArrayList{"AT+CSQ\r"} << false;
+    QTest::newRow("notice only") << QByteArrayList{"\r\nRING\r\n"} << false;
+    // Words, but no final result: the phone is there, its answer is what cannot be used.
+    QTest::newRow("no final result") << QByteArrayList{"\r\n+CSQ: 20,99\r\n"} << true;
+}
+
+void TestAtChannel::timeoutTellsWhetherThePhoneSpoke()
+{
+    QFETCH(QByteArrayList, pieces);
+    ScriptedTransport transport;
+    transport.addStep(pieces);
+    AtChannel channel(&transport);
+    channel.setTimeout(100);
+    const at::Reply reply = channel.command("AT+CSQ");
+    QCOMPARE(reply.status, Status::Timeout);
+    QTEST(reply.answered, "answered");
 }
 
 void TestAtChannel::resyncTakesAnyFinalResult_data()
