@@ -425,7 +425,13 @@ void Tf3::ConnectModem()
                     cp1251::fromUtf8(msg::kReadingDevice));
             QByteArray text = cp1251::fromUtf8(msg::kPort) + port + cp1251::fromUtf8(msg::kPortOpen) + "\r\r";
             text += cp1251::fromUtf8(msg::kPhoneModel) + device.Model + "\r";
-            text += cp1251::fromUtf8(msg::kNetwork) + device.Network + "\r\r";
+            text += cp1251::fromUtf8(msg::kNetwork) + device.Network + "\r";
+            // The storage the phone kept instead of the chosen one takes the blank line, so the text still
+            // fits its frame.
+            if (const QString kept = engine->keptMessageMemory(); !kept.isEmpty())
+                text += cp1251::fromUnicode(QString::fromUtf8(msg::kStorageKept)
+                                                .arg(kept, engine->messageMemory().trimmed().toUpper()));
+            text += "\r";
             text += QByteArray("IMEI:  ") + device.IMEI + "\r";
             text += QByteArray("IMSI:  ") + device.IMSI + "\r\r";
             text += cp1251::fromUtf8(msg::kBattery) + QByteArray::number(engine->batteryLevel()) + "%" + "\r";

@@ -148,6 +148,8 @@ inline constexpr char kReadingDevice[] = "Получаем информацию 
 inline constexpr char kPhoneModel[] = "Телефон:  ";
 inline constexpr char kNetwork[] = "Сеть:  ";
 inline constexpr char kBattery[] = "Заряд батареи:  ";
+// The phone would not take the storage chosen in the settings: %1 the one it reads, %2 the chosen one.
+inline constexpr char kStorageKept[] = "Память сообщений:  %1 (телефон не принял %2)";
 inline constexpr char kPortNotOpen[] = "Порт НЕ открыт!\rКод ошибки: ";
 // The connection window with the SMS gateway.
 inline constexpr char kGatewayChoice[] = "Отправлять через SMS-шлюз Kannel (вместо телефона)";

@@ -529,6 +529,29 @@ private slots:
             QVERIFY2(saved.contains(line), saved.constData());
     }
 
+    // A phone that would not take the chosen storage is used with its own, and the window says which.
+    void namesTheStorageThePhoneKept()
+    {
+        startPhone(7, {QStringLiteral("--profile"), QStringLiteral("cpms3")});
+        QCOMPARE(m_sim->command("storage-params 2"), QStringLiteral("OK"));
+        QCOMPARE(m_sim->command("identity Acme Phone-X7 351234567890123 250991234567890"),
+                 QStringLiteral("OK"));
+        QCOMPARE(m_sim->command("operator Beeline 25099"), QStringLiteral("OK"));
+        QCOMPARE(m_sim->command("battery 42"), QStringLiteral("OK"));
+        m_f3->show();
+
+        connectTo(QStringLiteral("7"));
+
+        QCOMPARE(info(),
+                 QStringLiteral("Порт COM7 открыт\r\rТелефон:  Phone-X7\rСеть:  Beeline\r"
+                                "Память сообщений:  SM (телефон не принял ME)\r"
+                                "IMEI:  351234567890123\rIMSI:  250991234567890\r\rЗаряд батареи:  42%\r"));
+        QVERIFY(m_f3->btnNext->isEnabled());
+        // Every line shows whole.
+        QVERIFY(m_f3->lblInfo->sizeHint().height() <= m_f3->lblInfo->height());
+        QVERIFY(m_f3->lblInfo->sizeHint().width() <= m_f3->lblInfo->width());
+    }
+
     void connectFailures_data()
     {
         QTest::addColumn<QString>("field");
