@@ -5,8 +5,8 @@
 // the busy state. The area's widgets go into page(), a plain widget.
 
 #include "core/settings/settings.h"
-#include "gui/shell/busy_state.h"
-#include "gui/shell/shell.h"
+#include "gui/common/busy_state.h"
+#include "gui/common/shell.h"
 #include "support/fake_engine.h"
 
 #include <QList>

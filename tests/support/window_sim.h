@@ -6,9 +6,9 @@
 #include "core/modem/modem_engine.h"
 #include "core/modem/port_table.h"
 #include "core/text/cp1251.h"
+#include "gui/common/engine_texts.h"
 #include "gui/connect/connection_window.h"
 #include "gui/shell/assembly.h"
-#include "gui/shell/engine_texts.h"
 #include "gui/shell/mainwindow.h"
 #include "support/phone_sim.h"
 

@@ -7,7 +7,7 @@
 #include "core/text/sms_length.h"
 #include "core/text/text_files.h"
 #include "core/text/translit.h"
-#include "gui/shell/shell.h"
+#include "gui/common/shell.h"
 #include "gui/views/editor_support.h"
 #include "gui/views/widget_kit.h"
 

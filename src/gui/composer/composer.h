@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/text/sms_length.h"
-#include "gui/shell/busy_state.h"
+#include "gui/common/busy_state.h"
 
 #include <QByteArray>
 #include <QList>

@@ -8,11 +8,11 @@
 #include "core/settings/gateway_section.h"
 #include "core/settings/settings.h"
 #include "core/text/cp1251.h"
+#include "gui/common/engine_texts.h"
+#include "gui/common/messages.h"
 #include "gui/connect/password_store.h"
 #include "gui/connect/pin_dialog.h"
-#include "gui/shell/engine_texts.h"
 #include "gui/shell/mainwindow.h"
-#include "gui/shell/messages.h"
 #include "gui/shell/tray.h"
 
 #include <QCheckBox>

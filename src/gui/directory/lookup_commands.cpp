@@ -4,10 +4,10 @@
 #include "core/directory/operator_lookup.h"
 #include "core/text/cp1251.h"
 #include "core/text/linebreak.h"
+#include "gui/common/messages.h"
+#include "gui/common/shell.h"
 #include "gui/directory/lookup_window.h"
 #include "gui/directory/phone_book_panel.h"
-#include "gui/shell/messages.h"
-#include "gui/shell/shell.h"
 
 #include <QWidget>
 

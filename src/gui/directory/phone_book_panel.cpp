@@ -4,8 +4,8 @@
 #include "core/directory/phone_book.h"
 #include "core/text/cp1251.h"
 #include "core/text/linebreak.h"
-#include "gui/shell/messages.h"
-#include "gui/shell/shell.h"
+#include "gui/common/messages.h"
+#include "gui/common/shell.h"
 #include "gui/views/editor_support.h"
 #include "gui/views/widget_kit.h"
 

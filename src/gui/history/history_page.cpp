@@ -2,9 +2,9 @@
 #include "gui/history/history_page.h"
 
 #include "core/text/cp1251.h"
+#include "gui/common/shell.h"
 #include "gui/directory/phone_book_panel.h"
 #include "gui/history/history_texts.h"
-#include "gui/shell/shell.h"
 #include "gui/views/widget_kit.h"
 
 #include <QAbstractTableModel>

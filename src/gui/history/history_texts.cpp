@@ -1,7 +1,7 @@
 #include "gui/history/history_texts.h"
 
 #include "core/text/cp1251.h"
-#include "gui/shell/engine_texts.h"
+#include "gui/common/engine_texts.h"
 
 #include <QDir>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// The Russian texts of the message history, in UTF-8, in the manner of gui/shell/messages.h.
+// The Russian texts of the message history, in UTF-8, in the manner of gui/common/messages.h.
 
 #include "core/history/history.h"
 

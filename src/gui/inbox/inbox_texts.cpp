@@ -2,7 +2,7 @@
 
 #include "core/text/cp1251.h"
 #include "core/text/regex.h"
-#include "gui/shell/messages.h"
+#include "gui/common/messages.h"
 
 #include <QList>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/shell/shell.h"
+#include "gui/common/shell.h"
 
 #include <QByteArray>
 #include <QHash>

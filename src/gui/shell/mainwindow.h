@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/settings/settings.h"
-#include "gui/shell/busy_state.h"
-#include "gui/shell/shell.h"
+#include "gui/common/busy_state.h"
+#include "gui/common/shell.h"
 
 #include <QByteArray>
 #include <QMainWindow>

@@ -2,11 +2,11 @@
 // buttons of the settings page do.
 #include "core/modem/sms_engine.h"
 #include "core/text/cp1251.h"
+#include "gui/common/messages.h"
 #include "gui/composer/composer.h"
 #include "gui/inbox/inbox.h"
 #include "gui/sending/sending.h"
 #include "gui/shell/mainwindow.h"
-#include "gui/shell/messages.h"
 #include "gui/shell/settings_page.h"
 
 namespace {

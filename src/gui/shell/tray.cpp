@@ -2,9 +2,9 @@
 #include "gui/shell/tray.h"
 
 #include "core/text/cp1251.h"
-#include "gui/shell/desktop_notice.h"
+#include "gui/common/desktop_notice.h"
+#include "gui/common/messages.h"
 #include "gui/shell/first_paint.h"
-#include "gui/shell/messages.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -2,8 +2,8 @@
 
 #include "core/text/cp1251.h"
 #include "core/text/text_files.h"
-#include "gui/shell/messages.h"
-#include "gui/shell/shell.h"
+#include "gui/common/messages.h"
+#include "gui/common/shell.h"
 
 #include <QListWidget>
 #include <QPlainTextEdit>

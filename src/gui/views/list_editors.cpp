@@ -5,8 +5,8 @@
 #include "core/text/text_files.h"
 #include "core/text/translit.h"
 
+#include "gui/common/shell.h"
 #include "gui/sending/mailings.h"
-#include "gui/shell/shell.h"
 #include "gui/views/editor_support.h"
 #include "gui/views/widget_kit.h"
 

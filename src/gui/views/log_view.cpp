@@ -3,7 +3,7 @@
 
 #include "core/text/cp1251.h"
 #include "core/text/text_files.h"
-#include "gui/shell/shell.h"
+#include "gui/common/shell.h"
 #include "gui/views/editor_support.h"
 #include "gui/views/widget_kit.h"
 

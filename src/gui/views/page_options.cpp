@@ -2,8 +2,8 @@
 #include "gui/views/page_options.h"
 
 #include "core/settings/settings.h"
+#include "gui/common/shell.h"
 #include "gui/sending/mailings.h"
-#include "gui/shell/shell.h"
 #include "gui/views/form_magnet.h"
 
 #include <QMainWindow>

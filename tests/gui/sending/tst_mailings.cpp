@@ -2,8 +2,8 @@
 // PDUs it logged), what stays in the list, the page figures, the log blocks, the status texts and warnings.
 #include "core/modem/engine_error.h"
 #include "core/modem/pdu.h"
+#include "gui/common/engine_texts.h"
 #include "gui/sending/sound.h"
-#include "gui/shell/engine_texts.h"
 #include "gui/shell/mainwindow.h"
 #include "support/sim_window.h"
 

@@ -1,8 +1,8 @@
 // The desktop's notice of new messages: what it says, and the service that shows it.
-#include "gui/shell/desktop_notice.h"
+#include "gui/common/desktop_notice.h"
 
 #include "core/inbox/inbox_lines.h"
-#include "gui/shell/messages.h"
+#include "gui/common/messages.h"
 
 #include <QDBusConnection>
 #include <QDBusError>

@@ -1,7 +1,7 @@
 // The desktop's notice of new messages, on a session bus of the suite's own with a stand-in notification
 // service: what the notice says, when the window keeps quiet, and the balloon where no service answers.
 #include "core/text/cp1251.h"
-#include "gui/shell/desktop_notice.h"
+#include "gui/common/desktop_notice.h"
 #include "gui/shell/mainwindow.h"
 #include "support/fake_engine.h"
 #include "support/fake_window.h"

@@ -1,5 +1,5 @@
 #include "core/modem/engine_error.h"
-#include "gui/shell/engine_texts.h"
+#include "gui/common/engine_texts.h"
 
 #include <QTest>
 

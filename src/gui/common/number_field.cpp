@@ -1,4 +1,4 @@
-#include "gui/shell/number_field.h"
+#include "gui/common/number_field.h"
 
 #include <QValidator>
 

@@ -1,6 +1,6 @@
 // The busy state: guards that set a kind for a scope and clear it on every way out, and the change signal the
 // indicators follow.
-#include "gui/shell/busy_state.h"
+#include "gui/common/busy_state.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "gui/shell/engine_texts.h"
+#include "gui/common/engine_texts.h"
 
 #include "core/gateway/gateway_engine.h"
 #include "core/gateway/gateway_error.h"

@@ -1,4 +1,4 @@
-#include "gui/shell/busy_state.h"
+#include "gui/common/busy_state.h"
 
 void BusyState::set(Kind kind, bool busy)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/modem/sms_engine.h"
-#include "gui/shell/shell.h"
+#include "gui/common/shell.h"
 
 #include <QByteArray>
 #include <QList>
