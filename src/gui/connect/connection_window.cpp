@@ -8,12 +8,12 @@
 #include "core/settings/gateway_section.h"
 #include "core/settings/settings.h"
 #include "core/text/cp1251.h"
+#include "gui/common/display_text.h"
 #include "gui/common/engine_texts.h"
 #include "gui/common/messages.h"
+#include "gui/connect/connection_host.h"
 #include "gui/connect/password_store.h"
 #include "gui/connect/pin_dialog.h"
-#include "gui/shell/mainwindow.h"
-#include "gui/shell/tray.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -56,9 +56,9 @@ QFont boldFont(QFont font, int pixelSize = 0)
 
 } // namespace
 
-Tf3::Tf3(Tf &f, QWidget *parent) : QDialog(parent), m_f(f)
+Tf3::Tf3(ConnectionHost &host, QWidget *parent) : QDialog(parent), m_host(host)
 {
-    portTable = [this] { return makeSystemPortTable(m_f.appFolder() + QStringLiteral("ports")); };
+    portTable = [this] { return makeSystemPortTable(m_host.appFolder() + QStringLiteral("ports")); };
     askPin = [this] { return askSimPin(this); };
     endApplication = [] { QCoreApplication::exit(0); };
     passwordStore = [] { return makeKeyringStore(); };
@@ -207,7 +207,7 @@ void Tf3::reject()
 void Tf3::cancelAttempt()
 {
     try {
-        if (m_attemptRunning) m_f.engine().cancel();
+        if (m_attemptRunning) m_host.engine().cancel();
     } catch (...) {
     }
 }
@@ -235,13 +235,13 @@ bool Tf3::showPortNumber(qint64 number)
 void Tf3::FormShow()
 {
     try {
-        if (!showPortNumber(m_f.modemSettings().COMPort)) {
+        if (!showPortNumber(m_host.modemSettings().COMPort)) {
             edtPort->setText(QStringLiteral("0"));
             setInfo(cp1251::fromUnicode(
-                QString::fromUtf8(msg::kStoredPortUnfit).arg(m_f.modemSettings().COMPort)));
+                QString::fromUtf8(msg::kStoredPortUnfit).arg(m_host.modemSettings().COMPort)));
         }
         ListSerialPorts();
-        const GatewaySettings gateway = readGatewaySettings(settingsFilePath(m_f.appFolder()));
+        const GatewaySettings gateway = readGatewaySettings(settingsFilePath(m_host.appFolder()));
         edtGatewayUrl->setText(gateway.SendUrl);
         edtGatewayUser->setText(gateway.User);
         cbGateway->setChecked(gateway.Enabled);
@@ -274,7 +274,7 @@ void Tf3::showGatewayChoice()
 
 GatewaySettings Tf3::gatewaySettings() const
 {
-    GatewaySettings s = readGatewaySettings(settingsFilePath(m_f.appFolder()));
+    GatewaySettings s = readGatewaySettings(settingsFilePath(m_host.appFolder()));
     s.SendUrl = edtGatewayUrl->text().trimmed();
     s.User = edtGatewayUser->text().trimmed();
     s.Enabled = cbGateway->isChecked();
@@ -323,7 +323,7 @@ void Tf3::btnOpenPortClick()
             setInfo(cp1251::fromUtf8(lbPorts->count() == 0 ? msg::kNoDevice : msg::kNoPortChosen));
             return;
         }
-        m_f.ReadIni();
+        m_host.ReadIni();
         m_exitAfterAttempt = false;
         m_attemptRunning = true;
         if (gateway)
@@ -350,12 +350,12 @@ void Tf3::stopWaiting()
 
 void Tf3::dropEngine()
 {
-    m_f.setEngine(new ModemEngine);
+    m_host.setEngine(new ModemEngine);
 }
 
 void Tf3::applySettings()
 {
-    if (auto *modem = qobject_cast<ModemEngine *>(&m_f.engine())) {
+    if (auto *modem = qobject_cast<ModemEngine *>(&m_host.engine())) {
         // The same table the list shows decides which device a port number opens. A copy of the source, not
         // the window: the engine may be asked again after this window is gone.
         const auto tables = portTable;
@@ -365,9 +365,9 @@ void Tf3::applySettings()
         });
     }
     const QString portText = edtPort->text();
-    m_f.ApplyModemSettings(portText.toInt());
+    m_host.ApplyModemSettings(portText.toInt());
     // The port goes as typed: "05" stays COM05, an empty field is "COM".
-    m_f.engine().setPort(QStringLiteral("COM") + portText);
+    m_host.engine().setPort(QStringLiteral("COM") + portText);
 }
 
 bool Tf3::answerPin()
@@ -375,7 +375,7 @@ bool Tf3::answerPin()
     std::optional<QString> pin = askPin ? askPin() : std::nullopt;
     if (!pin) return false;
     // Once only: a SIM blocks itself after a few wrong PINs, so a refusal is shown, not retried.
-    const bool accepted = m_f.engine().enterPin(*pin);
+    const bool accepted = m_host.engine().enterPin(*pin);
     pin->fill(QLatin1Char('0'));
     pin.reset();
     return accepted;
@@ -393,7 +393,7 @@ void Tf3::ConnectModem()
         Timer1->start();
         setInfo({});
 
-        if (m_f.engine().isConnected() || qobject_cast<GatewayEngine *>(&m_f.engine())) dropEngine();
+        if (m_host.engine().isConnected() || qobject_cast<GatewayEngine *>(&m_host.engine())) dropEngine();
 
         setInfo(cp1251::fromUtf8(msg::kConnecting) + cp1251::fromUnicode(edtPort->text()) + "\r" +
                 cp1251::fromUtf8(msg::kPleaseWait));
@@ -404,10 +404,10 @@ void Tf3::ConnectModem()
         btnNext->setEnabled(false);
 
         applySettings();
-        bool connected = m_f.engine().connectToPhone();
-        if (!connected && m_f.engine().state() == ConnectionState::PinRequired) connected = answerPin();
+        bool connected = m_host.engine().connectToPhone();
+        if (!connected && m_host.engine().state() == ConnectionState::PinRequired) connected = answerPin();
 
-        SmsEngine *engine = &m_f.engine();
+        SmsEngine *engine = &m_host.engine();
         // From here on the attempt no longer waits for the phone; a cancel would find nothing to end.
         m_attemptRunning = false;
         if (connected && engine->isConnected()) {
@@ -418,7 +418,7 @@ void Tf3::ConnectModem()
             device.Model = cp1251::fromUnicode(engine->model());
             device.Manufacturer = cp1251::fromUnicode(engine->manufacturer());
             device.Network = cp1251::fromUnicode(engine->network());
-            m_f.setDevice(device);
+            m_host.setDevice(device);
 
             const QByteArray port = cp1251::fromUnicode(engine->port());
             setInfo(cp1251::fromUtf8(msg::kPort) + port + cp1251::fromUtf8(msg::kPortOpen) + "\r\r" +
@@ -463,7 +463,7 @@ void Tf3::ConnectGateway()
     setInfo(cp1251::fromUtf8(msg::kGatewayConnecting) + cp1251::fromUnicode(settings.SendUrl) + "\r" +
             cp1251::fromUtf8(msg::kPleaseWait));
     auto *engine = new GatewayEngine(settings);
-    m_f.setEngine(engine);
+    m_host.setEngine(engine);
     applySettings();
     // The phone's time limit would be a minute; the gateway has its own.
     engine->setTimeout(settings.Timeout);
@@ -474,10 +474,10 @@ void Tf3::ConnectGateway()
     if (!connected) {
         setInfo(cp1251::fromUtf8(msg::kGatewayNotConnected) + QByteArray::number(engine->errorCode()) + "\r" +
                 cp1251::fromUnicode(engineErrorText(*engine)));
-        btnNext->setEnabled(nextWasEnabled && m_f.engine().isConnected());
+        btnNext->setEnabled(nextWasEnabled && m_host.engine().isConnected());
         return;
     }
-    writeGatewaySettings(settingsFilePath(m_f.appFolder()), settings);
+    writeGatewaySettings(settingsFilePath(m_host.appFolder()), settings);
 
     QString keyring;
     if (passwordStore) {
@@ -500,7 +500,7 @@ void Tf3::ConnectGateway()
     device.Manufacturer = cp1251::fromUnicode(engine->manufacturer());
     device.Model = cp1251::fromUnicode(engine->model());
     device.Network = cp1251::fromUnicode(engine->network());
-    m_f.setDevice(device);
+    m_host.setDevice(device);
     QString text = QString::fromUtf8(msg::kGatewayConnected) + QStringLiteral("\r\r");
     text += QString::fromUtf8(msg::kGatewayUser) + settings.User + QLatin1Char('\r');
     text += QString::fromUtf8(msg::kGatewayBox) +
@@ -525,16 +525,16 @@ void Tf3::btnNextClick()
 {
     try {
         leave(QDialog::Accepted);
-        m_f.WriteIni();
+        m_host.WriteIni();
         // The choice of phone or gateway holds for the next start.
-        GatewaySettings gateway = readGatewaySettings(settingsFilePath(m_f.appFolder()));
-        const bool viaGateway = qobject_cast<GatewayEngine *>(&m_f.engine()) != nullptr;
+        GatewaySettings gateway = readGatewaySettings(settingsFilePath(m_host.appFolder()));
+        const bool viaGateway = qobject_cast<GatewayEngine *>(&m_host.engine()) != nullptr;
         if (gateway.Enabled != viaGateway) {
             gateway.Enabled = viaGateway;
-            writeGatewaySettings(settingsFilePath(m_f.appFolder()), gateway);
+            writeGatewaySettings(settingsFilePath(m_host.appFolder()), gateway);
         }
         // The first automatic check comes at the timer's first tick.
-        m_f.StartAutomaticCheck();
+        m_host.StartAutomaticCheck();
     } catch (...) {
     }
 }
@@ -550,7 +550,7 @@ void Tf3::btnExitClick()
         }
         if (btnOpenPort->isEnabled()) {
             leave(QDialog::Rejected);
-            m_f.close();
+            m_host.closeWindow();
         } else {
             // An attempt broke off half way: nothing is in a state worth saving.
             dropEngine();

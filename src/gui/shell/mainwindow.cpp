@@ -4,6 +4,7 @@
 #include "core/modem/modem_engine.h"
 #include "core/settings/app_folder.h"
 #include "core/text/cp1251.h"
+#include "gui/common/display_text.h"
 #include "gui/common/messages.h"
 #include "gui/composer/composer.h"
 #include "gui/directory/lookup_commands.h"

@@ -3,6 +3,7 @@
 
 #include "core/text/cp1251.h"
 #include "gui/common/desktop_notice.h"
+#include "gui/common/display_text.h"
 #include "gui/common/messages.h"
 #include "gui/shell/first_paint.h"
 
@@ -14,14 +15,6 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTimer>
-
-QString displayText(const QByteArray &cp1251Text)
-{
-    QByteArray t = cp1251Text;
-    t.replace("\r\n", "\n");
-    t.replace('\r', '\n');
-    return cp1251::toUnicode(t);
-}
 
 Tray::Tray(QMainWindow &window, QLabel *notice) : QObject(&window), m_window(window), m_notice(notice)
 {

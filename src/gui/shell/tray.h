@@ -65,6 +65,3 @@ private:
     QTimer *tmrBalloon = nullptr; // single shot: the balloon's time-out
     DesktopNotice *m_desktop = nullptr;
 };
-
-// Converts a Windows-1251 text with lone CRs into what a label shows.
-QString displayText(const QByteArray &cp1251);
