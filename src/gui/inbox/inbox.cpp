@@ -133,6 +133,15 @@ Inbox::Inbox(Shell &shell, PhoneBookPanel &phoneBook, QWidget *page, QVBoxLayout
 
     tmrCheckInputSMS = named(new QTimer(this), "tmrCheckInputSMS");
     tmrCheckInputSMS->setInterval(1000);
+    // A send holds the phone: the check waits, its count of seconds included, and goes on once the send is
+    // over.
+    connect(&m_shell.busy(), &BusyState::changed, this, [this](BusyState::Kind kind, bool busy) {
+        if (kind != BusyState::Kind::Sending) return;
+        if (busy)
+            pauseCheck();
+        else
+            resumeCheck();
+    });
 
     auto action = [this](const char *name) { return pmTS1_1->findChild<QAction *>(QLatin1String(name)); };
     // F5 reads wherever the list is on the screen; Delete deletes only while the list has the keyboard, so

@@ -14,11 +14,11 @@
 
 #include "gui/common/messages.h"
 #include "gui/common/shell.h"
+#include "gui/sending/list_editors.h"
+#include "gui/sending/memo_editors.h"
 #include "gui/sending/sending.h"
 #include "gui/views/editor_support.h"
-#include "gui/views/list_editors.h"
 #include "gui/views/log_view.h"
-#include "gui/views/memo_editors.h"
 #include "gui/views/widget_kit.h"
 
 #include <QBoxLayout>
@@ -192,8 +192,12 @@ void Mailings::build()
         list->setLayoutMode(QListView::Batched);
         list->setBatchSize(1000);
     }
-    m_listEditors = new ListEditors(m_shell, *this, LB, LB2);
+    m_listEditors = new ListEditors(m_shell, LB, LB2, this);
     connect(m_listEditors, &ListEditors::loaded, this, &Mailings::listLoaded);
+    connect(m_listEditors, &ListEditors::listChanged, this, &Mailings::ShowListFigures);
+    connect(m_listEditors, &ListEditors::listTextsChanged, this, &Mailings::ShowListTotal);
+    connect(m_listEditors, &ListEditors::personalListChanged, this, &Mailings::ShowPersonalFigures);
+    connect(m_listEditors, &ListEditors::personalTextsChanged, this, &Mailings::ShowPersonalTotal);
     m_memoEditors = new MemoEditors(m_shell, mem1_IsName, mem2_NoName);
 
     // The templates follow every change of their memos, the default texts included.

@@ -17,8 +17,6 @@
 #include "gui/common/number_field.h"
 #include "gui/composer/composer.h"
 #include "gui/directory/phone_book_panel.h"
-#include "gui/inbox/inbox.h"
-#include "gui/sending/mailings.h"
 #include "gui/sending/sound.h"
 #include "gui/views/log_view.h"
 #include "gui/views/widget_kit.h"
@@ -57,9 +55,9 @@ history::Verdict historyVerdict(bool accepted, int error)
 
 } // namespace
 
-Sending::Sending(Shell &shell, Composer &composer, PhoneBookPanel &phoneBook, LogView &log, Inbox &inbox,
-                 QWidget *panel, QVBoxLayout *col, QVBoxLayout *bottom)
-    : QObject(panel), m_shell(shell), m_composer(composer), m_phoneBook(phoneBook), m_log(log), m_inbox(inbox)
+Sending::Sending(Shell &shell, Composer &composer, PhoneBookPanel &phoneBook, LogView &log, QWidget *panel,
+                 QVBoxLayout *col, QVBoxLayout *bottom)
+    : QObject(panel), m_shell(shell), m_composer(composer), m_phoneBook(phoneBook), m_log(log)
 {
     using views::named;
     btnSend = named(new QPushButton(QStringLiteral("Отправить SMS!"), panel), "btnSend");
@@ -217,6 +215,12 @@ void Sending::refreshShown()
     if (status != m_shownStatus) putTrace(status);
 }
 
+void Sending::setMailingSends(PageSend listMailing, PageSend personalMailing)
+{
+    m_sendListMailing = std::move(listMailing);
+    m_sendPersonalMailing = std::move(personalMailing);
+}
+
 void Sending::enableSendButton()
 {
     btnSend->setEnabled(true);
@@ -239,7 +243,6 @@ void Sending::btnSendClick()
     try {
         CheckSendLimit();
         if (LimitReached) return;
-        m_inbox.pauseCheck();
         const BusyState::Guard sending(m_shell.busy(), BusyState::Kind::Sending);
         const SendContext context{m_shell.currentPage(), rgSendModeFlash->isChecked(),
                                   [this] { return m_shell.currentPage() == Page::Client; }};
@@ -249,12 +252,11 @@ void Sending::btnSendClick()
         tmDelayButton->start();
         if (page == Page::Client)
             SendComposedMessages(context);
-        else if (page == Page::ListMailing && m_mailings)
-            m_mailings->SendListMailing(context);
-        else if (page == Page::PersonalMailing && m_mailings)
-            m_mailings->SendPersonalMailing(context);
+        else if (page == Page::ListMailing && m_sendListMailing)
+            m_sendListMailing(context);
+        else if (page == Page::PersonalMailing && m_sendPersonalMailing)
+            m_sendPersonalMailing(context);
         emit saveSettings();
-        m_inbox.resumeCheck();
     } catch (...) {
     }
 }

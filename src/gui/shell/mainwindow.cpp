@@ -291,10 +291,8 @@ void Tf::buildFrame()
     m_inbox = new Inbox(*this, *m_phoneBook, TS1, incoming, m_settingsPage->intervalRow());
     // Sizing the settings column measures every option's caption: done when its page first comes forward.
     onFirstShow(TS5, [this] { m_settingsPage->fitOptions(); });
-    m_sending = new Sending(*this, *m_composer, *m_phoneBook, *m_log, *m_inbox, pnlOption, sendControls,
-                            stopControls);
+    m_sending = new Sending(*this, *m_composer, *m_phoneBook, *m_log, pnlOption, sendControls, stopControls);
     m_mailings = new Mailings(*this, *m_sending, *m_log, TS2, TS3);
-    m_sending->setMailings(m_mailings);
 
     PC->addTab(TS1, QStringLiteral("SMS-клиент"));
     PC->addTab(TS2, QStringLiteral("Рассылка (режим 1)"));
@@ -305,7 +303,7 @@ void Tf::buildFrame()
     PC->setTabToolTip(PC->addTab(TS7, QString::fromUtf8(msg::kHistoryTab)),
                       QString::fromUtf8(msg::kHistoryTabTip));
 
-    m_pageOptions = new PageOptions(*this, *this, PC, {TS1, TS2, TS3, TS6, TS7}, *m_mailings);
+    m_pageOptions = new PageOptions(*this, *this, PC, {TS1, TS2, TS3, TS6, TS7});
     m_lookup = new LookupCommands(*this, *m_phoneBook, *this);
     m_tray = new Tray(*this, lblNotice);
 }
@@ -331,7 +329,11 @@ void Tf::wireAreas()
 
     connect(m_inbox, &Inbox::lookupRequested, m_lookup, &LookupCommands::N1_1_OperatorClick);
     connect(m_phoneBook, &PhoneBookPanel::nameChosen, m_composer, &Composer::focusMemo);
+    m_sending->setMailingSends(
+        [this](const SendContext &context) { m_mailings->SendListMailing(context); },
+        [this](const SendContext &context) { m_mailings->SendPersonalMailing(context); });
     connect(m_mailings, &Mailings::listLoaded, m_sending, &Sending::enableSendButton);
+    connect(m_pageOptions, &PageOptions::personalMailingEntered, m_mailings, &Mailings::PrepareTemplates);
     connect(m_sending, &Sending::saveSettings, this, &Tf::WriteIni);
     connect(m_tray, &Tray::minimized, m_inbox, &Inbox::trayMinimized);
     connect(m_tray, &Tray::seen, m_inbox, &Inbox::allSeen);

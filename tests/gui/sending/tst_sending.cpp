@@ -52,7 +52,7 @@ struct Areas
     Composer composer{shell, shell.page(), shell.column()};
     LogView log{shell, &logPage};
     Inbox inbox{shell, phoneBook, shell.page(), shell.column(), &intervalRow};
-    Sending sending{shell, composer, phoneBook, log, inbox, shell.page(), &top, &bottom};
+    Sending sending{shell, composer, phoneBook, log, shell.page(), &top, &bottom};
     VerdictEngine engine;
 
     Areas() { shell.phone = &engine; }

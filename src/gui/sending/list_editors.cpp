@@ -1,12 +1,11 @@
 // The pop-up commands of the two mailing lists.
-#include "gui/views/list_editors.h"
+#include "gui/sending/list_editors.h"
 #include "core/text/compress.h"
 #include "core/text/cp1251.h"
 #include "core/text/text_files.h"
 #include "core/text/translit.h"
 
 #include "gui/common/shell.h"
-#include "gui/sending/mailings.h"
 #include "gui/views/editor_support.h"
 #include "gui/views/widget_kit.h"
 
@@ -71,8 +70,8 @@ template <class Routine> void transformList(QListWidget *list, Routine routine)
 
 } // namespace
 
-ListEditors::ListEditors(Shell &shell, Mailings &mailings, QListWidget *list, QListWidget *personalList)
-    : QObject(&mailings), m_shell(shell), m_mailings(mailings), LB(list), LB2(personalList)
+ListEditors::ListEditors(Shell &shell, QListWidget *list, QListWidget *personalList, QObject *parent)
+    : QObject(parent), m_shell(shell), LB(list), LB2(personalList)
 {
     QMenu *pmTS2_1 = views::makeMenu(LB, "pmTS2_1",
                                      {{"N2_1_Clear", "Очистить"},
@@ -142,7 +141,7 @@ void ListEditors::N2_1_ClearClick()
 {
     guarded([&] {
         LB->clear();
-        m_mailings.ShowListFigures();
+        emit listChanged();
     });
 }
 
@@ -151,7 +150,7 @@ void ListEditors::N2_1_LoadClick()
     guarded([&] {
         if (!loadList(LB)) return;
         if (LB->count() > 0) emit loaded();
-        m_mailings.ShowListFigures();
+        emit listChanged();
     });
 }
 
@@ -168,7 +167,7 @@ void ListEditors::N2_1_SortedClick()
 void ListEditors::N2_1_DeleteClick()
 {
     guarded([&] {
-        if (deleteSelected(LB)) m_mailings.ShowListFigures();
+        if (deleteSelected(LB)) emit listChanged();
     });
 }
 
@@ -176,7 +175,7 @@ void ListEditors::N2_1_CompressClick()
 {
     guarded([&] {
         transformList(LB, &CompressText);
-        m_mailings.ShowListTotal();
+        emit listTextsChanged();
     });
 }
 
@@ -184,7 +183,7 @@ void ListEditors::N2_1_Rus2TrClick()
 {
     guarded([&] {
         transformList(LB, &Rus2Translit);
-        m_mailings.ShowListTotal();
+        emit listTextsChanged();
     });
 }
 
@@ -194,7 +193,7 @@ void ListEditors::N3_1_ClearClick()
 {
     guarded([&] {
         LB2->clear();
-        m_mailings.ShowPersonalFigures();
+        emit personalListChanged();
     });
 }
 
@@ -203,7 +202,7 @@ void ListEditors::N3_1_LoadClick()
     guarded([&] {
         if (!loadList(LB2)) return;
         if (LB2->count() > 0) emit loaded();
-        m_mailings.ShowPersonalFigures();
+        emit personalListChanged();
     });
 }
 
@@ -220,7 +219,7 @@ void ListEditors::N3_1_SortClick()
 void ListEditors::N3_1_DeleteClick()
 {
     guarded([&] {
-        if (deleteSelected(LB2)) m_mailings.ShowPersonalFigures();
+        if (deleteSelected(LB2)) emit personalListChanged();
     });
 }
 
@@ -228,6 +227,6 @@ void ListEditors::N3_1_Rus2TrClick()
 {
     guarded([&] {
         transformList(LB2, &Rus2Translit);
-        m_mailings.ShowPersonalTotal();
+        emit personalTextsChanged();
     });
 }

@@ -1,6 +1,6 @@
 // The five pop-up commands of each template memo of the personalised mailing. The memos recount through
 // their change events, which run whenever their text changes.
-#include "gui/views/memo_editors.h"
+#include "gui/sending/memo_editors.h"
 #include "core/text/compress.h"
 #include "core/text/cp1251.h"
 #include "core/text/text_files.h"
