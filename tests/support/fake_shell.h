@@ -36,7 +36,7 @@ public:
     QString askOpenFileName() override { return openAnswers.isEmpty() ? QString() : openAnswers.takeFirst(); }
     QString askSaveFileName() override { return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst(); }
     bool inTray() const override { return minimised; }
-    void ShowTrayBalloon(const QByteArray &text) override { balloons << text; }
+    void showTrayBalloon(const QByteArray &text) override { balloons << text; }
     QWidget *dialogParent() override { return &m_page; }
     history::History *history() override { return records; }
 

@@ -27,7 +27,7 @@ constexpr int kAnswerMs = 5000;
 // How much of the newest text a notice shows; a cut text ends in an ellipsis.
 constexpr int kTextStart = 120;
 
-// The key under which equal messages meet; SameMessage decides among those that share it.
+// The key under which equal messages meet; sameMessage decides among those that share it.
 QString messageKey(const InboxMessage &m)
 {
     return m.sender + QLatin1Char('\n') + QString::number(m.timestamp.toMSecsSinceEpoch()) +
@@ -86,7 +86,7 @@ ArrivalNews arrivalNews(const QList<InboxMessage> &before, const QList<InboxMess
         bool known = false;
         const QString key = messageKey(m);
         for (auto it = listed.constFind(key); it != listed.cend() && it.key() == key; ++it) {
-            if (!matched.at(it.value()) && SameMessage(before.at(it.value()), m)) {
+            if (!matched.at(it.value()) && sameMessage(before.at(it.value()), m)) {
                 matched[it.value()] = true;
                 known = true;
                 break;

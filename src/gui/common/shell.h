@@ -49,13 +49,13 @@ public:
     // Whether the window is minimised to the tray, and the notice shown there (or in the window where the
     // desktop has no tray).
     virtual bool inTray() const = 0;
-    virtual void ShowTrayBalloon(const QByteArray &text) = 0;
+    virtual void showTrayBalloon(const QByteArray &text) = 0;
     // Tells of messages that came in: on the desktop, where it offers notices and the window is not the
-    // active one; else the balloon, when one is due (not empty), as ShowTrayBalloon shows it.
-    virtual void TellArrival(const ArrivalNews &news, const QByteArray &balloon)
+    // active one; else the balloon, when one is due (not empty), as showTrayBalloon shows it.
+    virtual void tellArrival(const ArrivalNews &news, const QByteArray &balloon)
     {
         Q_UNUSED(news);
-        if (!balloon.isEmpty()) ShowTrayBalloon(balloon);
+        if (!balloon.isEmpty()) showTrayBalloon(balloon);
     }
     // The window dialogs and pop-ups belong to.
     virtual QWidget *dialogParent() = 0;

@@ -21,11 +21,11 @@ public:
     virtual void WriteIni() = 0;
     virtual const ModemSettings &modemSettings() const = 0;
     // Hands the engine the loaded modem settings, port included.
-    virtual void ApplyModemSettings(int port) = 0;
+    virtual void applyModemSettings(int port) = 0;
     // The device the connection found, saved with the settings.
     virtual void setDevice(const DeviceInfo &device) = 0;
     // The connection is made: the automatic check, when on, starts at its first tick.
-    virtual void StartAutomaticCheck() = 0;
+    virtual void startAutomaticCheck() = 0;
     // Closes the main window as its own close button does (the close request runs).
     virtual void closeWindow() = 0;
 

@@ -301,7 +301,7 @@ void Tf3::ListSerialPorts()
         const QString typed = edtPort->text();
         const int number = typed.toInt();
         if (number > 0 && !table->devicePathForPort(number).isEmpty()) return;
-        const QByteArray listed = PortNumberFromListLine(lines.front());
+        const QByteArray listed = portNumberFromListLine(lines.front());
         if (!listed.isEmpty()) edtPort->setText(cp1251::toUnicode(listed));
     } catch (...) {
     }
@@ -312,7 +312,7 @@ void Tf3::lbPortsClick()
     const int row = lbPorts->currentRow();
     if (row < 0 || !lbPorts->item(row)) return;
     const QByteArray line = cp1251::fromUnicode(lbPorts->item(row)->text());
-    edtPort->setText(cp1251::toUnicode(PortNumberFromListLine(line)));
+    edtPort->setText(cp1251::toUnicode(portNumberFromListLine(line)));
 }
 
 void Tf3::btnOpenPortClick()
@@ -327,7 +327,7 @@ void Tf3::btnOpenPortClick()
         m_exitAfterAttempt = false;
         m_attemptRunning = true;
         if (gateway)
-            ConnectGateway();
+            connectGateway();
         else
             ConnectModem();
         m_attemptRunning = false;
@@ -365,7 +365,7 @@ void Tf3::applySettings()
         });
     }
     const QString portText = edtPort->text();
-    m_host.ApplyModemSettings(portText.toInt());
+    m_host.applyModemSettings(portText.toInt());
     // The port goes as typed: "05" stays COM05, an empty field is "COM".
     m_host.engine().setPort(QStringLiteral("COM") + portText);
 }
@@ -445,7 +445,7 @@ void Tf3::ConnectModem()
     }
 }
 
-void Tf3::ConnectGateway()
+void Tf3::connectGateway()
 {
     const auto stopAnimation = qScopeGuard([this] { stopWaiting(); });
     WaitTickCount = 0;
@@ -534,7 +534,7 @@ void Tf3::btnNextClick()
             writeGatewaySettings(settingsFilePath(m_host.appFolder()), gateway);
         }
         // The first automatic check comes at the timer's first tick.
-        m_host.StartAutomaticCheck();
+        m_host.startAutomaticCheck();
     } catch (...) {
     }
 }

@@ -77,7 +77,7 @@ public:
     void btnExitClick();
     void cbGatewayClick();
     // Connects the main window to the gateway the fields name, in place of a phone.
-    void ConnectGateway();
+    void connectGateway();
 
     // The result text as lblInfo shows it, in Windows-1251 with lone CRs.
     QByteArray info() const { return m_info; }

@@ -75,7 +75,7 @@ private:
     void resumeCheck();
     // ReadInbox, with the list rebuilt even when the phone holds no more messages than were seen: for a list
     // found out of date. False when the phone could not be read (the status then says so and the list stays).
-    bool ReadInboxRebuilding(bool rebuildAnyway);
+    bool readInboxRebuilding(bool rebuildAnyway);
     // Whether something holds a check back: typing, another page in front, a send, a read, a clearing.
     bool checkHeldBack() const;
 

@@ -60,7 +60,7 @@ bool deleteSelected(QListWidget *list)
 template <class Routine> void transformList(QListWidget *list, Routine routine)
 {
     const QList<QByteArray> lines = views::listLines(list);
-    QList<QByteArray> result = routine(JoinListLines(lines)).split('\n');
+    QList<QByteArray> result = routine(joinListLines(lines)).split('\n');
     // Every line ended with CR LF: the last piece is what followed the final LF.
     if (!result.isEmpty() && result.constLast().isEmpty()) result.removeLast();
     for (QByteArray &line : result)
@@ -119,7 +119,7 @@ bool ListEditors::loadList(QListWidget *list)
 {
     const QString name = m_shell.askOpenFileName();
     if (name.isEmpty()) return true;
-    const LoadedLines loaded = ReadListFile(name);
+    const LoadedLines loaded = readListFile(name);
     if (loaded.status != TextFileStatus::Ok) {
         // The list keeps what it held: a file is loaded whole or not at all.
         views::reportRefusedFile(m_shell, loaded.status, kListFileLimits);
@@ -132,7 +132,7 @@ bool ListEditors::loadList(QListWidget *list)
 
 void ListEditors::saveList(const QListWidget *list)
 {
-    views::saveUnderDialogName(m_shell.askSaveFileName(), JoinListLines(views::listLines(list)));
+    views::saveUnderDialogName(m_shell.askSaveFileName(), joinListLines(views::listLines(list)));
 }
 
 // ---- LB: numbers with texts ----

@@ -131,7 +131,7 @@ void MemoEditors::loadMemo(QPlainTextEdit *memo)
 {
     const QString name = m_shell.askOpenFileName();
     if (name.isEmpty()) return;
-    const LoadedMemo loaded = ReadMemoFile(name);
+    const LoadedMemo loaded = readMemoFile(name);
     if (loaded.status != TextFileStatus::Ok) {
         views::reportRefusedFile(m_shell, loaded.status, kMemoFileLimits);
         return;

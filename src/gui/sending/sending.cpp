@@ -273,7 +273,7 @@ void Sending::SendComposedMessages(const SendContext &context)
     const QByteArray phone = StripToPhone(cp1251::fromUnicode(m_phoneBook.phoneText()));
     CurrentName = m_phoneBook.currentName();
     const Run run(*this);
-    for (const QByteArray &text : m_composer.MessagesToSend()) {
+    for (const QByteArray &text : m_composer.messagesToSend()) {
         if (LimitReached) break;
         // An empty line counts as no SMS in the figures, so it sends none: the phone would charge for an
         // empty message the counter never showed.
@@ -296,7 +296,7 @@ int Sending::SendSmsMessage(const QByteArray &number, const QByteArray &text, co
             showTrace(cp1251::fromUtf8(msg::kSending));
         const QByteArray stamp =
             QDateTime::currentDateTime().toString(QStringLiteral(" [dd.MM.yyyy hh:mm] ")).toLatin1();
-        logRow = m_log.AddLogLine(number + stamp + ' ' + text);
+        logRow = m_log.addLogLine(number + stamp + ' ' + text);
         logLine = m_log.lineText(logRow);
     } else {
         showTrace(m_shell.options().ShowSMS
@@ -351,7 +351,7 @@ int Sending::SendSmsMessage(const QByteArray &number, const QByteArray &text, co
     return result;
 }
 
-void Sending::StartQueuedMessage(SendPipeline &pipeline, int ticket, const QByteArray &number,
+void Sending::startQueuedMessage(SendPipeline &pipeline, int ticket, const QByteArray &number,
                                  const QByteArray &text, const SendContext &context)
 {
     const QByteArray decoded = DecodeLineBreaks(text);
@@ -373,7 +373,7 @@ void Sending::StartQueuedMessage(SendPipeline &pipeline, int ticket, const QByte
     m_queuedParts += parts;
 }
 
-int Sending::ConcludeQueuedMessage(const PipelineVerdict &verdict, const QByteArray &text)
+int Sending::concludeQueuedMessage(const PipelineVerdict &verdict, const QByteArray &text)
 {
     const int measured = CountSmsParts(text, QByteArray()).PartCount;
     m_queuedParts = std::max(0, m_queuedParts - measured);

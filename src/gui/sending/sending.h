@@ -86,9 +86,9 @@ public:
     // The same for an engine that keeps several messages in flight: starts one message (its verdict comes
     // from the pipeline later) and counts and shows the verdict of one; the part count when the engine
     // accepted it, -1 when it failed. Messages in flight count towards the send limit.
-    void StartQueuedMessage(SendPipeline &pipeline, int ticket, const QByteArray &number,
+    void startQueuedMessage(SendPipeline &pipeline, int ticket, const QByteArray &number,
                             const QByteArray &text, const SendContext &context);
-    int ConcludeQueuedMessage(const PipelineVerdict &verdict, const QByteArray &text);
+    int concludeQueuedMessage(const PipelineVerdict &verdict, const QByteArray &text);
     // Whether the limit leaves room for one more message beside those in flight.
     bool roomForQueued() const;
     // A mailing begins: nothing stops it yet, and the stop button can.

@@ -121,7 +121,7 @@ void Tf::setEngine(SmsEngine *engine)
     SMS1 = engine;
     SMS1->setParent(this);
     watchEngine();
-    ApplyDeliveryReports();
+    applyDeliveryReports();
 }
 
 void Tf::watchEngine()
@@ -143,7 +143,7 @@ history::History *Tf::history()
         const history::OpenResult opened = m_history->open(AppFolder);
         if (!m_history->isOpen()) m_history.reset();
         // Said once: a history set aside or missing is no reason to stop sending.
-        const QByteArray notice = HistoryOpenNotice(opened, history::History::pathIn(AppFolder));
+        const QByteArray notice = historyOpenNotice(opened, history::History::pathIn(AppFolder));
         if (!notice.isEmpty()) {
             setTrace(notice);
             warn(notice);
@@ -311,8 +311,8 @@ void Tf::buildFrame()
 void Tf::wireAreas()
 {
     // The indicators change with the state itself: nothing polls it while the program is idle.
-    connect(&m_busy, &BusyState::changed, this, &Tf::ShowBusyIndicators);
-    ShowBusyIndicators();
+    connect(&m_busy, &BusyState::changed, this, &Tf::showBusyIndicators);
+    showBusyIndicators();
 
     SettingsPage &settings = *m_settingsPage;
     settings.onOptionChanged(&Options::AutoReceive, [this] { m_inbox->cbAutoReceiveClick(); });
@@ -323,9 +323,9 @@ void Tf::wireAreas()
     settings.onOptionChanged(&Options::Statistics, [this] { m_pageOptions->cb_enable_TS6Click(); });
     settings.onOptionChanged(&Options::Glue, [this] { m_pageOptions->cbGlueClick(); });
     settings.onOptionChanged(&Options::History, [this] { m_pageOptions->cb_enable_TS7Click(); });
-    settings.onOptionChanged(&Options::DeliveryReports, [this] { ApplyDeliveryReports(); });
-    connect(&settings, &SettingsPage::saveRequested, this, &Tf::SaveSettings);
-    connect(&settings, &SettingsPage::restoreRequested, this, &Tf::RestoreSettings);
+    settings.onOptionChanged(&Options::DeliveryReports, [this] { applyDeliveryReports(); });
+    connect(&settings, &SettingsPage::saveRequested, this, &Tf::saveSettings);
+    connect(&settings, &SettingsPage::restoreRequested, this, &Tf::restoreSettings);
 
     connect(m_inbox, &Inbox::lookupRequested, m_lookup, &LookupCommands::N1_1_OperatorClick);
     connect(m_phoneBook, &PhoneBookPanel::nameChosen, m_composer, &Composer::focusMemo);
@@ -422,14 +422,14 @@ bool Tf::inTray() const
     return m_tray->InTray();
 }
 
-void Tf::ShowTrayBalloon(const QByteArray &text)
+void Tf::showTrayBalloon(const QByteArray &text)
 {
-    m_tray->ShowTrayBalloon(text);
+    m_tray->showTrayBalloon(text);
 }
 
-void Tf::TellArrival(const ArrivalNews &news, const QByteArray &balloon)
+void Tf::tellArrival(const ArrivalNews &news, const QByteArray &balloon)
 {
-    m_tray->TellArrival(news, balloon);
+    m_tray->tellArrival(news, balloon);
 }
 
 QList<QByteArray> Tf::balloonTexts() const
@@ -442,12 +442,12 @@ void Tf::setBalloonTimeout(int ms)
     m_tray->BalloonTimeoutMs = ms;
 }
 
-void Tf::StartAutomaticCheck()
+void Tf::startAutomaticCheck()
 {
     if (options().AutoReceive) m_inbox->startCheckingNow();
 }
 
-void Tf::ShowBusyIndicators()
+void Tf::showBusyIndicators()
 {
     setIndicator(lblD, m_busy.isDeleting() ? kYellow : kGrey);
     setIndicator(lblS, m_busy.isSending() ? kRed : kGrey);
@@ -464,7 +464,7 @@ bool Tf::FormCloseQuery()
         if (m_busy.isReading()) message = cp1251::fromUtf8(msg::kCloseWhileReading);
         if (m_busy.isDeleting()) message = cp1251::fromUtf8(msg::kCloseWhileDeleting);
         setTrace(message);
-        if (inTray()) ShowTrayBalloon(message);
+        if (inTray()) showTrayBalloon(message);
     }
     QCoreApplication::processEvents();
     return canClose;

@@ -59,8 +59,8 @@ public:
     QString askOpenFileName() override;
     QString askSaveFileName() override;
     bool inTray() const override;
-    void ShowTrayBalloon(const QByteArray &text) override;
-    void TellArrival(const ArrivalNews &news, const QByteArray &balloon) override;
+    void showTrayBalloon(const QByteArray &text) override;
+    void tellArrival(const ArrivalNews &news, const QByteArray &balloon) override;
     QWidget *dialogParent() override { return this; }
     history::History *history() override;
 
@@ -85,14 +85,14 @@ public:
     void WriteIni() override;
     void WriteCounters();
     // Hands the engine the loaded modem settings, port included.
-    void ApplyModemSettings(int port) override;
+    void applyModemSettings(int port) override;
     // Hands the engine the delivery reports option.
-    void ApplyDeliveryReports();
+    void applyDeliveryReports();
     const ModemSettings &modemSettings() const override { return Modem; }
     // The device the last connection found, saved with the settings.
     void setDevice(const DeviceInfo &device) override { Device = device; }
     // The connection is made: the automatic check, when on, starts at its first tick.
-    void StartAutomaticCheck() override;
+    void startAutomaticCheck() override;
     void closeWindow() override { close(); }
 
     // Runs one start-up step on its own guard: a failing step is recorded and the next steps still run.
@@ -110,10 +110,10 @@ private:
     void FormCreate();
     void buildFrame();
     void wireAreas();
-    void SaveSettings();
-    void RestoreSettings();
+    void saveSettings();
+    void restoreSettings();
     // Shows the busy state in the three indicators.
-    void ShowBusyIndicators();
+    void showBusyIndicators();
     // A delivery report of the engine of the moment goes into the history.
     void watchEngine();
     void deliveryReported(const DeliveryReport &report);

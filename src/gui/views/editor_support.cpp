@@ -42,7 +42,7 @@ void reportRefusedFile(Shell &shell, TextFileStatus status, const TextFileLimits
 bool saveUnderDialogName(const QString &dialogName, const QByteArray &bytes)
 {
     if (dialogName.isEmpty()) return false;
-    return WriteTextFile(WithTxtSuffix(dialogName), bytes);
+    return writeTextFile(withTxtSuffix(dialogName), bytes);
 }
 
 QList<QByteArray> memoLines(const QPlainTextEdit *memo)

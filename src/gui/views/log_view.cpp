@@ -32,7 +32,7 @@ LogView::LogView(Shell &shell, QWidget *page) : QObject(page), m_shell(shell)
             &LogView::N6_SaveClick);
 }
 
-int LogView::AddLogLine(const QByteArray &line)
+int LogView::addLogLine(const QByteArray &line)
 {
     const QString text = cp1251::toUnicode(line);
     int row;
@@ -101,6 +101,6 @@ void LogView::N6_SaveClick()
     guarded([&] {
         flush();
         const QString name = m_shell.askSaveFileName();
-        views::saveUnderDialogName(name, JoinListLines(views::listLines(LB_Log)));
+        views::saveUnderDialogName(name, joinListLines(views::listLines(LB_Log)));
     });
 }

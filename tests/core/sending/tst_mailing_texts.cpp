@@ -71,7 +71,7 @@ void TestMailingTexts::listEntry()
     QFETCH(QByteArray, phone);
     QFETCH(QByteArray, text);
     QFETCH(EntryFault, fault);
-    const ListEntry e = ParseListEntry(entry);
+    const ListEntry e = parseListEntry(entry);
     QCOMPARE(e.fault, fault);
     QCOMPARE(e.phone, phone);
     QCOMPARE(e.text, text);
@@ -107,7 +107,7 @@ void TestMailingTexts::personalEntry()
     QFETCH(QByteArray, phone);
     QFETCH(QByteArray, name);
     QFETCH(EntryFault, fault);
-    const PersonalEntry e = ParsePersonalEntry(entry);
+    const PersonalEntry e = parsePersonalEntry(entry);
     QCOMPARE(e.fault, fault);
     QCOMPARE(e.phone, phone);
     QCOMPARE(e.name, name);
@@ -149,12 +149,12 @@ void TestMailingTexts::entriesAgreeWithThePatterns()
     while (!line.isEmpty() && uchar(line.back()) <= 32)
         line.chop(1);
 
-    const ListEntry l = ParseListEntry(entry);
+    const ListEntry l = parseListEntry(entry);
     const QByteArray phone = RegexExtract(R"(^((\+)?(\d{11,14}))([;\|] *)(.+))", "\\1", line);
     QCOMPARE(l.phone, phone);
     if (!phone.isEmpty()) QCOMPARE(l.text, RegexExtract(R"(^((\+)?(\d{11,14}))([;\|] *)(.+))", "\\5", line));
 
-    const PersonalEntry p = ParsePersonalEntry(entry);
+    const PersonalEntry p = parsePersonalEntry(entry);
     QCOMPARE(p.phone, RegexExtract(R"(^([\+\d]+);?(.*)$)", "\\1", line));
     QCOMPARE(p.name, RegexExtract(R"(^([\+\d]+);?(.*)$)", "\\2", line));
 }
@@ -163,7 +163,7 @@ void TestMailingTexts::entrySpanningLinesTakesTheLastLine()
 {
     // Lists never hold such entries (files are split at every line end), but a text put in by other means
     // is read the way the patterns read it.
-    const ListEntry l = ParseListEntry("junk\r\n79001234567;x");
+    const ListEntry l = parseListEntry("junk\r\n79001234567;x");
     QCOMPARE(l.phone, QByteArray("79001234567"));
     QCOMPARE(l.text, QByteArray("x"));
 }
@@ -196,21 +196,21 @@ void TestMailingTexts::placeholders()
     QFETCH(QByteArray, templ);
     QFETCH(QByteArray, name);
     QFETCH(QByteArray, expected);
-    QCOMPARE(FillPlaceholders(templ, name), expected);
-    QCOMPARE(PersonalMessage({templ, "general"}, name), expected);
+    QCOMPARE(fillPlaceholders(templ, name), expected);
+    QCOMPARE(personalMessage({templ, "general"}, name), expected);
 }
 
 void TestMailingTexts::generalMessageWithoutName()
 {
-    QCOMPARE(PersonalMessage({"Hi #", "Hello all"}, QByteArray()), QByteArray("Hello all"));
+    QCOMPARE(personalMessage({"Hi #", "Hello all"}, QByteArray()), QByteArray("Hello all"));
 }
 
 void TestMailingTexts::defaultTemplates()
 {
-    QVERIFY(DefaultPersonalTemplateText().startsWith(W("Уваж. ") + QByteArray(20, '#') + "!\r\n" +
+    QVERIFY(defaultPersonalTemplateText().startsWith(W("Уваж. ") + QByteArray(20, '#') + "!\r\n" +
                                                      W("Приглашаем посетить сайт ")));
-    QVERIFY(DefaultGeneralTemplateText().startsWith(W("Добрый день!\r\nПриглашаем посетить сайт ")));
-    QVERIFY(!DefaultGeneralTemplateText().endsWith(' '));
+    QVERIFY(defaultGeneralTemplateText().startsWith(W("Добрый день!\r\nПриглашаем посетить сайт ")));
+    QVERIFY(!defaultGeneralTemplateText().endsWith(' '));
 }
 
 void TestMailingTexts::listTotal_data()
@@ -226,7 +226,7 @@ void TestMailingTexts::listTotal_data()
     // A semicolon inside the text does not split it: all 171 characters are sent.
     QTest::newRow("semicolon inside the text")
         << QList<QByteArray>{"79001234567;" + QByteArray(100, 'a') + ";" + QByteArray(70, 'b')} << 2;
-    QTest::newRow("Cyrillic over 70 characters") << QList<QByteArray>{"79001234567;" + Repeat("ж", 71)} << 2;
+    QTest::newRow("Cyrillic over 70 characters") << QList<QByteArray>{"79001234567;" + repeat("ж", 71)} << 2;
     QTest::newRow("entries that are passed over count nothing")
         << QList<QByteArray>{"", "   ", "7900123456;ten digits", W("Иван;x"), "79001234567;ok"} << 1;
 }

@@ -97,7 +97,7 @@ void TestLineBreak::split()
 {
     QFETCH(QByteArray, text);
     QFETCH(QByteArrayList, expected);
-    QCOMPARE(SplitAtMarkers(text), expected);
+    QCOMPARE(splitAtMarkers(text), expected);
 }
 
 void TestLineBreak::splitUndoesJoin_data()
@@ -111,7 +111,7 @@ void TestLineBreak::splitUndoesJoin_data()
 void TestLineBreak::splitUndoesJoin()
 {
     QFETCH(QByteArrayList, lines);
-    QCOMPARE(SplitAtMarkers(JoinLinesWithMarker(lines)), lines);
+    QCOMPARE(splitAtMarkers(JoinLinesWithMarker(lines)), lines);
 }
 
 QTEST_GUILESS_MAIN(TestLineBreak)

@@ -250,7 +250,7 @@ void TestRegex::literalTemplate_data()
 void TestRegex::literalTemplate()
 {
     QFETCH(QByteArray, name);
-    QCOMPARE(RegexReplaceAll("Hi, ##!", "(#{1,60})", RegexLiteralTemplate(name)), "Hi, " + name + "!");
+    QCOMPARE(RegexReplaceAll("Hi, ##!", "(#{1,60})", regexLiteralTemplate(name)), "Hi, " + name + "!");
 }
 
 void TestRegex::cacheKeepsOptionsApart()
@@ -314,7 +314,7 @@ void TestRegex::tablesKeepPcreLayout()
     std::setlocale(LC_CTYPE, "C");
     const uint8_t *reference = pcre2_maketables(nullptr);
     QVERIFY(reference);
-    const unsigned char *ours = Cp1251PcreTables();
+    const unsigned char *ours = cp1251PcreTables();
     const auto inLowerHalf = [](int byteOffset, int tableStart, int tableLength) {
         if (tableLength == 256) return byteOffset - tableStart < 128;
         return (byteOffset - tableStart) % 32 < 16; // bitmaps: the first 16 bytes hold bytes 0..127
@@ -339,7 +339,7 @@ void TestRegex::tablesKeepPcreLayout()
 
 void TestRegex::tablesFoldCyrillic()
 {
-    const unsigned char *lowerCase = Cp1251PcreTables();
+    const unsigned char *lowerCase = cp1251PcreTables();
     const unsigned char *flipCase = lowerCase + 256;
     for (int capital = 0xC0; capital <= 0xDF; ++capital) { // А..Я
         QCOMPARE(int(lowerCase[capital]), capital + 0x20);

@@ -34,18 +34,18 @@ void TestSmsLength::countSmsParts_data()
     QTest::addColumn<int>("parts");
 
     QTest::newRow("empty") << QByteArray() << QByteArray() << 0 << 160 << 0;
-    QTest::newRow("Cyrillic 70") << Repeat("я", 70) << QByteArray() << 70 << 0 << 1;
-    QTest::newRow("Cyrillic 71") << Repeat("я", 71) << QByteArray() << 71 << 55 << 2;
-    QTest::newRow("Cyrillic 126") << Repeat("я", 126) << QByteArray() << 126 << 0 << 2;
-    QTest::newRow("Cyrillic 127") << Repeat("я", 127) << QByteArray() << 127 << 62 << 3;
-    QTest::newRow("Latin 160") << Repeat("a", 160) << QByteArray() << 160 << 0 << 1;
-    QTest::newRow("Latin 161") << Repeat("a", 161) << QByteArray() << 161 << 145 << 2;
-    QTest::newRow("Latin 306") << Repeat("a", 306) << QByteArray() << 306 << 0 << 2;
-    QTest::newRow("Latin 307") << Repeat("a", 307) << QByteArray() << 307 << 152 << 3;
+    QTest::newRow("Cyrillic 70") << repeat("я", 70) << QByteArray() << 70 << 0 << 1;
+    QTest::newRow("Cyrillic 71") << repeat("я", 71) << QByteArray() << 71 << 55 << 2;
+    QTest::newRow("Cyrillic 126") << repeat("я", 126) << QByteArray() << 126 << 0 << 2;
+    QTest::newRow("Cyrillic 127") << repeat("я", 127) << QByteArray() << 127 << 62 << 3;
+    QTest::newRow("Latin 160") << repeat("a", 160) << QByteArray() << 160 << 0 << 1;
+    QTest::newRow("Latin 161") << repeat("a", 161) << QByteArray() << 161 << 145 << 2;
+    QTest::newRow("Latin 306") << repeat("a", 306) << QByteArray() << 306 << 0 << 2;
+    QTest::newRow("Latin 307") << repeat("a", 307) << QByteArray() << 307 << 152 << 3;
     QTest::newRow("one capital makes it Cyrillic")
-        << Repeat("a", 100) + W("Я") << QByteArray() << 101 << 25 << 2;
-    QTest::newRow("159 with one brace") << Repeat("a", 158) + "{" << QByteArray() << 160 << 0 << 1;
-    QTest::newRow("159 with two braces") << Repeat("a", 157) + "{}" << QByteArray() << 161 << 145 << 2;
+        << repeat("a", 100) + W("Я") << QByteArray() << 101 << 25 << 2;
+    QTest::newRow("159 with one brace") << repeat("a", 158) + "{" << QByteArray() << 160 << 0 << 1;
+    QTest::newRow("159 with two braces") << repeat("a", 157) + "{}" << QByteArray() << 161 << 145 << 2;
     QTest::newRow("the six doubled") << QByteArray("^[]\\{}") << QByteArray() << 12 << 148 << 1;
     QTest::newRow("the marker is one line break, a bar two septets")
         << QByteArray("~|") << QByteArray() << 3 << 157 << 1;
@@ -137,7 +137,7 @@ QByteArray randomText(QRandomGenerator &random, int maxLength)
         text = QByteArray(290 + random.bounded(30), 'x') + text;
         break;
     case 2:
-        text = Repeat("ж", 50 + random.bounded(90)) + text;
+        text = repeat("ж", 50 + random.bounded(90)) + text;
         break;
     default:
         break;
@@ -154,31 +154,31 @@ void TestSmsLength::countedIsSent_data()
     QTest::addColumn<int>("parts");
 
     using pdu::Coding;
-    const QByteArray x152 = Repeat("a", 152);
-    QTest::newRow("Cyrillic 70") << Repeat("я", 70) << Coding::Ucs2 << 1;
-    QTest::newRow("Cyrillic 71") << Repeat("я", 71) << Coding::Ucs2 << 2;
-    QTest::newRow("Cyrillic 126") << Repeat("я", 126) << Coding::Ucs2 << 2;
-    QTest::newRow("Cyrillic 127") << Repeat("я", 127) << Coding::Ucs2 << 3;
-    QTest::newRow("Cyrillic 134") << Repeat("я", 134) << Coding::Ucs2 << 3;
-    QTest::newRow("Latin 160") << Repeat("a", 160) << Coding::Gsm7 << 1;
-    QTest::newRow("Latin 161") << Repeat("a", 161) << Coding::Gsm7 << 2;
-    QTest::newRow("Latin 306") << Repeat("a", 306) << Coding::Gsm7 << 2;
-    QTest::newRow("Latin 307") << Repeat("a", 307) << Coding::Gsm7 << 3;
-    QTest::newRow("159 and a trailing space and a bar") << Repeat("a", 158) + " |" << Coding::Gsm7 << 2;
-    QTest::newRow("306 septets with a euro") << Repeat("a", 304) + W("€") << Coding::Gsm7 << 2;
-    QTest::newRow("307 septets with a bar") << Repeat("a", 305) + "|" << Coding::Gsm7 << 3;
-    QTest::newRow("80 braces are 160 septets") << Repeat("{", 80) << Coding::Gsm7 << 1;
-    QTest::newRow("81 braces are 162 septets") << Repeat("{", 81) << Coding::Gsm7 << 2;
+    const QByteArray x152 = repeat("a", 152);
+    QTest::newRow("Cyrillic 70") << repeat("я", 70) << Coding::Ucs2 << 1;
+    QTest::newRow("Cyrillic 71") << repeat("я", 71) << Coding::Ucs2 << 2;
+    QTest::newRow("Cyrillic 126") << repeat("я", 126) << Coding::Ucs2 << 2;
+    QTest::newRow("Cyrillic 127") << repeat("я", 127) << Coding::Ucs2 << 3;
+    QTest::newRow("Cyrillic 134") << repeat("я", 134) << Coding::Ucs2 << 3;
+    QTest::newRow("Latin 160") << repeat("a", 160) << Coding::Gsm7 << 1;
+    QTest::newRow("Latin 161") << repeat("a", 161) << Coding::Gsm7 << 2;
+    QTest::newRow("Latin 306") << repeat("a", 306) << Coding::Gsm7 << 2;
+    QTest::newRow("Latin 307") << repeat("a", 307) << Coding::Gsm7 << 3;
+    QTest::newRow("159 and a trailing space and a bar") << repeat("a", 158) + " |" << Coding::Gsm7 << 2;
+    QTest::newRow("306 septets with a euro") << repeat("a", 304) + W("€") << Coding::Gsm7 << 2;
+    QTest::newRow("307 septets with a bar") << repeat("a", 305) + "|" << Coding::Gsm7 << 3;
+    QTest::newRow("80 braces are 160 septets") << repeat("{", 80) << Coding::Gsm7 << 1;
+    QTest::newRow("81 braces are 162 septets") << repeat("{", 81) << Coding::Gsm7 << 2;
     QTest::newRow("escape pair across the part boundary opens part two")
         << x152 + "\\" + x152 << Coding::Gsm7 << 3;
     QTest::newRow("escape pair ends part one exactly")
-        << Repeat("a", 151) + "^" + Repeat("a", 153) << Coding::Gsm7 << 2;
-    QTest::newRow("the marker is one septet") << Repeat("a", 159) + "~" << Coding::Gsm7 << 1;
-    QTest::newRow("ё alone") << Repeat("a", 100) + W("ё") << Coding::Ucs2 << 2;
-    QTest::newRow("guillemets") << Repeat("a", 69) + W("«") << Coding::Ucs2 << 1;
-    QTest::newRow("number sign") << Repeat("a", 70) + W("№") << Coding::Ucs2 << 2;
-    QTest::newRow("em dash") << Repeat("a", 126) + W("—") << Coding::Ucs2 << 3;
-    QTest::newRow("Cyrillic with braces counts them once") << Repeat("я", 60) + "{}[]" << Coding::Ucs2 << 1;
+        << repeat("a", 151) + "^" + repeat("a", 153) << Coding::Gsm7 << 2;
+    QTest::newRow("the marker is one septet") << repeat("a", 159) + "~" << Coding::Gsm7 << 1;
+    QTest::newRow("ё alone") << repeat("a", 100) + W("ё") << Coding::Ucs2 << 2;
+    QTest::newRow("guillemets") << repeat("a", 69) + W("«") << Coding::Ucs2 << 1;
+    QTest::newRow("number sign") << repeat("a", 70) + W("№") << Coding::Ucs2 << 2;
+    QTest::newRow("em dash") << repeat("a", 126) + W("—") << Coding::Ucs2 << 3;
+    QTest::newRow("Cyrillic with braces counts them once") << repeat("я", 60) + "{}[]" << Coding::Ucs2 << 1;
 }
 
 void TestSmsLength::countedIsSent()
@@ -226,7 +226,7 @@ void TestSmsLength::measureComposer_data()
     QTest::addColumn<int>("parts");
     QTest::addColumn<int>("total");
 
-    const QByteArrayList longLines{Repeat("a", 100), Repeat("b", 200)};
+    const QByteArrayList longLines{repeat("a", 100), repeat("b", 200)};
     QTest::newRow("separate, caret on the first") << longLines << 0 << false << QByteArray() << 60 << 1 << 3;
     QTest::newRow("separate, caret on the second")
         << longLines << 1 << false << QByteArray() << 106 << 2 << 3;
@@ -253,9 +253,9 @@ void TestSmsLength::measureComposer_data()
     QTest::newRow("one message, caret on the final empty line")
         << QByteArrayList{"ab", "cd"} << 2 << true << QByteArray() << 155 << 1 << 1;
     QTest::newRow("one message, markers push into a second part")
-        << QByteArrayList{Repeat("a", 80), Repeat("b", 79)} << 0 << true << QByteArray() << 0 << 1 << 1;
+        << QByteArrayList{repeat("a", 80), repeat("b", 79)} << 0 << true << QByteArray() << 0 << 1 << 1;
     QTest::newRow("one message, one over")
-        << QByteArrayList{Repeat("a", 80), Repeat("b", 80)} << 0 << true << QByteArray() << 145 << 2 << 2;
+        << QByteArrayList{repeat("a", 80), repeat("b", 80)} << 0 << true << QByteArray() << 145 << 2 << 2;
     QTest::newRow("one message, Cyrillic")
         << QByteArrayList{W("Привет"), W("до встречи  ")} << 0 << true << QByteArray() << 53 << 1 << 1;
     QTest::newRow("one message, signature")
@@ -275,7 +275,7 @@ void TestSmsLength::measureComposer()
     QFETCH(int, left);
     QFETCH(int, parts);
     QFETCH(int, total);
-    const ComposerStats s = MeasureComposer(lines, caretLine, asOneMessage, signature);
+    const ComposerStats s = ::measureComposer(lines, caretLine, asOneMessage, signature);
     QCOMPARE(s.CharsLeft, left);
     QCOMPARE(s.PartCount, parts);
     QCOMPARE(s.TotalParts, total);
@@ -342,7 +342,7 @@ void TestSmsLength::tallyFollowsEdits()
         for (const bool asOne : {false, true}) {
             for (const int caret : {-1, 0, int(random.bounded(int(blocks.size()))), int(blocks.size()) - 1,
                                     int(blocks.size())}) {
-                const ComposerStats want = MeasureComposer(lines, caret, asOne, signature);
+                const ComposerStats want = ::measureComposer(lines, caret, asOne, signature);
                 const ComposerStats got = tally.stats(caret, asOne);
                 const QByteArray where = QByteArray("step ") + QByteArray::number(step) + ", caret " +
                                          QByteArray::number(caret) + (asOne ? ", as one" : ", separate");

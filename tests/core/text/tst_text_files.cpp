@@ -49,7 +49,7 @@ void TestTextFiles::splitLines()
 {
     QFETCH(QByteArray, text);
     QFETCH(QList<QByteArray>, lines);
-    QCOMPARE(SplitLines(text), lines);
+    QCOMPARE(::splitLines(text), lines);
 }
 
 void TestTextFiles::decode_data()
@@ -70,7 +70,7 @@ void TestTextFiles::decode()
     QFETCH(QByteArray, bytes);
     QFETCH(QByteArray, text);
     QFETCH(int, replaced);
-    const DecodedText d = DecodeFileText(bytes);
+    const DecodedText d = decodeFileText(bytes);
     QCOMPARE(d.text, text);
     QCOMPARE(d.replacedCharacters, replaced);
 }
@@ -89,13 +89,13 @@ void TestTextFiles::normalize()
 {
     QFETCH(QByteArray, text);
     QFETCH(QByteArray, expected);
-    QCOMPARE(NormalizeLineBreaks(text), expected);
+    QCOMPARE(normalizeLineBreaks(text), expected);
 }
 
 void TestTextFiles::joinListLines()
 {
-    QCOMPARE(JoinListLines({"a", "", "b"}), QByteArray("a\r\n\r\nb\r\n"));
-    QCOMPARE(JoinListLines({}), QByteArray());
+    QCOMPARE(::joinListLines({"a", "", "b"}), QByteArray("a\r\n\r\nb\r\n"));
+    QCOMPARE(::joinListLines({}), QByteArray());
 }
 
 void TestTextFiles::txtSuffix_data()
@@ -120,30 +120,30 @@ void TestTextFiles::txtSuffix()
 {
     QFETCH(QString, name);
     QFETCH(QString, saved);
-    QCOMPARE(WithTxtSuffix(name), saved);
+    QCOMPARE(withTxtSuffix(name), saved);
 }
 
 void TestTextFiles::readAndWrite()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("f.txt"));
-    QCOMPARE(int(ReadListFile(path).status), int(TextFileStatus::Unreadable));
-    QCOMPARE(int(ReadMemoFile(path).status), int(TextFileStatus::Unreadable));
-    QCOMPARE(int(ReadListFile(dir.path()).status), int(TextFileStatus::Unreadable));
-    QVERIFY(!WriteTextFile(dir.filePath(QStringLiteral("missing/f.txt")), "x"));
+    QCOMPARE(int(readListFile(path).status), int(TextFileStatus::Unreadable));
+    QCOMPARE(int(readMemoFile(path).status), int(TextFileStatus::Unreadable));
+    QCOMPARE(int(readListFile(dir.path()).status), int(TextFileStatus::Unreadable));
+    QVERIFY(!writeTextFile(dir.filePath(QStringLiteral("missing/f.txt")), "x"));
 
-    QVERIFY(WriteTextFile(path, "a\r\nb"));
+    QVERIFY(writeTextFile(path, "a\r\nb"));
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("a\r\nb"));
     f.close();
-    QCOMPARE(ReadListFile(path).lines, (QList<QByteArray>{"a", "b"}));
-    QCOMPARE(ReadMemoFile(path).text, QByteArray("a\r\nb"));
+    QCOMPARE(readListFile(path).lines, (QList<QByteArray>{"a", "b"}));
+    QCOMPARE(readMemoFile(path).text, QByteArray("a\r\nb"));
 
-    QVERIFY(WriteTextFile(path, QByteArray()));
+    QVERIFY(writeTextFile(path, QByteArray()));
     QCOMPARE(QFile(path).size(), 0);
-    QCOMPARE(int(ReadListFile(path).status), int(TextFileStatus::Ok));
-    QVERIFY(ReadListFile(path).lines.isEmpty());
+    QCOMPARE(int(readListFile(path).status), int(TextFileStatus::Ok));
+    QVERIFY(readListFile(path).lines.isEmpty());
 }
 
 void TestTextFiles::limits_data()
@@ -173,12 +173,12 @@ void TestTextFiles::limits()
     QFETCH(int, lines);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("f.txt"));
-    QVERIFY(WriteTextFile(path, bytes));
+    QVERIFY(writeTextFile(path, bytes));
     const TextFileLimits limits{14, 5};
-    const LoadedLines list = ReadListFile(path, limits);
+    const LoadedLines list = readListFile(path, limits);
     QCOMPARE(int(list.status), status);
     QCOMPARE(list.lines.size(), qsizetype(lines));
-    const LoadedMemo memo = ReadMemoFile(path, limits);
+    const LoadedMemo memo = readMemoFile(path, limits);
     QCOMPARE(int(memo.status), status);
     if (status != int(TextFileStatus::Ok)) QVERIFY(memo.text.isEmpty());
 }
@@ -219,7 +219,7 @@ void TestTextFiles::snap()
     QFETCH(QList<QRect>, others);
     QFETCH(QPoint, expected);
     const SnapEdges edges{screenEdges, screenEdges, screenEdges, screenEdges};
-    QCOMPARE(SnapFrame(frame, QRect(0, 0, 1000, 700), edges, others), expected);
+    QCOMPARE(snapFrame(frame, QRect(0, 0, 1000, 700), edges, others), expected);
 }
 
 QTEST_APPLESS_MAIN(TestTextFiles)

@@ -96,7 +96,7 @@ private slots:
         user.widget<QLineEdit>("edtSign")->setText(sign);
 
         QStringList taken;
-        for (const QByteArray &message : composer.MessagesToSend())
+        for (const QByteArray &message : composer.messagesToSend())
             taken << cp1251::toUnicode(message);
         QCOMPARE(taken, sent);
     }
@@ -140,7 +140,7 @@ private slots:
             apply(user, memo, edit);
             // Any key released in the memo shows the figures; End keeps the caret on its line.
             QTest::keyClick(memo, Qt::Key_End);
-            const ComposerStats want = MeasureComposer(
+            const ComposerStats want = measureComposer(
                 views::memoLines(memo), memo->textCursor().blockNumber(),
                 user.widget<QRadioButton>("rgTextAsSMS_1")->isChecked(),
                 user.isChecked("cbSign") ? cp1251::fromUnicode(user.text("edtSign")) : QByteArray());

@@ -292,12 +292,12 @@ void TestLookupWindow::loadNotice()
 {
     NumberingPlanLoadResult complete;
     complete.rowsLoaded = 3731;
-    QVERIFY(NumberingPlanLoadNotice(complete).isEmpty());
+    QVERIFY(numberingPlanLoadNotice(complete).isEmpty());
 
     NumberingPlanLoadResult cut;
     cut.rowsLoaded = 4000;
     cut.linesIgnored = 12;
-    QCOMPARE(cp1251::toUnicode(NumberingPlanLoadNotice(cut)),
+    QCOMPARE(cp1251::toUnicode(numberingPlanLoadNotice(cut)),
              QStringLiteral("Таблица операторов загружена не полностью\r(строк сверх 4000 пропущено: 12)"));
 }
 

@@ -128,7 +128,7 @@ private slots:
         a.engine.verdict = engine_error::fromCms(500);
         a.engine.onSend = [&] {
             a.log.N6_ClearClick();
-            a.log.AddLogLine("someone else's line");
+            a.log.addLogLine("someone else's line");
         };
         QCOMPARE(a.sending.SendSmsMessage("+79000000001", "hi", a.composerContext()), -1);
         QCOMPARE(a.log.lineText(0), QStringLiteral("someone else's line"));
