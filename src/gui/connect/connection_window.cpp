@@ -14,6 +14,7 @@
 #include "gui/connect/connection_host.h"
 #include "gui/connect/password_store.h"
 #include "gui/connect/pin_dialog.h"
+#include "gui/views/editor_support.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -206,10 +207,9 @@ void Tf3::reject()
 
 void Tf3::cancelAttempt()
 {
-    try {
+    views::guarded([&] {
         if (m_attemptRunning) m_host.engine().cancel();
-    } catch (...) {
-    }
+    });
 }
 
 void Tf3::leave(int result)
@@ -234,7 +234,7 @@ bool Tf3::showPortNumber(qint64 number)
 
 void Tf3::FormShow()
 {
-    try {
+    views::guarded([&] {
         if (!showPortNumber(m_host.modemSettings().COMPort)) {
             edtPort->setText(QStringLiteral("0"));
             setInfo(cp1251::fromUnicode(
@@ -253,8 +253,7 @@ void Tf3::FormShow()
             if (read.status == PasswordStore::Status::NoKeyring)
                 lblKeyring->setText(QString::fromUtf8(msg::kKeyringMissing));
         }
-    } catch (...) {
-    }
+    });
 }
 
 void Tf3::cbGatewayClick()
@@ -289,7 +288,7 @@ void Tf3::Button1Click()
 void Tf3::ListSerialPorts()
 {
     lbPorts->clear();
-    try {
+    views::guarded([&] {
         const std::unique_ptr<PortTable> table = portTable ? portTable() : nullptr;
         if (!table) return;
         const QList<QByteArray> lines = ::ListSerialPorts(*table);
@@ -303,8 +302,7 @@ void Tf3::ListSerialPorts()
         if (number > 0 && !table->devicePathForPort(number).isEmpty()) return;
         const QByteArray listed = portNumberFromListLine(lines.front());
         if (!listed.isEmpty()) edtPort->setText(cp1251::toUnicode(listed));
-    } catch (...) {
-    }
+    });
 }
 
 void Tf3::lbPortsClick()
@@ -386,7 +384,7 @@ void Tf3::ConnectModem()
     // The dots animate only while the phone is awaited: whichever way the attempt ends, the timer stops, so
     // the window at rest wakes nothing.
     const auto stopAnimation = qScopeGuard([this] { stopWaiting(); });
-    try {
+    views::guarded([&] {
         WaitTickCount = 0;
         lblWaiting->clear();
         lblWaiting->show();
@@ -441,8 +439,7 @@ void Tf3::ConnectModem()
             btnNext->setEnabled(nextWasEnabled);
         }
         btnOpenPort->setEnabled(true);
-    } catch (...) {
-    }
+    });
 }
 
 void Tf3::connectGateway()
@@ -523,7 +520,7 @@ void Tf3::Timer1Timer()
 
 void Tf3::btnNextClick()
 {
-    try {
+    views::guarded([&] {
         leave(QDialog::Accepted);
         m_host.WriteIni();
         // The choice of phone or gateway holds for the next start.
@@ -535,13 +532,12 @@ void Tf3::btnNextClick()
         }
         // The first automatic check comes at the timer's first tick.
         m_host.startAutomaticCheck();
-    } catch (...) {
-    }
+    });
 }
 
 void Tf3::btnExitClick()
 {
-    try {
+    views::guarded([&] {
         if (m_attemptRunning) {
             // The engine's call is still on the stack: end it first, leave when it has returned.
             m_exitAfterAttempt = true;
@@ -556,6 +552,5 @@ void Tf3::btnExitClick()
             dropEngine();
             if (endApplication) endApplication();
         }
-    } catch (...) {
-    }
+    });
 }

@@ -16,6 +16,7 @@
 #include "gui/directory/phone_book_panel.h"
 #include "gui/inbox/inbox_list.h"
 #include "gui/inbox/inbox_texts.h"
+#include "gui/views/editor_support.h"
 #include "gui/views/widget_kit.h"
 
 #include <QAction>
@@ -351,7 +352,7 @@ void Inbox::N1_1_ClearClick()
     // Ends before a failure's warning box, which lets events through.
     std::optional<BusyState::Guard> clearing(std::in_place, m_shell.busy(), BusyState::Kind::ClearingInbox);
     QByteArray failure;
-    try {
+    views::guarded([&] {
         SmsInbox &inbox = m_shell.engine().inbox();
         // The phone's list as it is now, not as the last read left it: messages the list does not show must
         // not be deleted by positions that have moved. Held still from here on, so the positions checked are
@@ -435,8 +436,7 @@ void Inbox::N1_1_ClearClick()
                 QCoreApplication::processEvents();
             }
         }
-    } catch (...) {
-    }
+    });
     m_shell.engine().inbox().setEnabled(true);
     SeenCount = 0;
     // The lines still shown (a refused message, a list left as it was) can each be deleted: a count of none
@@ -455,7 +455,7 @@ void Inbox::N1_1_DeleteClick()
     // Ends before the re-read, and before a failure's warning box.
     std::optional<BusyState::Guard> deleting(std::in_place, m_shell.busy(), BusyState::Kind::Deleting);
     QByteArray failure;
-    try {
+    views::guarded([&] {
         if (state.isClearingInbox() || state.isSending() || state.isReading() ||
             lbInputMessages->count() == 0 || MessageCount <= 0 || selectedLine(lbInputMessages) < 0) {
             if (state.isSending()) m_shell.setTrace(cp1251::fromUtf8(msg::kOneNotDeletedSending));
@@ -509,8 +509,7 @@ void Inbox::N1_1_DeleteClick()
                 }
             }
         }
-    } catch (...) {
-    }
+    });
     // What the list shows, not the engine's count: a read of an empty phone leaves the list's lines, and each
     // of them must stay open to a delete, which then finds the list out of date and says so.
     MessageCount = lbInputMessages->count();
@@ -527,11 +526,10 @@ void Inbox::N1_1_ReplyClick()
     if (k < 0) return;
     // A message that could not be read has no sender to answer.
     if (!shownMessage(lbInputMessages, k).readable) return;
-    try {
+    views::guarded([&] {
         const QByteArray number = replyNumber(cp1251::fromUnicode(lbInputMessages->item(k)->text()));
         m_phoneBook.showCorrespondent(number);
-    } catch (...) {
-    }
+    });
 }
 
 void Inbox::N1_1_CopyClick()
@@ -551,13 +549,12 @@ void Inbox::N1_1_CopyAllClick()
 
 void Inbox::N1_1_SaveClick()
 {
-    try {
+    views::guarded([&] {
         const QString name = m_shell.askSaveFileName();
         if (name.isEmpty()) return;
         QList<QByteArray> lines;
         for (int k = 0; k < lbInputMessages->count(); ++k)
             lines.append(cp1251::fromUnicode(lbInputMessages->item(k)->text()));
         writeTextFile(withTxtSuffix(name), joinListLines(lines));
-    } catch (...) {
-    }
+    });
 }

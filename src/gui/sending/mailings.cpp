@@ -560,11 +560,10 @@ void Mailings::PrepareTemplates()
 
 void Mailings::mem1_IsNameChange()
 {
-    try {
+    views::guarded([&] {
         PrepareTemplates();
         showPersonalTotal();
-    } catch (...) {
-    }
+    });
 }
 
 void Mailings::mem2_NoNameChange()

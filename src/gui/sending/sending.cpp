@@ -18,6 +18,7 @@
 #include "gui/composer/composer.h"
 #include "gui/directory/phone_book_panel.h"
 #include "gui/sending/sound.h"
+#include "gui/views/editor_support.h"
 #include "gui/views/log_view.h"
 #include "gui/views/widget_kit.h"
 
@@ -240,7 +241,7 @@ void Sending::btnSendClick()
         tmrSendWithDelay->start();
         return;
     }
-    try {
+    views::guarded([&] {
         CheckSendLimit();
         if (LimitReached) return;
         const BusyState::Guard sending(m_shell.busy(), BusyState::Kind::Sending);
@@ -257,8 +258,7 @@ void Sending::btnSendClick()
         else if (page == Page::PersonalMailing && m_sendPersonalMailing)
             m_sendPersonalMailing(context);
         emit saveSettings();
-    } catch (...) {
-    }
+    });
 }
 
 void Sending::tmrSendWithDelayTimer()
@@ -403,6 +403,8 @@ bool Sending::roomForQueued() const
 void Sending::CheckSendLimit()
 {
     LimitReached = false;
+    // 2, not 0, on purpose and no off-by-two: the last two SMS of an allowance are never reached. A message
+    // whose parts bring the allowance to 2 or less has still gone; the loops stop before the next one.
     if (SendLimit - SentCount > 2) return;
     LimitReached = true;
     // The window behind the warning shows where the send stands.
@@ -440,12 +442,11 @@ void Sending::edLimitPhone1Change()
 
 void Sending::acLabel1Click()
 {
-    try {
+    views::guarded([&] {
         SentCount = 0;
         emit saveSettings();
         ShowSentCount();
-    } catch (...) {
-    }
+    });
 }
 
 void Sending::btnStopClick()

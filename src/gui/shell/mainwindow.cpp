@@ -17,6 +17,7 @@
 #include "gui/shell/first_paint.h"
 #include "gui/shell/settings_page.h"
 #include "gui/shell/tray.h"
+#include "gui/views/editor_support.h"
 #include "gui/views/log_view.h"
 #include "gui/views/page_options.h"
 
@@ -472,10 +473,7 @@ bool Tf::FormCloseQuery()
 
 void Tf::FormClose()
 {
-    try {
-        WriteCounters();
-    } catch (...) {
-    }
+    views::guarded([&] { WriteCounters(); });
 }
 
 void Tf::closeEvent(QCloseEvent *event)
