@@ -3,10 +3,10 @@
 #include "core/text/cp1251.h"
 #include "gui/common/engine_texts.h"
 #include "gui/shell/mainwindow.h"
+#include "support/sim_connection.h"
 #include "support/sim_window.h"
 #include "support/text.h"
 #include "support/ui.h"
-#include "support/window_sim.h"
 
 #include <QClipboard>
 #include <QComboBox>

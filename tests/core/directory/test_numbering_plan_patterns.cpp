@@ -103,4 +103,4 @@ void TestNumberingPlanPatterns::shippedTable()
 }
 
 QTEST_GUILESS_MAIN(TestNumberingPlanPatterns)
-#include "tst_numbering_plan_patterns.moc"
+#include "test_numbering_plan_patterns.moc"

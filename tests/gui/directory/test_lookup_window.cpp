@@ -325,4 +325,4 @@ void TestLookupWindow::lookupBeforeThePlanIsLoaded()
 }
 
 QTEST_MAIN(TestLookupWindow)
-#include "tst_lookup_window.moc"
+#include "test_lookup_window.moc"

@@ -385,4 +385,4 @@ private slots:
 };
 
 QTEST_MAIN(TstHistoryPage)
-#include "tst_history_page.moc"
+#include "test_history_page.moc"

@@ -80,4 +80,4 @@ private slots:
 };
 
 QTEST_MAIN(TestCountedSent)
-#include "tst_counted_sent.moc"
+#include "test_counted_sent.moc"

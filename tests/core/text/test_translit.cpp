@@ -132,4 +132,4 @@ void TestTranslit::groupsActAsRulesInOrder()
 }
 
 QTEST_GUILESS_MAIN(TestTranslit)
-#include "tst_translit.moc"
+#include "test_translit.moc"

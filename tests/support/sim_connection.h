@@ -1,7 +1,7 @@
 #pragma once
 
-// Window tests against the phone simulator: the program connected to a running PhoneSim the way its user
-// connects it, and a recorder of every status text the window could have painted.
+// How window tests connect the program to a running PhoneSim, the way its user connects it, and a recorder of
+// every status text the window could have painted.
 
 #include "core/modem/modem_engine.h"
 #include "core/modem/port_table.h"

@@ -291,4 +291,4 @@ private slots:
 };
 
 QTEST_MAIN(TestBigFiles)
-#include "tst_big_files.moc"
+#include "test_big_files.moc"

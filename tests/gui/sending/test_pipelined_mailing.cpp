@@ -188,4 +188,4 @@ private slots:
 };
 
 QTEST_MAIN(TestPipelinedMailing)
-#include "tst_pipelined_mailing.moc"
+#include "test_pipelined_mailing.moc"

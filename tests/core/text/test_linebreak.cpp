@@ -115,4 +115,4 @@ void TestLineBreak::splitUndoesJoin()
 }
 
 QTEST_GUILESS_MAIN(TestLineBreak)
-#include "tst_linebreak.moc"
+#include "test_linebreak.moc"

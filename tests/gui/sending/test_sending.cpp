@@ -206,4 +206,4 @@ private slots:
 };
 
 QTEST_MAIN(TestSending)
-#include "tst_sending.moc"
+#include "test_sending.moc"

@@ -271,4 +271,4 @@ void TestMailingTexts::personalTotal()
 }
 
 QTEST_APPLESS_MAIN(TestMailingTexts)
-#include "tst_mailing_texts.moc"
+#include "test_mailing_texts.moc"

@@ -81,4 +81,4 @@ private slots:
 };
 
 QTEST_MAIN(TestInboxArea)
-#include "tst_inbox_area.moc"
+#include "test_inbox_area.moc"

@@ -355,4 +355,4 @@ void TestSmsLength::tallyFollowsEdits()
 }
 
 QTEST_GUILESS_MAIN(TestSmsLength)
-#include "tst_sms_length.moc"
+#include "test_sms_length.moc"

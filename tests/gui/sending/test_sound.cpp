@@ -48,4 +48,4 @@ private slots:
 };
 
 QTEST_MAIN(TestSound)
-#include "tst_sound.moc"
+#include "test_sound.moc"

@@ -117,4 +117,4 @@ void TestOperatorLookup::shippedTable()
 }
 
 QTEST_GUILESS_MAIN(TestOperatorLookup)
-#include "tst_operator_lookup.moc"
+#include "test_operator_lookup.moc"

@@ -86,4 +86,4 @@ private slots:
 };
 
 QTEST_MAIN(TestQtLanguage)
-#include "tst_qt_language.moc"
+#include "test_qt_language.moc"

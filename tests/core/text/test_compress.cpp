@@ -95,4 +95,4 @@ void TestCompress::compressThenDecompress()
 }
 
 QTEST_GUILESS_MAIN(TestCompress)
-#include "tst_compress.moc"
+#include "test_compress.moc"

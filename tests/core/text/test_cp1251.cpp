@@ -99,4 +99,4 @@ void TestCp1251::fileBytes()
 }
 
 QTEST_GUILESS_MAIN(TestCp1251)
-#include "tst_cp1251.moc"
+#include "test_cp1251.moc"

@@ -354,4 +354,4 @@ void TestRegex::tablesFoldCyrillic()
 }
 
 QTEST_GUILESS_MAIN(TestRegex)
-#include "tst_regex.moc"
+#include "test_regex.moc"

@@ -223,4 +223,4 @@ void TestTextFiles::snap()
 }
 
 QTEST_APPLESS_MAIN(TestTextFiles)
-#include "tst_text_files.moc"
+#include "test_text_files.moc"

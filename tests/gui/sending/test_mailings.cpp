@@ -352,4 +352,4 @@ private slots:
 };
 
 QTEST_MAIN(TestMailings)
-#include "tst_mailings.moc"
+#include "test_mailings.moc"

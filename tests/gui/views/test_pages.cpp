@@ -175,4 +175,4 @@ private slots:
 };
 
 QTEST_MAIN(TestPages)
-#include "tst_pages.moc"
+#include "test_pages.moc"

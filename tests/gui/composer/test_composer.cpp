@@ -248,4 +248,4 @@ private:
 };
 
 QTEST_MAIN(TestComposer)
-#include "tst_composer.moc"
+#include "test_composer.moc"

@@ -92,4 +92,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestBusyState)
-#include "tst_busy_state.moc"
+#include "test_busy_state.moc"

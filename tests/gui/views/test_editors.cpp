@@ -487,4 +487,4 @@ private slots:
 };
 
 QTEST_MAIN(TestEditors)
-#include "tst_editors.moc"
+#include "test_editors.moc"

@@ -280,4 +280,4 @@ void TestNumberingPlan::shippedTable()
 }
 
 QTEST_GUILESS_MAIN(TestNumberingPlan)
-#include "tst_numbering_plan.moc"
+#include "test_numbering_plan.moc"
