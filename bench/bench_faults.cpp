@@ -11,7 +11,7 @@
 #include "widgets_main.h"
 
 #include "support/phone_sim.h"
-#include "support/window_sim.h"
+#include "support/sim_connection.h"
 
 #include <QAction>
 #include <QFile>

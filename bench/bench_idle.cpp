@@ -10,7 +10,7 @@
 #include "widgets_main.h"
 
 #include "support/phone_sim.h"
-#include "support/window_sim.h"
+#include "support/sim_connection.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>

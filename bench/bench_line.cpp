@@ -23,7 +23,7 @@
 #include <QTemporaryDir>
 
 #include "support/phone_sim.h"
-#include "support/window_sim.h"
+#include "support/sim_connection.h"
 
 #include <benchmark/benchmark.h>
 

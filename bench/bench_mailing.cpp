@@ -24,7 +24,7 @@
 #include <QTemporaryDir>
 
 #include "support/phone_sim.h"
-#include "support/window_sim.h"
+#include "support/sim_connection.h"
 
 #include <benchmark/benchmark.h>
 
@@ -110,7 +110,7 @@ struct Window
     void fill(const QList<QByteArray> &entries) const
     {
         views::setListLines(LB, entries);
-        mailings()->ShowListFigures();
+        mailings()->showListFigures();
     }
     void send() const { child<QPushButton>("btnSend")->click(); }
 };
@@ -164,8 +164,8 @@ void BM_CountPersonalParts(benchmark::State &state)
     for (int i = 0; i < Entries; ++i)
         entries.append("+7" + QByteArray::number(9000000000LL + i) +
                        (i % 3 ? cp1251::fromUnicode(QStringLiteral(";Иван Петрович")) : QByteArray()));
-    const MailingTemplates templates{DefaultPersonalTemplateText().replace("\r\n", "~"),
-                                     DefaultGeneralTemplateText().replace("\r\n", "~")};
+    const MailingTemplates templates{defaultPersonalTemplateText().replace("\r\n", "~"),
+                                     defaultGeneralTemplateText().replace("\r\n", "~")};
     int total = 0;
     for (auto _ : state)
         benchmark::DoNotOptimize(total = CountPersonalParts(entries, templates));

@@ -207,8 +207,8 @@ void BM_ReplyLookup(benchmark::State &state)
     const QByteArray number = state.range(0) == 0 ? QByteArray("99998") : QByteArray("+79990000000");
     int found = -2;
     for (auto _ : state) {
-        panel->ShowCorrespondent(number);
-        found = panel->FindInPhoneBook(number);
+        panel->showCorrespondent(number);
+        found = panel->findInPhoneBook(number);
     }
     state.counters["found_at"] = found;
 }
@@ -222,7 +222,7 @@ void BM_FindInPhoneBook(benchmark::State &state)
     const QByteArray number = state.range(0) == 0 ? QByteArray("9-99-98") : QByteArray("+79990000000");
     int found = -2;
     for (auto _ : state)
-        benchmark::DoNotOptimize(found = panel->FindInPhoneBook(number));
+        benchmark::DoNotOptimize(found = panel->findInPhoneBook(number));
     state.counters["found_at"] = found;
 }
 BENCHMARK(BM_FindInPhoneBook)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

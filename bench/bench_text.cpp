@@ -54,7 +54,7 @@ void BM_MeasureComposer(benchmark::State &state)
     const bool asOneMessage = state.range(1) != 0;
     const QByteArray signature = cp1251::fromUnicode(QStringLiteral(u" -- Ваш магазин"));
     for (auto _ : state) {
-        benchmark::DoNotOptimize(MeasureComposer(lines, int(lines.size() / 2), asOneMessage, signature));
+        benchmark::DoNotOptimize(measureComposer(lines, int(lines.size() / 2), asOneMessage, signature));
     }
 }
 BENCHMARK(BM_MeasureComposer)

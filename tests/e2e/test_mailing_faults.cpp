@@ -3,7 +3,7 @@
 // once.
 #include "core/modem/pdu.h"
 #include "core/text/cp1251.h"
-#include "gui/shell/engine_texts.h"
+#include "gui/common/engine_texts.h"
 #include "gui/shell/mainwindow.h"
 #include "support/sim_window.h"
 

@@ -5,8 +5,8 @@
 // the busy state. The area's widgets go into page(), a plain widget.
 
 #include "core/settings/settings.h"
-#include "gui/shell/busy_state.h"
-#include "gui/shell/shell.h"
+#include "gui/common/busy_state.h"
+#include "gui/common/shell.h"
 #include "support/fake_engine.h"
 
 #include <QList>
@@ -36,7 +36,7 @@ public:
     QString askOpenFileName() override { return openAnswers.isEmpty() ? QString() : openAnswers.takeFirst(); }
     QString askSaveFileName() override { return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst(); }
     bool inTray() const override { return minimised; }
-    void ShowTrayBalloon(const QByteArray &text) override { balloons << text; }
+    void showTrayBalloon(const QByteArray &text) override { balloons << text; }
     QWidget *dialogParent() override { return &m_page; }
     history::History *history() override { return records; }
 

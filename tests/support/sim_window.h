@@ -13,8 +13,8 @@
 #include "gui/shell/mainwindow.h"
 #include "gui/views/log_view.h"
 #include "support/phone_sim.h"
+#include "support/sim_connection.h"
 #include "support/window_driver.h"
-#include "support/window_sim.h"
 
 #include <QFile>
 #include <QListWidget>

@@ -62,23 +62,23 @@ int collationWeight(unsigned char c)
 
 } // namespace
 
-QString PhoneBookPath(const QString &appFolder)
+QString phoneBookPath(const QString &appFolder)
 {
     return appFolder + QLatin1String("_phones_.txt");
 }
 
-PhoneBookFile ReadPhoneBook(const QString &path)
+PhoneBookFile readPhoneBook(const QString &path)
 {
-    const LoadedLines loaded = ReadListFile(path, kPhoneBookLimits);
+    const LoadedLines loaded = readListFile(path, kPhoneBookLimits);
     if (loaded.status != TextFileStatus::Ok) return {loaded.status, {}};
     PhoneBookFile book;
     book.entries.reserve(loaded.lines.size());
     for (const QByteArray &line : loaded.lines)
-        book.entries.append(PhoneBookEntry(line));
+        book.entries.append(phoneBookEntry(line));
     return book;
 }
 
-QByteArray PhoneBookEntry(const QByteArray &line)
+QByteArray phoneBookEntry(const QByteArray &line)
 {
     const qsizetype cut = firstCut(line);
     if (cut < 0) return line;
@@ -90,19 +90,19 @@ QByteArray PhoneBookEntry(const QByteArray &line)
     return entry;
 }
 
-QByteArray EntryName(const QByteArray &entry)
+QByteArray entryName(const QByteArray &entry)
 {
     const qsizetype cut = lastCut(entry);
     return cut < 0 ? entry : entry.left(cut);
 }
 
-QByteArray EntryNumber(const QByteArray &entry)
+QByteArray entryNumber(const QByteArray &entry)
 {
     const qsizetype cut = lastCut(entry);
     return cut < 0 ? entry : entry.mid(cut + 1);
 }
 
-bool PhoneBookLess(const QByteArray &a, const QByteArray &b)
+bool phoneBookLess(const QByteArray &a, const QByteArray &b)
 {
     const qsizetype n = std::min(a.size(), b.size());
     for (qsizetype i = 0; i < n; ++i) {
@@ -113,17 +113,17 @@ bool PhoneBookLess(const QByteArray &a, const QByteArray &b)
     return a.size() < b.size();
 }
 
-void SortPhoneBook(QList<QByteArray> &entries)
+void sortPhoneBook(QList<QByteArray> &entries)
 {
-    std::stable_sort(entries.begin(), entries.end(), PhoneBookLess);
+    std::stable_sort(entries.begin(), entries.end(), phoneBookLess);
 }
 
-int FindPhone(const QList<QByteArray> &entries, const QByteArray &number)
+int findPhone(const QList<QByteArray> &entries, const QByteArray &number)
 {
     const QByteArray key = phoneDigits(number);
     if (key.isEmpty()) return -1;
     for (qsizetype i = 0; i < entries.size(); ++i) {
-        if (phoneDigits(EntryNumber(entries.at(i))) == key) return int(i);
+        if (phoneDigits(entryNumber(entries.at(i))) == key) return int(i);
     }
     return -1;
 }
@@ -155,7 +155,7 @@ void appendSortKey(QByteArray &out, const QByteArray &entry)
 
 } // namespace
 
-QByteArray PhoneBookSortKey(const QByteArray &entry)
+QByteArray phoneBookSortKey(const QByteArray &entry)
 {
     QByteArray key;
     appendSortKey(key, entry);

@@ -14,7 +14,7 @@
 // fields swapped), so that ordering the entries orders them by name. Texts are Windows-1251.
 
 // appFolder + "_phones_.txt".
-QString PhoneBookPath(const QString &appFolder);
+QString phoneBookPath(const QString &appFolder);
 
 // What the phone book may hold: a few tens of thousands of correspondents. The book fills a list and a
 // combo box at every start, and a file of a million lines would hold the start up for half a minute.
@@ -28,35 +28,35 @@ struct PhoneBookFile
     TextFileStatus status = TextFileStatus::Ok;
     QList<QByteArray> entries;
 };
-PhoneBookFile ReadPhoneBook(const QString &path);
+PhoneBookFile readPhoneBook(const QString &path);
 
 // A file line as an entry: "number;name" becomes "name;number", cut at the first semicolon that has text on
 // both sides, so a name may hold semicolons ("123;Ivan;Jr" gives "Ivan;Jr;123"). Any other line (no
 // semicolon, nothing before or after it) is an entry as it stands. Nothing is trimmed.
-QByteArray PhoneBookEntry(const QByteArray &line);
+QByteArray phoneBookEntry(const QByteArray &line);
 
 // An entry's name: the text before its last semicolon that has text on both sides; the whole entry when it
 // has none.
-QByteArray EntryName(const QByteArray &entry);
+QByteArray entryName(const QByteArray &entry);
 // An entry's number, exactly as written in the file: the text after that semicolon; the whole entry when it
 // has none.
-QByteArray EntryNumber(const QByteArray &entry);
+QByteArray entryNumber(const QByteArray &entry);
 
 // Russian alphabetical order without regard to case, the way a Russian user reads a list of names: blanks,
 // punctuation and signs first, then digits, Latin letters, Cyrillic letters with ё right after е. Needs no
 // system locale. True when a comes before b.
-bool PhoneBookLess(const QByteArray &a, const QByteArray &b);
-// Orders entries by PhoneBookLess; entries that compare equal ("anna", "Anna") keep their file order.
-void SortPhoneBook(QList<QByteArray> &entries);
+bool phoneBookLess(const QByteArray &a, const QByteArray &b);
+// Orders entries by phoneBookLess; entries that compare equal ("anna", "Anna") keep their file order.
+void sortPhoneBook(QList<QByteArray> &entries);
 
 // The first entry whose number, stripped to digits and '+', equals the stripped number; -1 when none does.
 // An empty number (nothing left after stripping) is in no phone book.
-int FindPhone(const QList<QByteArray> &entries, const QByteArray &number);
+int findPhone(const QList<QByteArray> &entries, const QByteArray &number);
 
-// A key that orders as PhoneBookLess does: a < b exactly when PhoneBookSortKey(a) < PhoneBookSortKey(b)
+// A key that orders as phoneBookLess does: a < b exactly when phoneBookSortKey(a) < phoneBookSortKey(b)
 // byte by byte, so a sort compares each entry's key, computed once, instead of weighing every character at
 // every comparison.
-QByteArray PhoneBookSortKey(const QByteArray &entry);
+QByteArray phoneBookSortKey(const QByteArray &entry);
 
 // The phone book as the window holds it: the entries in the order shown, each cut once into name and
 // number, and an index from the number stripped to digits and '+' to the first entry that has it, so that
@@ -65,18 +65,18 @@ class PhoneBook
 {
 public:
     PhoneBook() = default;
-    // The entries in the order given (PhoneBookEntry of each file line), or ordered by name.
+    // The entries in the order given (phoneBookEntry of each file line), or ordered by name.
     explicit PhoneBook(const QList<QByteArray> &entries, bool byName = false);
 
     qsizetype size() const { return m_records.size(); }
     bool isEmpty() const { return m_records.isEmpty(); }
-    // The entry "name;number", its name and its number, as EntryName and EntryNumber give them.
+    // The entry "name;number", its name and its number, as entryName and entryNumber give them.
     const QByteArray &entry(qsizetype i) const { return m_records.at(i).entry; }
     QByteArray name(qsizetype i) const;
     QByteArray number(qsizetype i) const;
-    // Orders the entries as SortPhoneBook does (stable).
+    // Orders the entries as sortPhoneBook does (stable).
     void sortByName();
-    // FindPhone over the entries in their present order.
+    // findPhone over the entries in their present order.
     int find(const QByteArray &number) const;
 
 private:

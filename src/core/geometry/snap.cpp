@@ -20,7 +20,7 @@ bool near(int a1, int a2, int b1, int b2)
 
 } // namespace
 
-QPoint SnapFrame(const QRect &frame, const QRect &available, const SnapEdges &edges,
+QPoint snapFrame(const QRect &frame, const QRect &available, const SnapEdges &edges,
                  const QList<QRect> &otherWindows)
 {
     // QRect's right() and bottom() are the last pixel inside; an edge here is the first pixel outside.

@@ -19,5 +19,5 @@ inline constexpr int kSnapDistance = 12;
 
 // The top-left corner the frame should move to: each axis pulled onto the nearest edge within kSnapDistance,
 // the screen's edges first; the frame's own position when nothing is that close.
-QPoint SnapFrame(const QRect &frame, const QRect &available, const SnapEdges &edges,
+QPoint snapFrame(const QRect &frame, const QRect &available, const SnapEdges &edges,
                  const QList<QRect> &otherWindows);

@@ -17,7 +17,7 @@ bool samePart(const InboxPart &a, const InboxPart &b)
 
 } // namespace
 
-bool SameMessage(const InboxMessage &a, const InboxMessage &b)
+bool sameMessage(const InboxMessage &a, const InboxMessage &b)
 {
     return a.sender == b.sender && a.text == b.text && a.timestamp == b.timestamp &&
            a.timestamp.offsetFromUtc() == b.timestamp.offsetFromUtc() && a.readable == b.readable &&
@@ -25,22 +25,22 @@ bool SameMessage(const InboxMessage &a, const InboxMessage &b)
            std::equal(a.parts.begin(), a.parts.end(), b.parts.begin(), b.parts.end(), samePart);
 }
 
-int FindInInbox(SmsInbox &inbox, const InboxMessage &message)
+int findInInbox(SmsInbox &inbox, const InboxMessage &message)
 {
     const int n = inbox.count();
     for (int position = 1; position <= n; ++position) {
         const std::optional<InboxMessage> stored = inbox.item(position);
-        if (stored && SameMessage(*stored, message)) return position;
+        if (stored && sameMessage(*stored, message)) return position;
     }
     return 0;
 }
 
-int CheckingReadKind(int kind)
+int checkingReadKind(int kind)
 {
     return kind == 0 || kind == 1 ? 1 : 2;
 }
 
-QByteArray ReplyNumber(const QByteArray &line)
+QByteArray replyNumber(const QByteArray &line)
 {
     qsizetype end = line.size();
     for (const char lineEnd : {'\n', '\r'}) {
@@ -50,7 +50,7 @@ QByteArray ReplyNumber(const QByteArray &line)
     return RegexExtract(kReplyPattern, kReplyTemplate, line.left(end));
 }
 
-DeleteFailure ClassifyDeleteFailure(int errorCode)
+DeleteFailure classifyDeleteFailure(int errorCode)
 {
     using engine_error::EngineError;
     switch (static_cast<EngineError>(errorCode)) {

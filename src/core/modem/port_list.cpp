@@ -18,7 +18,7 @@ QList<QByteArray> ListSerialPorts(const PortTable &table)
     return lines;
 }
 
-QByteArray PortNumberFromListLine(const QByteArray &line)
+QByteArray portNumberFromListLine(const QByteArray &line)
 {
     return RegexExtract("(COM)(\\d{1,3})(.+?)", R"(\2)", line);
 }

@@ -12,4 +12,4 @@ QList<QByteArray> ListSerialPorts(const PortTable &table);
 
 // What a click on a list line puts into the port field: the digits after "COM" at the last place in the line
 // where "COM" is followed by one to three digits and one more character; empty when there is none.
-QByteArray PortNumberFromListLine(const QByteArray &line);
+QByteArray portNumberFromListLine(const QByteArray &line);

@@ -83,7 +83,7 @@ bool matchPersonalEntry(const QByteArray &line, QByteArray &number, QByteArray &
 
 } // namespace
 
-ListEntry ParseListEntry(const QByteArray &entry)
+ListEntry parseListEntry(const QByteArray &entry)
 {
     ListEntry result;
     const QByteArray line = trimmed(entry);
@@ -101,7 +101,7 @@ ListEntry ParseListEntry(const QByteArray &entry)
     return result;
 }
 
-PersonalEntry ParsePersonalEntry(const QByteArray &entry)
+PersonalEntry parsePersonalEntry(const QByteArray &entry)
 {
     PersonalEntry result;
     const QByteArray line = trimmed(entry);

@@ -12,47 +12,47 @@ const char kPlaceholder[] = "(#{1,60})";
 
 } // namespace
 
-QByteArray DefaultPersonalTemplateText()
+QByteArray defaultPersonalTemplateText()
 {
     return cp1251::fromUnicode(QStringLiteral("Уваж. ####################!\r\nПриглашаем посетить сайт ")) +
            kMakerWebAddress;
 }
 
-QByteArray DefaultGeneralTemplateText()
+QByteArray defaultGeneralTemplateText()
 {
     return cp1251::fromUnicode(QStringLiteral("Добрый день!\r\nПриглашаем посетить сайт ")) +
            kMakerWebAddress;
 }
 
-QByteArray FillPlaceholders(const QByteArray &personalTemplate, const QByteArray &name)
+QByteArray fillPlaceholders(const QByteArray &personalTemplate, const QByteArray &name)
 {
     return RegexReplaceAll(personalTemplate, kPlaceholder, name);
 }
 
-QByteArray PersonalMessage(const MailingTemplates &templates, const QByteArray &name)
+QByteArray personalMessage(const MailingTemplates &templates, const QByteArray &name)
 {
-    return name.isEmpty() ? templates.general : FillPlaceholders(templates.personal, name);
+    return name.isEmpty() ? templates.general : fillPlaceholders(templates.personal, name);
 }
 
-int ListEntryParts(const QByteArray &entry)
+int listEntryParts(const QByteArray &entry)
 {
-    const ListEntry e = ParseListEntry(entry);
+    const ListEntry e = parseListEntry(entry);
     if (e.fault != EntryFault::None) return 0;
     return CountSmsParts(e.text, QByteArray()).PartCount;
 }
 
-int PersonalEntryParts(const QByteArray &entry, const MailingTemplates &templates)
+int personalEntryParts(const QByteArray &entry, const MailingTemplates &templates)
 {
-    const PersonalEntry e = ParsePersonalEntry(entry);
+    const PersonalEntry e = parsePersonalEntry(entry);
     if (e.fault != EntryFault::None) return 0;
-    return CountSmsParts(PersonalMessage(templates, e.name), QByteArray()).PartCount;
+    return CountSmsParts(personalMessage(templates, e.name), QByteArray()).PartCount;
 }
 
 int CountListParts(const QList<QByteArray> &entries)
 {
     int sum = 0;
     for (const QByteArray &entry : entries)
-        sum += ListEntryParts(entry);
+        sum += listEntryParts(entry);
     return sum;
 }
 
@@ -62,11 +62,11 @@ int CountPersonalParts(const QList<QByteArray> &entries, const MailingTemplates 
     const int generalParts = CountSmsParts(templates.general, QByteArray()).PartCount;
     int sum = 0;
     for (const QByteArray &entry : entries) {
-        const PersonalEntry e = ParsePersonalEntry(entry);
+        const PersonalEntry e = parsePersonalEntry(entry);
         if (e.fault != EntryFault::None) continue;
         sum += e.name.isEmpty()
                    ? generalParts
-                   : CountSmsParts(FillPlaceholders(templates.personal, e.name), QByteArray()).PartCount;
+                   : CountSmsParts(fillPlaceholders(templates.personal, e.name), QByteArray()).PartCount;
     }
     return sum;
 }

@@ -11,22 +11,22 @@ struct MailingTemplates
 };
 
 // The memo texts the personalised mailing starts with (lines joined by CR LF).
-QByteArray DefaultPersonalTemplateText();
-QByteArray DefaultGeneralTemplateText();
+QByteArray defaultPersonalTemplateText();
+QByteArray defaultGeneralTemplateText();
 
 // The personal template with every run of 1 to 60 '#' (a longer run piece by piece from its left) replaced by
 // the name. The name is a replacement template: "\1" or "$1" in it inserts the run itself, "\\" and "$$" one
 // backslash or dollar.
-QByteArray FillPlaceholders(const QByteArray &personalTemplate, const QByteArray &name);
+QByteArray fillPlaceholders(const QByteArray &personalTemplate, const QByteArray &name);
 
 // The text an entry of the number-and-name list is sent: the filled personal template when it has a name, the
 // general one when not.
-QByteArray PersonalMessage(const MailingTemplates &templates, const QByteArray &name);
+QByteArray personalMessage(const MailingTemplates &templates, const QByteArray &name);
 
 // SMS parts that one entry of the number-and-text list will take: 0 for an entry the mailing passes over.
-int ListEntryParts(const QByteArray &entry);
+int listEntryParts(const QByteArray &entry);
 // SMS parts that one entry of the number-and-name list will take: 0 for an entry the mailing passes over.
-int PersonalEntryParts(const QByteArray &entry, const MailingTemplates &templates);
+int personalEntryParts(const QByteArray &entry, const MailingTemplates &templates);
 
 // The SMS the mailing of these entries will send, counted on the texts exactly as sent (no signature).
 int CountListParts(const QList<QByteArray> &entries);

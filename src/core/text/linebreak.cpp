@@ -43,7 +43,7 @@ QByteArray JoinLinesWithMarker(const QList<QByteArray> &lines)
     return out;
 }
 
-QList<QByteArray> SplitAtMarkers(const QByteArray &text)
+QList<QByteArray> splitAtMarkers(const QByteArray &text)
 {
     QList<QByteArray> pieces = text.split(LineBreakMarker);
     pieces.back() = withoutTrailingControls(pieces.back());

@@ -22,4 +22,4 @@ QByteArray JoinLinesWithMarker(const QList<QByteArray> &lines);
 // The reverse command: a memo's text (lines joined by CR LF) cut at every marker into lines. Pieces are kept
 // as they are, CR and LF included, except that the last loses its trailing characters of codes 0-32.
 // "a~b~" gives "a", "b" and an empty last line; a text without markers gives one piece.
-QList<QByteArray> SplitAtMarkers(const QByteArray &text);
+QList<QByteArray> splitAtMarkers(const QByteArray &text);

@@ -137,7 +137,7 @@ struct Tables
 
 } // namespace
 
-const unsigned char *Cp1251PcreTables()
+const unsigned char *cp1251PcreTables()
 {
     static const Tables tables;
     return tables.bytes.data();

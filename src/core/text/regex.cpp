@@ -51,7 +51,7 @@ public:
     Engine()
     {
         m_compileContext = pcre2_compile_context_create(nullptr);
-        pcre2_set_character_tables(m_compileContext, Cp1251PcreTables());
+        pcre2_set_character_tables(m_compileContext, cp1251PcreTables());
         pcre2_set_newline(m_compileContext, PCRE2_NEWLINE_ANYCRLF);
         m_matchContext = pcre2_match_context_create(nullptr);
         m_jitStack = pcre2_jit_stack_create(32 * 1024, 1024 * 1024, nullptr);
@@ -281,7 +281,7 @@ QByteArray RegexExtract(const QByteArray &pattern, const QByteArray &templ, cons
     return trimControlsAndSpaces(out);
 }
 
-QByteArray RegexLiteralTemplate(const QByteArray &text)
+QByteArray regexLiteralTemplate(const QByteArray &text)
 {
     QByteArray out;
     out.reserve(text.size());

@@ -32,4 +32,4 @@ QByteArray RegexExtract(const QByteArray &pattern, const QByteArray &templ, cons
 
 // A template that inserts the text exactly as it is (its backslashes and dollars escaped), for replacing with
 // outside text such as a recipient's name.
-QByteArray RegexLiteralTemplate(const QByteArray &text);
+QByteArray regexLiteralTemplate(const QByteArray &text);

@@ -158,7 +158,7 @@ SmsMeasure CountSmsParts(const QByteArray &text, const QByteArray &signature)
     return measure(text, signature);
 }
 
-ComposerStats MeasureComposer(const QList<QByteArray> &lines, int caretLine, bool asOneMessage,
+ComposerStats measureComposer(const QList<QByteArray> &lines, int caretLine, bool asOneMessage,
                               const QByteArray &signature)
 {
     ComposerStats stats;
@@ -236,7 +236,7 @@ void ComposerTally::setSignature(const QByteArray &signature)
 
 ComposerStats ComposerTally::stats(int caretLine, bool asOneMessage) const
 {
-    // The memo's lines as MeasureComposer takes them: a final empty line is none.
+    // The memo's lines as measureComposer takes them: a final empty line is none.
     const bool finalEmpty = m_lines.size() > 0 && m_lines.constLast().text.isEmpty();
     const qsizetype n = m_lines.size() - (finalEmpty ? 1 : 0);
     ComposerStats stats;

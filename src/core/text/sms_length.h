@@ -31,13 +31,13 @@ struct ComposerStats
 // outside the memo). With asOneMessage the lines are measured as the one message that is sent, joined with
 // the line-break marker; otherwise every line is its own message, TotalParts sums their parts and the other
 // figures are the caret line's.
-ComposerStats MeasureComposer(const QList<QByteArray> &lines, int caretLine, bool asOneMessage,
+ComposerStats measureComposer(const QList<QByteArray> &lines, int caretLine, bool asOneMessage,
                               const QByteArray &signature);
 
-// MeasureComposer kept up to date line by line, for a memo of many lines edited a key at a time: each line
+// measureComposer kept up to date line by line, for a memo of many lines edited a key at a time: each line
 // is measured when it changes, the total is kept as a running sum, and a figure asked for costs no
 // measuring of the lines that did not change (as one message, one step per line to place the part ends).
-// Its figures are always those MeasureComposer gives for the same lines, caret, mode and signature.
+// Its figures are always those measureComposer gives for the same lines, caret, mode and signature.
 class ComposerTally
 {
 public:
@@ -45,13 +45,13 @@ public:
     ComposerTally();
 
     // The memo's lines (Windows-1251), all of them: a final empty line is one here, as the caret may stand
-    // on it; stats() leaves it out as MeasureComposer's caller does.
+    // on it; stats() leaves it out as measureComposer's caller does.
     qsizetype lineCount() const { return m_lines.size(); }
     // Replaces removed lines from first on with added ones.
     void replaceLines(qsizetype first, qsizetype removed, const QList<QByteArray> &added);
     // The signature added to every message (empty when it is off).
     void setSignature(const QByteArray &signature);
-    // MeasureComposer(the lines without a final empty one, caretLine, asOneMessage, the signature).
+    // measureComposer(the lines without a final empty one, caretLine, asOneMessage, the signature).
     ComposerStats stats(int caretLine, bool asOneMessage) const;
 
     // What the count needs of a text: its length, its septets, whether the GSM alphabet carries all of it

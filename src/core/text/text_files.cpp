@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-DecodedText DecodeFileText(const QByteArray &bytes)
+DecodedText decodeFileText(const QByteArray &bytes)
 {
     DecodedText result;
     result.text = cp1251::fromFileBytes(bytes);
@@ -18,7 +18,7 @@ DecodedText DecodeFileText(const QByteArray &bytes)
     return result;
 }
 
-QList<QByteArray> SplitLines(const QByteArray &text)
+QList<QByteArray> splitLines(const QByteArray &text)
 {
     QList<QByteArray> lines;
     const qsizetype n = text.size();
@@ -34,7 +34,7 @@ QList<QByteArray> SplitLines(const QByteArray &text)
     return lines;
 }
 
-QByteArray JoinListLines(const QList<QByteArray> &lines)
+QByteArray joinListLines(const QList<QByteArray> &lines)
 {
     qsizetype size = 0;
     for (const QByteArray &line : lines)
@@ -48,7 +48,7 @@ QByteArray JoinListLines(const QList<QByteArray> &lines)
     return out;
 }
 
-QByteArray NormalizeLineBreaks(const QByteArray &text)
+QByteArray normalizeLineBreaks(const QByteArray &text)
 {
     QByteArray out;
     out.reserve(text.size() + text.size() / 16);
@@ -99,7 +99,7 @@ ReadBytes readText(const QString &path, const TextFileLimits &limits)
     const QByteArray bytes = file.read(limits.maxBytes + 1);
     if (file.error() != QFileDevice::NoError) return {TextFileStatus::Unreadable, {}};
     if (bytes.size() > limits.maxBytes) return {TextFileStatus::TooLarge, {}};
-    ReadBytes result{TextFileStatus::Ok, DecodeFileText(bytes)};
+    ReadBytes result{TextFileStatus::Ok, decodeFileText(bytes)};
     // Counted after decoding: a Windows-1251 byte is one character.
     if (longestLine(result.decoded.text) > limits.maxLineCharacters) return {TextFileStatus::LineTooLong, {}};
     return result;
@@ -107,21 +107,21 @@ ReadBytes readText(const QString &path, const TextFileLimits &limits)
 
 } // namespace
 
-LoadedLines ReadListFile(const QString &path, const TextFileLimits &limits)
+LoadedLines readListFile(const QString &path, const TextFileLimits &limits)
 {
     const ReadBytes read = readText(path, limits);
     if (read.status != TextFileStatus::Ok) return {read.status, {}, 0};
-    return {TextFileStatus::Ok, SplitLines(read.decoded.text), read.decoded.replacedCharacters};
+    return {TextFileStatus::Ok, splitLines(read.decoded.text), read.decoded.replacedCharacters};
 }
 
-LoadedMemo ReadMemoFile(const QString &path, const TextFileLimits &limits)
+LoadedMemo readMemoFile(const QString &path, const TextFileLimits &limits)
 {
     const ReadBytes read = readText(path, limits);
     if (read.status != TextFileStatus::Ok) return {read.status, {}, 0};
-    return {TextFileStatus::Ok, NormalizeLineBreaks(read.decoded.text), read.decoded.replacedCharacters};
+    return {TextFileStatus::Ok, normalizeLineBreaks(read.decoded.text), read.decoded.replacedCharacters};
 }
 
-bool WriteTextFile(const QString &path, const QByteArray &bytes)
+bool writeTextFile(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
     // A folder we may not create files in can still hold a file we may overwrite.
@@ -134,7 +134,7 @@ bool WriteTextFile(const QString &path, const QByteArray &bytes)
     return file.commit();
 }
 
-QString WithTxtSuffix(const QString &fileName)
+QString withTxtSuffix(const QString &fileName)
 {
     if (fileName.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive)) return fileName;
     return fileName + QLatin1String(".txt");

@@ -18,17 +18,17 @@ struct DecodedText
 };
 
 // Decodes a file's bytes; see DecodedText.
-DecodedText DecodeFileText(const QByteArray &bytes);
+DecodedText decodeFileText(const QByteArray &bytes);
 
 // The lines of a text: CR LF, LF and CR each end a line; a final line break does not start another line.
 // Empty lines inside the text are lines.
-QList<QByteArray> SplitLines(const QByteArray &text);
+QList<QByteArray> splitLines(const QByteArray &text);
 
 // Every line followed by CR LF, as list files are written.
-QByteArray JoinListLines(const QList<QByteArray> &lines);
+QByteArray joinListLines(const QList<QByteArray> &lines);
 
 // Every lone CR or LF turned into CR LF, as a memo holds its text.
-QByteArray NormalizeLineBreaks(const QByteArray &text);
+QByteArray normalizeLineBreaks(const QByteArray &text);
 
 // How far a loaded file may go. A file beyond its limits is refused whole, never loaded in part: a list or
 // memo of tens of megabytes, or a line of millions of characters, would stop the window for minutes.
@@ -57,7 +57,7 @@ struct LoadedLines
     QList<QByteArray> lines;
     int replacedCharacters = 0;
 };
-LoadedLines ReadListFile(const QString &path, const TextFileLimits &limits = kListFileLimits);
+LoadedLines readListFile(const QString &path, const TextFileLimits &limits = kListFileLimits);
 
 // A memo file's text with CR LF line breaks; no text unless the status is Ok.
 struct LoadedMemo
@@ -66,11 +66,11 @@ struct LoadedMemo
     QByteArray text;
     int replacedCharacters = 0;
 };
-LoadedMemo ReadMemoFile(const QString &path, const TextFileLimits &limits = kMemoFileLimits);
+LoadedMemo readMemoFile(const QString &path, const TextFileLimits &limits = kMemoFileLimits);
 
 // Writes the bytes as the whole file, or leaves any existing file untouched; true when written.
-bool WriteTextFile(const QString &path, const QByteArray &bytes);
+bool writeTextFile(const QString &path, const QByteArray &bytes);
 
 // The name a save dialog's answer is saved under: ".txt" appended unless the name already ends with it
 // (in any case).
-QString WithTxtSuffix(const QString &fileName);
+QString withTxtSuffix(const QString &fileName);

@@ -7,7 +7,7 @@
 #include "core/text/sms_length.h"
 #include "core/text/text_files.h"
 #include "core/text/translit.h"
-#include "gui/shell/shell.h"
+#include "gui/common/shell.h"
 #include "gui/views/editor_support.h"
 #include "gui/views/widget_kit.h"
 
@@ -118,7 +118,7 @@ void Composer::buildMenu()
     connect(rgTextAsSMSOne, &QRadioButton::clicked, this, &Composer::rgTextAsSMSClick);
 }
 
-QList<QByteArray> Composer::MessagesToSend() const
+QList<QByteArray> Composer::messagesToSend() const
 {
     QList<QByteArray> lines = views::memoLines(memMessages);
     if (asOneMessage() && lines.size() > 1) lines = {::JoinLinesWithMarker(lines)};
@@ -219,7 +219,7 @@ void Composer::N1_2_Str2TxtClick()
     guarded([&] {
         const QByteArray text = views::memoText(memMessages);
         memMessages->clear();
-        views::setMemoLines(memMessages, SplitAtMarkers(text));
+        views::setMemoLines(memMessages, splitAtMarkers(text));
     });
     guarded([&] { UpdateComposerStats(); });
 }
@@ -259,7 +259,7 @@ void Composer::N1_2_LoadClick()
     guarded([&] {
         const QString name = m_shell.askOpenFileName();
         if (name.isEmpty()) return;
-        const LoadedMemo loaded = ReadMemoFile(name);
+        const LoadedMemo loaded = readMemoFile(name);
         if (loaded.status != TextFileStatus::Ok) {
             views::reportRefusedFile(m_shell, loaded.status, kMemoFileLimits);
             return;

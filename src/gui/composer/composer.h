@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/text/sms_length.h"
-#include "gui/shell/busy_state.h"
+#include "gui/common/busy_state.h"
 
 #include <QByteArray>
 #include <QList>
@@ -33,7 +33,7 @@ public:
 
     // The messages a press of the send button sends, each line with the signature when it is on; taken at
     // once, so that editing the memo while they go out changes nothing being sent.
-    QList<QByteArray> MessagesToSend() const;
+    QList<QByteArray> messagesToSend() const;
     // The signature's text as typed, whether it is on or not (Windows-1251), and its replacement.
     QByteArray signText() const;
     // Writing the text the field already shows changes nothing (and runs no handler).

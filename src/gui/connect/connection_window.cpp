@@ -8,12 +8,13 @@
 #include "core/settings/gateway_section.h"
 #include "core/settings/settings.h"
 #include "core/text/cp1251.h"
+#include "gui/common/display_text.h"
+#include "gui/common/engine_texts.h"
+#include "gui/common/messages.h"
+#include "gui/connect/connection_host.h"
 #include "gui/connect/password_store.h"
 #include "gui/connect/pin_dialog.h"
-#include "gui/shell/engine_texts.h"
-#include "gui/shell/mainwindow.h"
-#include "gui/shell/messages.h"
-#include "gui/shell/tray.h"
+#include "gui/views/editor_support.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -56,9 +57,9 @@ QFont boldFont(QFont font, int pixelSize = 0)
 
 } // namespace
 
-Tf3::Tf3(Tf &f, QWidget *parent) : QDialog(parent), m_f(f)
+Tf3::Tf3(ConnectionHost &host, QWidget *parent) : QDialog(parent), m_host(host)
 {
-    portTable = [this] { return makeSystemPortTable(m_f.appFolder() + QStringLiteral("ports")); };
+    portTable = [this] { return makeSystemPortTable(m_host.appFolder() + QStringLiteral("ports")); };
     askPin = [this] { return askSimPin(this); };
     endApplication = [] { QCoreApplication::exit(0); };
     passwordStore = [] { return makeKeyringStore(); };
@@ -206,10 +207,9 @@ void Tf3::reject()
 
 void Tf3::cancelAttempt()
 {
-    try {
-        if (m_attemptRunning) m_f.engine().cancel();
-    } catch (...) {
-    }
+    views::guarded([&] {
+        if (m_attemptRunning) m_host.engine().cancel();
+    });
 }
 
 void Tf3::leave(int result)
@@ -234,14 +234,14 @@ bool Tf3::showPortNumber(qint64 number)
 
 void Tf3::FormShow()
 {
-    try {
-        if (!showPortNumber(m_f.modemSettings().COMPort)) {
+    views::guarded([&] {
+        if (!showPortNumber(m_host.modemSettings().COMPort)) {
             edtPort->setText(QStringLiteral("0"));
             setInfo(cp1251::fromUnicode(
-                QString::fromUtf8(msg::kStoredPortUnfit).arg(m_f.modemSettings().COMPort)));
+                QString::fromUtf8(msg::kStoredPortUnfit).arg(m_host.modemSettings().COMPort)));
         }
         ListSerialPorts();
-        const GatewaySettings gateway = readGatewaySettings(settingsFilePath(m_f.appFolder()));
+        const GatewaySettings gateway = readGatewaySettings(settingsFilePath(m_host.appFolder()));
         edtGatewayUrl->setText(gateway.SendUrl);
         edtGatewayUser->setText(gateway.User);
         cbGateway->setChecked(gateway.Enabled);
@@ -253,8 +253,7 @@ void Tf3::FormShow()
             if (read.status == PasswordStore::Status::NoKeyring)
                 lblKeyring->setText(QString::fromUtf8(msg::kKeyringMissing));
         }
-    } catch (...) {
-    }
+    });
 }
 
 void Tf3::cbGatewayClick()
@@ -274,7 +273,7 @@ void Tf3::showGatewayChoice()
 
 GatewaySettings Tf3::gatewaySettings() const
 {
-    GatewaySettings s = readGatewaySettings(settingsFilePath(m_f.appFolder()));
+    GatewaySettings s = readGatewaySettings(settingsFilePath(m_host.appFolder()));
     s.SendUrl = edtGatewayUrl->text().trimmed();
     s.User = edtGatewayUser->text().trimmed();
     s.Enabled = cbGateway->isChecked();
@@ -289,7 +288,7 @@ void Tf3::Button1Click()
 void Tf3::ListSerialPorts()
 {
     lbPorts->clear();
-    try {
+    views::guarded([&] {
         const std::unique_ptr<PortTable> table = portTable ? portTable() : nullptr;
         if (!table) return;
         const QList<QByteArray> lines = ::ListSerialPorts(*table);
@@ -301,10 +300,9 @@ void Tf3::ListSerialPorts()
         const QString typed = edtPort->text();
         const int number = typed.toInt();
         if (number > 0 && !table->devicePathForPort(number).isEmpty()) return;
-        const QByteArray listed = PortNumberFromListLine(lines.front());
+        const QByteArray listed = portNumberFromListLine(lines.front());
         if (!listed.isEmpty()) edtPort->setText(cp1251::toUnicode(listed));
-    } catch (...) {
-    }
+    });
 }
 
 void Tf3::lbPortsClick()
@@ -312,7 +310,7 @@ void Tf3::lbPortsClick()
     const int row = lbPorts->currentRow();
     if (row < 0 || !lbPorts->item(row)) return;
     const QByteArray line = cp1251::fromUnicode(lbPorts->item(row)->text());
-    edtPort->setText(cp1251::toUnicode(PortNumberFromListLine(line)));
+    edtPort->setText(cp1251::toUnicode(portNumberFromListLine(line)));
 }
 
 void Tf3::btnOpenPortClick()
@@ -323,11 +321,11 @@ void Tf3::btnOpenPortClick()
             setInfo(cp1251::fromUtf8(lbPorts->count() == 0 ? msg::kNoDevice : msg::kNoPortChosen));
             return;
         }
-        m_f.ReadIni();
+        m_host.ReadIni();
         m_exitAfterAttempt = false;
         m_attemptRunning = true;
         if (gateway)
-            ConnectGateway();
+            connectGateway();
         else
             ConnectModem();
         m_attemptRunning = false;
@@ -350,12 +348,12 @@ void Tf3::stopWaiting()
 
 void Tf3::dropEngine()
 {
-    m_f.setEngine(new ModemEngine);
+    m_host.setEngine(new ModemEngine);
 }
 
 void Tf3::applySettings()
 {
-    if (auto *modem = qobject_cast<ModemEngine *>(&m_f.engine())) {
+    if (auto *modem = qobject_cast<ModemEngine *>(&m_host.engine())) {
         // The same table the list shows decides which device a port number opens. A copy of the source, not
         // the window: the engine may be asked again after this window is gone.
         const auto tables = portTable;
@@ -365,9 +363,9 @@ void Tf3::applySettings()
         });
     }
     const QString portText = edtPort->text();
-    m_f.ApplyModemSettings(portText.toInt());
+    m_host.applyModemSettings(portText.toInt());
     // The port goes as typed: "05" stays COM05, an empty field is "COM".
-    m_f.engine().setPort(QStringLiteral("COM") + portText);
+    m_host.engine().setPort(QStringLiteral("COM") + portText);
 }
 
 bool Tf3::answerPin()
@@ -375,7 +373,7 @@ bool Tf3::answerPin()
     std::optional<QString> pin = askPin ? askPin() : std::nullopt;
     if (!pin) return false;
     // Once only: a SIM blocks itself after a few wrong PINs, so a refusal is shown, not retried.
-    const bool accepted = m_f.engine().enterPin(*pin);
+    const bool accepted = m_host.engine().enterPin(*pin);
     pin->fill(QLatin1Char('0'));
     pin.reset();
     return accepted;
@@ -386,14 +384,14 @@ void Tf3::ConnectModem()
     // The dots animate only while the phone is awaited: whichever way the attempt ends, the timer stops, so
     // the window at rest wakes nothing.
     const auto stopAnimation = qScopeGuard([this] { stopWaiting(); });
-    try {
+    views::guarded([&] {
         WaitTickCount = 0;
         lblWaiting->clear();
         lblWaiting->show();
         Timer1->start();
         setInfo({});
 
-        if (m_f.engine().isConnected() || qobject_cast<GatewayEngine *>(&m_f.engine())) dropEngine();
+        if (m_host.engine().isConnected() || qobject_cast<GatewayEngine *>(&m_host.engine())) dropEngine();
 
         setInfo(cp1251::fromUtf8(msg::kConnecting) + cp1251::fromUnicode(edtPort->text()) + "\r" +
                 cp1251::fromUtf8(msg::kPleaseWait));
@@ -404,10 +402,10 @@ void Tf3::ConnectModem()
         btnNext->setEnabled(false);
 
         applySettings();
-        bool connected = m_f.engine().connectToPhone();
-        if (!connected && m_f.engine().state() == ConnectionState::PinRequired) connected = answerPin();
+        bool connected = m_host.engine().connectToPhone();
+        if (!connected && m_host.engine().state() == ConnectionState::PinRequired) connected = answerPin();
 
-        SmsEngine *engine = &m_f.engine();
+        SmsEngine *engine = &m_host.engine();
         // From here on the attempt no longer waits for the phone; a cancel would find nothing to end.
         m_attemptRunning = false;
         if (connected && engine->isConnected()) {
@@ -418,7 +416,7 @@ void Tf3::ConnectModem()
             device.Model = cp1251::fromUnicode(engine->model());
             device.Manufacturer = cp1251::fromUnicode(engine->manufacturer());
             device.Network = cp1251::fromUnicode(engine->network());
-            m_f.setDevice(device);
+            m_host.setDevice(device);
 
             const QByteArray port = cp1251::fromUnicode(engine->port());
             setInfo(cp1251::fromUtf8(msg::kPort) + port + cp1251::fromUtf8(msg::kPortOpen) + "\r\r" +
@@ -447,11 +445,10 @@ void Tf3::ConnectModem()
             btnNext->setEnabled(nextWasEnabled);
         }
         btnOpenPort->setEnabled(true);
-    } catch (...) {
-    }
+    });
 }
 
-void Tf3::ConnectGateway()
+void Tf3::connectGateway()
 {
     const auto stopAnimation = qScopeGuard([this] { stopWaiting(); });
     WaitTickCount = 0;
@@ -469,7 +466,7 @@ void Tf3::ConnectGateway()
     setInfo(cp1251::fromUtf8(msg::kGatewayConnecting) + cp1251::fromUnicode(settings.SendUrl) + "\r" +
             cp1251::fromUtf8(msg::kPleaseWait));
     auto *engine = new GatewayEngine(settings);
-    m_f.setEngine(engine);
+    m_host.setEngine(engine);
     applySettings();
     // The phone's time limit would be a minute; the gateway has its own.
     engine->setTimeout(settings.Timeout);
@@ -480,10 +477,10 @@ void Tf3::ConnectGateway()
     if (!connected) {
         setInfo(cp1251::fromUtf8(msg::kGatewayNotConnected) + QByteArray::number(engine->errorCode()) + "\r" +
                 cp1251::fromUnicode(engineErrorText(*engine)));
-        btnNext->setEnabled(nextWasEnabled && m_f.engine().isConnected());
+        btnNext->setEnabled(nextWasEnabled && m_host.engine().isConnected());
         return;
     }
-    writeGatewaySettings(settingsFilePath(m_f.appFolder()), settings);
+    writeGatewaySettings(settingsFilePath(m_host.appFolder()), settings);
 
     QString keyring;
     if (passwordStore) {
@@ -506,7 +503,7 @@ void Tf3::ConnectGateway()
     device.Manufacturer = cp1251::fromUnicode(engine->manufacturer());
     device.Model = cp1251::fromUnicode(engine->model());
     device.Network = cp1251::fromUnicode(engine->network());
-    m_f.setDevice(device);
+    m_host.setDevice(device);
     QString text = QString::fromUtf8(msg::kGatewayConnected) + QStringLiteral("\r\r");
     text += QString::fromUtf8(msg::kGatewayUser) + settings.User + QLatin1Char('\r');
     text += QString::fromUtf8(msg::kGatewayBox) +
@@ -529,25 +526,24 @@ void Tf3::Timer1Timer()
 
 void Tf3::btnNextClick()
 {
-    try {
+    views::guarded([&] {
         leave(QDialog::Accepted);
-        m_f.WriteIni();
+        m_host.WriteIni();
         // The choice of phone or gateway holds for the next start.
-        GatewaySettings gateway = readGatewaySettings(settingsFilePath(m_f.appFolder()));
-        const bool viaGateway = qobject_cast<GatewayEngine *>(&m_f.engine()) != nullptr;
+        GatewaySettings gateway = readGatewaySettings(settingsFilePath(m_host.appFolder()));
+        const bool viaGateway = qobject_cast<GatewayEngine *>(&m_host.engine()) != nullptr;
         if (gateway.Enabled != viaGateway) {
             gateway.Enabled = viaGateway;
-            writeGatewaySettings(settingsFilePath(m_f.appFolder()), gateway);
+            writeGatewaySettings(settingsFilePath(m_host.appFolder()), gateway);
         }
         // The first automatic check comes at the timer's first tick.
-        m_f.StartAutomaticCheck();
-    } catch (...) {
-    }
+        m_host.startAutomaticCheck();
+    });
 }
 
 void Tf3::btnExitClick()
 {
-    try {
+    views::guarded([&] {
         if (m_attemptRunning) {
             // The engine's call is still on the stack: end it first, leave when it has returned.
             m_exitAfterAttempt = true;
@@ -556,12 +552,11 @@ void Tf3::btnExitClick()
         }
         if (btnOpenPort->isEnabled()) {
             leave(QDialog::Rejected);
-            m_f.close();
+            m_host.closeWindow();
         } else {
             // An attempt broke off half way: nothing is in a state worth saving.
             dropEngine();
             if (endApplication) endApplication();
         }
-    } catch (...) {
-    }
+    });
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+class ConnectionHost;
 class PasswordStore;
 class PortTable;
 class QCheckBox;
@@ -17,7 +18,6 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QTimer;
-class Tf;
 
 // The connection window: the program's first dialogue. The user picks or types a port number, connects the
 // main window's engine to the phone and sees the phone's identity or the engine's error; "Продолжить" lets
@@ -29,8 +29,8 @@ class Tf3 : public QDialog
     Q_OBJECT
 
 public:
-    // Works on the main window's engine, settings and device record.
-    explicit Tf3(Tf &f, QWidget *parent = nullptr);
+    // Works on the main window's engine, settings and device record, through the host.
+    explicit Tf3(ConnectionHost &host, QWidget *parent = nullptr);
     ~Tf3() override;
 
     QLabel *Label1 = nullptr;
@@ -77,7 +77,7 @@ public:
     void btnExitClick();
     void cbGatewayClick();
     // Connects the main window to the gateway the fields name, in place of a phone.
-    void ConnectGateway();
+    void connectGateway();
 
     // The result text as lblInfo shows it, in Windows-1251 with lone CRs.
     QByteArray info() const { return m_info; }
@@ -111,7 +111,7 @@ private:
     GatewaySettings gatewaySettings() const;
     void showGatewayChoice();
 
-    Tf &m_f;
+    ConnectionHost &m_host;
     QByteArray m_info;
     bool m_attemptRunning = false;
     // "Закрыть программу" was pressed while an attempt ran: the program ends once the attempt is over.

@@ -1,6 +1,6 @@
 #include "gui/connect/pin_dialog.h"
 
-#include "gui/shell/messages.h"
+#include "gui/common/messages.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

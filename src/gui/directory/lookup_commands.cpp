@@ -4,10 +4,10 @@
 #include "core/directory/operator_lookup.h"
 #include "core/text/cp1251.h"
 #include "core/text/linebreak.h"
+#include "gui/common/messages.h"
+#include "gui/common/shell.h"
 #include "gui/directory/lookup_window.h"
 #include "gui/directory/phone_book_panel.h"
-#include "gui/shell/messages.h"
-#include "gui/shell/shell.h"
 
 #include <QWidget>
 
@@ -34,7 +34,7 @@ void N1_1_OperatorClick(Tf2 &window, const NumberingPlan &plan, const QString &p
     lookUpAndShow(window, plan, cp1251::fromUnicode(phoneFieldText), mainWindow);
 }
 
-QByteArray NumberingPlanLoadNotice(const NumberingPlanLoadResult &result)
+QByteArray numberingPlanLoadNotice(const NumberingPlanLoadResult &result)
 {
     if (result.linesIgnored <= 0) return {};
     return cp1251::fromUnicode(
@@ -52,7 +52,7 @@ void LookupCommands::LoadNumberingPlan()
     if (m_planLoaded) return;
     // Once only, even if it fails: a lookup then answers from what was read, as after a failed start.
     m_planLoaded = true;
-    const QByteArray notice = NumberingPlanLoadNotice(::LoadNumberingPlan(SL1));
+    const QByteArray notice = numberingPlanLoadNotice(::LoadNumberingPlan(SL1));
     if (!notice.isEmpty()) m_shell.setTrace(notice);
 }
 

@@ -26,7 +26,7 @@ void N1_1_OperatorClick(Tf2 &window, const NumberingPlan &plan, const QString &p
 
 // The start-up text for lblTrace about the table, in Windows-1251: empty unless lines beyond the table's
 // bound were ignored. A lone CR breaks the line.
-QByteArray NumberingPlanLoadNotice(const NumberingPlanLoadResult &result);
+QByteArray numberingPlanLoadNotice(const NumberingPlanLoadResult &result);
 
 // The two lookup commands of the client page over the numbering plan, which is loaded once: right after the
 // main window's first paint, or by the first lookup when that comes earlier.

@@ -4,8 +4,8 @@
 #include "core/directory/phone_book.h"
 #include "core/text/cp1251.h"
 #include "core/text/linebreak.h"
-#include "gui/shell/messages.h"
-#include "gui/shell/shell.h"
+#include "gui/common/messages.h"
+#include "gui/common/shell.h"
 #include "gui/views/editor_support.h"
 #include "gui/views/widget_kit.h"
 
@@ -243,15 +243,15 @@ QByteArray PhoneBookPanel::currentName() const
     return cp1251::fromUnicode(cmbNames->currentText());
 }
 
-QByteArray PhoneBookPanel::NameOf(const QByteArray &number) const
+QByteArray PhoneBookPanel::nameOf(const QByteArray &number) const
 {
-    const int entry = FindInPhoneBook(number);
+    const int entry = findInPhoneBook(number);
     return entry >= 0 ? m_book.name(entry) : QByteArray();
 }
 
-void PhoneBookPanel::ShowCorrespondent(const QByteArray &number)
+void PhoneBookPanel::showCorrespondent(const QByteArray &number)
 {
-    const int entry = FindInPhoneBook(number);
+    const int entry = findInPhoneBook(number);
     QByteArray phone = number;
     if (entry >= 0) {
         cmbNames->setCurrentIndex(entry);
@@ -262,13 +262,13 @@ void PhoneBookPanel::ShowCorrespondent(const QByteArray &number)
     }
     // The name just shown must survive the change of the phone field.
     KeepChosenName = true;
-    ShowPhoneNumber(phone);
+    showPhoneNumber(phone);
 }
 
 void PhoneBookPanel::LoadPhoneBook()
 {
     PhoneBook book;
-    const PhoneBookFile file = ReadPhoneBook(PhoneBookPath(m_shell.appFolder()));
+    const PhoneBookFile file = readPhoneBook(phoneBookPath(m_shell.appFolder()));
     if (file.status == TextFileStatus::Ok) {
         book = PhoneBook(file.entries, cbSortByName->isChecked());
     }
@@ -293,10 +293,10 @@ void PhoneBookPanel::ShowSelectedPhone()
 {
     const int index = cmbNames->currentIndex();
     if (index < 0 || index >= m_book.size()) return;
-    ShowPhoneNumber(m_book.number(index));
+    showPhoneNumber(m_book.number(index));
 }
 
-bool PhoneBookPanel::ShowPhoneNumber(const QByteArray &number)
+bool PhoneBookPanel::showPhoneNumber(const QByteArray &number)
 {
     // The field cuts what does not fit, and a cut number is another person's. A number with blanks, brackets
     // or dashes that does not fit goes in as '+' and digits, which is what a send takes from it anyway.
@@ -365,7 +365,7 @@ void PhoneBookPanel::edtPhoneChange()
     if (cmbNames->currentText() != cmbNames->itemText(0)) cmbNames->setEditText(cmbNames->itemText(0));
 }
 
-int PhoneBookPanel::FindInPhoneBook(const QByteArray &number) const
+int PhoneBookPanel::findInPhoneBook(const QByteArray &number) const
 {
     return m_book.find(number);
 }

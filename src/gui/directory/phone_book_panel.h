@@ -36,15 +36,15 @@ public:
     // never cut: as written when it fits the field; else cleaned to '+' and digits when that fits; else the
     // field is emptied and the status says that the number does not fit, so that no shortened number can be
     // sent. False when the number did not fit.
-    bool ShowPhoneNumber(const QByteArray &number);
+    bool showPhoneNumber(const QByteArray &number);
     // Fills the panel to answer a sender: the phone book's name and number when the book knows the number,
     // else "Неизвестный корреспондент" and the number as given.
-    void ShowCorrespondent(const QByteArray &number);
+    void showCorrespondent(const QByteArray &number);
     // The number lookup: the index of the first entry whose number is the same once both are stripped to
     // digits and '+'; -1 when there is none.
-    int FindInPhoneBook(const QByteArray &number) const;
+    int findInPhoneBook(const QByteArray &number) const;
     // The name the phone book gives the number; empty when the book does not hold it.
-    QByteArray NameOf(const QByteArray &number) const;
+    QByteArray nameOf(const QByteArray &number) const;
 
     void cmbNamesChange();
     void cmbNamesCloseUp();

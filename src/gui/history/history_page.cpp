@@ -2,9 +2,9 @@
 #include "gui/history/history_page.h"
 
 #include "core/text/cp1251.h"
+#include "gui/common/shell.h"
 #include "gui/directory/phone_book_panel.h"
 #include "gui/history/history_texts.h"
-#include "gui/shell/shell.h"
 #include "gui/views/widget_kit.h"
 
 #include <QAbstractTableModel>
@@ -102,7 +102,7 @@ public:
         case 2:
             return c.count;
         case 3:
-            return HistoryTimeText(c.latest.time) + QStringLiteral("  ") +
+            return historyTimeText(c.latest.time) + QStringLiteral("  ") +
                    (c.latest.direction == history::Direction::Sent ? QStringLiteral("→ ")
                                                                    : QStringLiteral("← ")) +
                    shownText(c.latest);
@@ -148,13 +148,13 @@ public:
         if (role != Qt::DisplayRole) return {};
         switch (index.column()) {
         case 0:
-            return HistoryTimeText(m.time);
+            return historyTimeText(m.time);
         case 1:
             return shownNumber(m.number);
         case 2:
-            return HistoryDirectionText(m.direction);
+            return historyDirectionText(m.direction);
         case 3:
-            return HistoryStateText(m);
+            return historyStateText(m);
         case 4:
             return shownText(m);
         }
@@ -294,7 +294,7 @@ void HistoryPage::pageEntered()
 QString HistoryPage::nameOf(const QString &number) const
 {
     if (number.isEmpty()) return {};
-    return cp1251::toUnicode(m_phoneBook.NameOf(cp1251::fromUnicode(number)));
+    return cp1251::toUnicode(m_phoneBook.nameOf(cp1251::fromUnicode(number)));
 }
 
 void HistoryPage::historyChanged()
@@ -368,9 +368,9 @@ void HistoryPage::showChosenMessage()
         return;
     }
     const Message &m = m_messages->at(current.row());
-    QString state = HistoryStateText(m);
-    QString head = HistoryTimeText(m.time) + QStringLiteral("  ") + shownNumber(m.number) +
-                   QStringLiteral("  ") + HistoryDirectionText(m.direction);
+    QString state = historyStateText(m);
+    QString head = historyTimeText(m.time) + QStringLiteral("  ") + shownNumber(m.number) +
+                   QStringLiteral("  ") + historyDirectionText(m.direction);
     if (!state.isEmpty()) head += QStringLiteral(" (") + state + QLatin1Char(')');
     memHistoryText->setPlainText(head + QLatin1Char('\n') +
                                  (m.readable ? m.text
@@ -420,7 +420,7 @@ void HistoryPage::btnHistoryReplyClick()
         number = m_conversations->at(lvConversations->currentIndex().row()).number;
     // A message that could not be read has no sender to answer.
     if (number.isEmpty()) return;
-    m_phoneBook.ShowCorrespondent(cp1251::fromUnicode(number));
+    m_phoneBook.showCorrespondent(cp1251::fromUnicode(number));
     emit replyRequested();
 }
 
@@ -466,12 +466,12 @@ void HistoryPage::exportMessages(const QString &peer)
             if (m.direction == history::Direction::Sent) {
                 history::Message bare = m;
                 bare.delivery = history::Delivery::None;
-                state = HistoryStateText(bare);
+                state = historyStateText(bare);
             }
             const QByteArray line = history::csvLine(
-                {m.time.toString(Qt::ISODate), m.number, *it, HistoryDirectionText(m.direction),
+                {m.time.toString(Qt::ISODate), m.number, *it, historyDirectionText(m.direction),
                  m.readable ? m.text : QString::fromUtf8(msg::kUnreadableMessage), QString::number(m.parts),
-                 state, HistoryDeliveryText(m.delivery),
+                 state, historyDeliveryText(m.delivery),
                  m.deliveryTime.isValid() ? m.deliveryTime.toString(Qt::ISODate) : QString(),
                  m.deleted ? col(msg::kYes) : QString()});
             if (file.write(line) != line.size()) return false;

@@ -1,7 +1,7 @@
 #include "gui/history/history_texts.h"
 
 #include "core/text/cp1251.h"
-#include "gui/shell/engine_texts.h"
+#include "gui/common/engine_texts.h"
 
 #include <QDir>
 
@@ -10,7 +10,7 @@ using history::Direction;
 using history::OpenResult;
 using history::Verdict;
 
-QByteArray HistoryOpenNotice(const OpenResult &result, const QString &path)
+QByteArray historyOpenNotice(const OpenResult &result, const QString &path)
 {
     switch (result.status) {
     case OpenResult::Status::Opened:
@@ -31,7 +31,7 @@ QByteArray HistoryOpenNotice(const OpenResult &result, const QString &path)
         QString::fromUtf8(msg::kHistoryUnavailable).arg(QDir::toNativeSeparators(path)));
 }
 
-QString HistoryDeliveryText(Delivery delivery)
+QString historyDeliveryText(Delivery delivery)
 {
     switch (delivery) {
     case Delivery::Pending:
@@ -46,12 +46,12 @@ QString HistoryDeliveryText(Delivery delivery)
     return {};
 }
 
-QString HistoryDirectionText(Direction direction)
+QString historyDirectionText(Direction direction)
 {
     return QString::fromUtf8(direction == Direction::Sent ? msg::kDirSent : msg::kDirReceived);
 }
 
-QString HistoryStateText(const history::Message &m)
+QString historyStateText(const history::Message &m)
 {
     if (m.direction == Direction::Received)
         return m.deleted ? QString::fromUtf8(msg::kDeletedFromPhone) : QString();
@@ -68,15 +68,15 @@ QString HistoryStateText(const history::Message &m)
         break;
     }
     if (m.verdict != Verdict::Sent && m.error != 0) state += QStringLiteral(": ") + engineErrorText(m.error);
-    const QString delivery = HistoryDeliveryText(m.delivery);
+    const QString delivery = historyDeliveryText(m.delivery);
     if (!delivery.isEmpty()) {
         state += QStringLiteral(", ") + delivery;
-        if (m.deliveryTime.isValid()) state += QLatin1Char(' ') + HistoryTimeText(m.deliveryTime);
+        if (m.deliveryTime.isValid()) state += QLatin1Char(' ') + historyTimeText(m.deliveryTime);
     }
     return state;
 }
 
-QString HistoryTimeText(const QDateTime &time)
+QString historyTimeText(const QDateTime &time)
 {
     return time.isValid() ? time.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")) : QString();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-// The Russian texts of the message history, in UTF-8, in the manner of gui/shell/messages.h.
+// The Russian texts of the message history, in UTF-8, in the manner of gui/common/messages.h.
 
 #include "core/history/history.h"
 
@@ -66,11 +66,11 @@ inline constexpr char kYes[] = "да";
 
 // The warning for an opening of the history at path that did not go as planned; empty when there is nothing
 // to tell.
-QByteArray HistoryOpenNotice(const history::OpenResult &result, const QString &path);
+QByteArray historyOpenNotice(const history::OpenResult &result, const QString &path);
 // The state of a message in words: a sent one's verdict (with the engine's reason for a failure) and
 // delivery, a received one's deletion.
-QString HistoryStateText(const history::Message &message);
-QString HistoryDeliveryText(history::Delivery delivery);
-QString HistoryDirectionText(history::Direction direction);
+QString historyStateText(const history::Message &message);
+QString historyDeliveryText(history::Delivery delivery);
+QString historyDirectionText(history::Direction direction);
 // The time as the page and the export show it.
-QString HistoryTimeText(const QDateTime &time);
+QString historyTimeText(const QDateTime &time);

@@ -7,15 +7,16 @@
 #include "core/settings/settings.h"
 #include "core/text/cp1251.h"
 #include "core/text/text_files.h"
+#include "gui/common/busy_state.h"
+#include "gui/common/desktop_notice.h"
+#include "gui/common/engine_texts.h"
+#include "gui/common/messages.h"
+#include "gui/common/number_field.h"
+#include "gui/common/shell.h"
 #include "gui/directory/phone_book_panel.h"
 #include "gui/inbox/inbox_list.h"
 #include "gui/inbox/inbox_texts.h"
-#include "gui/shell/busy_state.h"
-#include "gui/shell/desktop_notice.h"
-#include "gui/shell/engine_texts.h"
-#include "gui/shell/messages.h"
-#include "gui/shell/number_field.h"
-#include "gui/shell/shell.h"
+#include "gui/views/editor_support.h"
 #include "gui/views/widget_kit.h"
 
 #include <QAction>
@@ -54,7 +55,7 @@ QByteArray staleNotice(const char *head, bool reread, const SmsEngine &engine)
 {
     if (reread) return cp1251::fromUtf8(head) + cp1251::fromUtf8(msg::kStaleReread);
     QByteArray notice = cp1251::fromUtf8(head) + cp1251::fromUtf8(msg::kStaleKept);
-    if (engine.errorCode() != 0) notice += '\r' + ReadFailureStatus(engineErrorText(engine.errorCode()));
+    if (engine.errorCode() != 0) notice += '\r' + readFailureStatus(engineErrorText(engine.errorCode()));
     return notice;
 }
 
@@ -74,29 +75,29 @@ void clearList(QListWidget *list)
 
 Q_DECLARE_METATYPE(InboxMessage)
 
-void AddInboxLine(QListWidget *list, const InboxMessage &message, bool noDateTime)
+void addInboxLine(QListWidget *list, const InboxMessage &message, bool noDateTime)
 {
-    auto *item = new QListWidgetItem(cp1251::toUnicode(InboxLine(message, noDateTime)));
+    auto *item = new QListWidgetItem(cp1251::toUnicode(inboxLine(message, noDateTime)));
     item->setData(kRecord, QVariant::fromValue(message));
     list->addItem(item);
 }
 
-InboxMessage ShownMessage(const QListWidget *list, int k)
+InboxMessage shownMessage(const QListWidget *list, int k)
 {
     const QListWidgetItem *item = list->item(k);
     if (!item) return {};
     return item->data(kRecord).value<InboxMessage>();
 }
 
-QList<InboxMessage> ShownMessages(const QListWidget *list)
+QList<InboxMessage> shownMessages(const QListWidget *list)
 {
     QList<InboxMessage> shown;
     for (int k = 0; k < list->count(); ++k)
-        shown.append(ShownMessage(list, k));
+        shown.append(shownMessage(list, k));
     return shown;
 }
 
-int SelectedLine(const QListWidget *list)
+int selectedLine(const QListWidget *list)
 {
     const int k = list->currentRow();
     if (k < 0 || !list->item(k)->isSelected()) return -1;
@@ -133,6 +134,15 @@ Inbox::Inbox(Shell &shell, PhoneBookPanel &phoneBook, QWidget *page, QVBoxLayout
 
     tmrCheckInputSMS = named(new QTimer(this), "tmrCheckInputSMS");
     tmrCheckInputSMS->setInterval(1000);
+    // A send holds the phone: the check waits, its count of seconds included, and goes on once the send is
+    // over.
+    connect(&m_shell.busy(), &BusyState::changed, this, [this](BusyState::Kind kind, bool busy) {
+        if (kind != BusyState::Kind::Sending) return;
+        if (busy)
+            pauseCheck();
+        else
+            resumeCheck();
+    });
 
     auto action = [this](const char *name) { return pmTS1_1->findChild<QAction *>(QLatin1String(name)); };
     // F5 reads wherever the list is on the screen; Delete deletes only while the list has the keyboard, so
@@ -213,7 +223,7 @@ void Inbox::allSeen()
     SeenCount = MessageCount;
 }
 
-bool Inbox::ReadInboxRebuilding(bool rebuildAnyway)
+bool Inbox::readInboxRebuilding(bool rebuildAnyway)
 {
     const BusyState::Guard reading(m_shell.busy(), BusyState::Kind::Reading);
     bool read = false;
@@ -221,16 +231,16 @@ bool Inbox::ReadInboxRebuilding(bool rebuildAnyway)
         SmsInbox &inbox = m_shell.engine().inbox();
         if (!inbox.refresh(m_readKind)) {
             // The engine's list is still the last read's: counting it again would pass it off as the phone's.
-            m_shell.setTrace(ReadFailureStatus(engineErrorText(m_shell.engine().errorCode())));
+            m_shell.setTrace(readFailureStatus(engineErrorText(m_shell.engine().errorCode())));
         } else if (!inbox.hasMessages()) {
             read = true;
-            m_shell.setTrace(ReadStatus(0, inbox.storage()));
+            m_shell.setTrace(readStatus(0, inbox.storage()));
         } else {
             read = true;
             MessageCount = inbox.count();
             const bool balloonDue =
                 MessageCount > SeenCount && m_shell.inTray() && m_shell.options().InfoAboutReceivedSMS;
-            m_shell.setTrace(ReadStatus(MessageCount, inbox.storage()));
+            m_shell.setTrace(readStatus(MessageCount, inbox.storage()));
             QList<InboxMessage> read;
             read.reserve(MessageCount);
             for (int i = 1; i <= MessageCount; ++i) {
@@ -249,16 +259,16 @@ bool Inbox::ReadInboxRebuilding(bool rebuildAnyway)
                 list->setUpdatesEnabled(false);
                 list->clear();
                 for (const InboxMessage &message : std::as_const(read))
-                    AddInboxLine(list, message, NoDateTime);
+                    addInboxLine(list, message, NoDateTime);
                 list->setUpdatesEnabled(true);
                 if (m_shell.options().DesktopNotice)
                     news = arrivalNews(m_listed, read, [this](const QString &number) {
-                        return cp1251::toUnicode(m_phoneBook.NameOf(cp1251::fromUnicode(number)));
+                        return cp1251::toUnicode(m_phoneBook.nameOf(cp1251::fromUnicode(number)));
                     });
                 m_listed = read;
             }
             if (balloonDue || news.count > 0)
-                m_shell.TellArrival(news,
+                m_shell.tellArrival(news,
                                     balloonDue ? newMessagesNotice(MessageCount - SeenCount) : QByteArray());
         }
     } catch (...) {
@@ -270,7 +280,7 @@ bool Inbox::ReadInboxRebuilding(bool rebuildAnyway)
 
 void Inbox::ReadInbox()
 {
-    ReadInboxRebuilding(false);
+    readInboxRebuilding(false);
 }
 
 void Inbox::N1_1_CheckClick()
@@ -342,13 +352,13 @@ void Inbox::N1_1_ClearClick()
     // Ends before a failure's warning box, which lets events through.
     std::optional<BusyState::Guard> clearing(std::in_place, m_shell.busy(), BusyState::Kind::ClearingInbox);
     QByteArray failure;
-    try {
+    views::guarded([&] {
         SmsInbox &inbox = m_shell.engine().inbox();
         // The phone's list as it is now, not as the last read left it: messages the list does not show must
         // not be deleted by positions that have moved. Held still from here on, so the positions checked are
         // the positions deleted.
         inbox.setEnabled(true);
-        const bool checked = inbox.refresh(CheckingReadKind(m_readKind));
+        const bool checked = inbox.refresh(checkingReadKind(m_readKind));
         inbox.setEnabled(false);
         MessageCount = inbox.count();
         if (state.isSending() || state.isReading()) {
@@ -357,12 +367,12 @@ void Inbox::N1_1_ClearClick()
         } else if (!checked) {
             failure = engineFailureNotice(msg::kAllNotDeleted, m_shell.engine());
         } else if (lbInputMessages->count() > 0) {
-            const QList<InboxMessage> shown = ShownMessages(lbInputMessages);
+            const QList<InboxMessage> shown = shownMessages(lbInputMessages);
             // Where the phone now keeps each shown message; one it no longer keeps as shown stops the
             // command.
             QList<int> positions;
             for (const InboxMessage &message : shown) {
-                const int position = FindInInbox(inbox, message);
+                const int position = findInInbox(inbox, message);
                 if (position == 0) break;
                 positions.append(position);
             }
@@ -382,7 +392,7 @@ void Inbox::N1_1_ClearClick()
                 for (const auto &[i, k] : order) {
                     // Handlers run between the steps; the phone's list must still be the one checked.
                     const std::optional<InboxMessage> stored = inbox.item(i);
-                    if (!stored || !SameMessage(*stored, shown.at(k))) {
+                    if (!stored || !sameMessage(*stored, shown.at(k))) {
                         stale = true;
                         break;
                     }
@@ -390,7 +400,7 @@ void Inbox::N1_1_ClearClick()
                         deletedAny = true;
                         if (history::History *records = m_shell.history()) records->markDeleted(shown.at(k));
                         m_shell.setTrace(QByteArray(i + 1, '.'));
-                    } else if (ClassifyDeleteFailure(m_shell.engine().errorCode()) ==
+                    } else if (classifyDeleteFailure(m_shell.engine().errorCode()) ==
                                DeleteFailure::EngineFailed) {
                         failure = engineFailureNotice(msg::kSomeNotDeleted, m_shell.engine());
                         break;
@@ -413,7 +423,7 @@ void Inbox::N1_1_ClearClick()
                     if (!stale) m_shell.setTrace(cp1251::fromUtf8(msg::kRereading));
                     // The list was emptied: it must show what the phone still keeps, a refused message too,
                     // even when that is no more than the user had seen.
-                    reread = ReadInboxRebuilding(true);
+                    reread = readInboxRebuilding(true);
                     SecondsSinceCheck = 0;
                     SeenCount = 0;
                 }
@@ -426,8 +436,7 @@ void Inbox::N1_1_ClearClick()
                 QCoreApplication::processEvents();
             }
         }
-    } catch (...) {
-    }
+    });
     m_shell.engine().inbox().setEnabled(true);
     SeenCount = 0;
     // The lines still shown (a refused message, a list left as it was) can each be deleted: a count of none
@@ -446,24 +455,24 @@ void Inbox::N1_1_DeleteClick()
     // Ends before the re-read, and before a failure's warning box.
     std::optional<BusyState::Guard> deleting(std::in_place, m_shell.busy(), BusyState::Kind::Deleting);
     QByteArray failure;
-    try {
+    views::guarded([&] {
         if (state.isClearingInbox() || state.isSending() || state.isReading() ||
-            lbInputMessages->count() == 0 || MessageCount <= 0 || SelectedLine(lbInputMessages) < 0) {
+            lbInputMessages->count() == 0 || MessageCount <= 0 || selectedLine(lbInputMessages) < 0) {
             if (state.isSending()) m_shell.setTrace(cp1251::fromUtf8(msg::kOneNotDeletedSending));
             if (state.isReading()) m_shell.setTrace(cp1251::fromUtf8(msg::kOneNotDeletedReading));
         } else {
             m_shell.setTrace(cp1251::fromUtf8(msg::kDeletingOne));
             QCoreApplication::processEvents();
-            const int k = SelectedLine(lbInputMessages);
+            const int k = selectedLine(lbInputMessages);
             if (k >= 0 && lbInputMessages->count() > 0) {
                 SmsInbox &inbox = m_shell.engine().inbox();
-                const InboxMessage shown = ShownMessage(lbInputMessages, k);
+                const InboxMessage shown = shownMessage(lbInputMessages, k);
                 // The phone's list as it is now: the line's message is deleted where the phone keeps it now,
                 // and only if it keeps it as shown.
-                if (!inbox.refresh(CheckingReadKind(m_readKind))) {
+                if (!inbox.refresh(checkingReadKind(m_readKind))) {
                     failure = engineFailureNotice(msg::kOneNotDeletedHead, m_shell.engine());
                 } else {
-                    const int position = FindInInbox(inbox, shown);
+                    const int position = findInInbox(inbox, shown);
                     const bool stale = position == 0;
                     bool refused = false;
                     if (stale) {
@@ -474,7 +483,7 @@ void Inbox::N1_1_DeleteClick()
                         const QSignalBlocker quiet(lbInputMessages);
                         delete lbInputMessages->takeItem(k);
                         m_shell.setTrace(cp1251::fromUtf8(msg::kOneDeleted));
-                    } else if (ClassifyDeleteFailure(m_shell.engine().errorCode()) ==
+                    } else if (classifyDeleteFailure(m_shell.engine().errorCode()) ==
                                DeleteFailure::EngineFailed) {
                         failure = engineFailureNotice(msg::kOneNotDeleted, m_shell.engine());
                     } else {
@@ -487,7 +496,7 @@ void Inbox::N1_1_DeleteClick()
                         bool reread = false;
                         if (free) {
                             if (stale) clearList(lbInputMessages);
-                            reread = ReadInboxRebuilding(stale);
+                            reread = readInboxRebuilding(stale);
                             SecondsSinceCheck = 0;
                         }
                         if (stale)
@@ -500,8 +509,7 @@ void Inbox::N1_1_DeleteClick()
                 }
             }
         }
-    } catch (...) {
-    }
+    });
     // What the list shows, not the engine's count: a read of an empty phone leaves the list's lines, and each
     // of them must stay open to a delete, which then finds the list out of date and says so.
     MessageCount = lbInputMessages->count();
@@ -514,20 +522,19 @@ void Inbox::N1_1_DeleteClick()
 
 void Inbox::N1_1_ReplyClick()
 {
-    const int k = SelectedLine(lbInputMessages);
+    const int k = selectedLine(lbInputMessages);
     if (k < 0) return;
     // A message that could not be read has no sender to answer.
-    if (!ShownMessage(lbInputMessages, k).readable) return;
-    try {
-        const QByteArray number = ReplyNumber(cp1251::fromUnicode(lbInputMessages->item(k)->text()));
-        m_phoneBook.ShowCorrespondent(number);
-    } catch (...) {
-    }
+    if (!shownMessage(lbInputMessages, k).readable) return;
+    views::guarded([&] {
+        const QByteArray number = replyNumber(cp1251::fromUnicode(lbInputMessages->item(k)->text()));
+        m_phoneBook.showCorrespondent(number);
+    });
 }
 
 void Inbox::N1_1_CopyClick()
 {
-    const int k = SelectedLine(lbInputMessages);
+    const int k = selectedLine(lbInputMessages);
     if (k < 0) return;
     QGuiApplication::clipboard()->setText(lbInputMessages->item(k)->text());
 }
@@ -542,13 +549,12 @@ void Inbox::N1_1_CopyAllClick()
 
 void Inbox::N1_1_SaveClick()
 {
-    try {
+    views::guarded([&] {
         const QString name = m_shell.askSaveFileName();
         if (name.isEmpty()) return;
         QList<QByteArray> lines;
         for (int k = 0; k < lbInputMessages->count(); ++k)
             lines.append(cp1251::fromUnicode(lbInputMessages->item(k)->text()));
-        WriteTextFile(WithTxtSuffix(name), JoinListLines(lines));
-    } catch (...) {
-    }
+        writeTextFile(withTxtSuffix(name), joinListLines(lines));
+    });
 }

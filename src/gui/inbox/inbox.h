@@ -41,9 +41,6 @@ public:
     void restartCheckCount() { SecondsSinceCheck = 0; }
 
     // ---- the automatic check ----
-    // Holds the check back while something else talks to the phone, and lets it go on after.
-    void pauseCheck();
-    void resumeCheck();
     // Starts checking, the first check at the next tick.
     void startCheckingNow();
 
@@ -73,9 +70,12 @@ signals:
     void lookupRequested();
 
 private:
+    // Holds the check back while a send talks to the phone, and lets it go on after.
+    void pauseCheck();
+    void resumeCheck();
     // ReadInbox, with the list rebuilt even when the phone holds no more messages than were seen: for a list
     // found out of date. False when the phone could not be read (the status then says so and the list stays).
-    bool ReadInboxRebuilding(bool rebuildAnyway);
+    bool readInboxRebuilding(bool rebuildAnyway);
     // Whether something holds a check back: typing, another page in front, a send, a read, a clearing.
     bool checkHeldBack() const;
 

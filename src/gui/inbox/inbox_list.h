@@ -10,10 +10,10 @@ class QListWidget;
 // can make sure the phone still holds that message where the line says.
 
 // Appends the message's line.
-void AddInboxLine(QListWidget *list, const InboxMessage &message, bool noDateTime);
+void addInboxLine(QListWidget *list, const InboxMessage &message, bool noDateTime);
 // The messages of the lines, line by line.
-QList<InboxMessage> ShownMessages(const QListWidget *list);
+QList<InboxMessage> shownMessages(const QListWidget *list);
 // The message line k was built from.
-InboxMessage ShownMessage(const QListWidget *list, int k);
+InboxMessage shownMessage(const QListWidget *list, int k);
 // The selected line's index; -1 when no line is selected.
-int SelectedLine(const QListWidget *list);
+int selectedLine(const QListWidget *list);

@@ -2,7 +2,7 @@
 
 #include "core/text/cp1251.h"
 #include "core/text/regex.h"
-#include "gui/shell/messages.h"
+#include "gui/common/messages.h"
 
 #include <QList>
 
@@ -22,7 +22,7 @@ QByteArray unreadableLine(const InboxMessage &message)
 
 } // namespace
 
-QByteArray InboxLine(const InboxMessage &message, bool noDateTime)
+QByteArray inboxLine(const InboxMessage &message, bool noDateTime)
 {
     if (!message.readable) return unreadableLine(message);
     const QByteArray text = RegexReplaceAll(cp1251::fromUnicode(message.text), R"(\x0D)", "~");
@@ -32,7 +32,7 @@ QByteArray InboxLine(const InboxMessage &message, bool noDateTime)
     return sender + " [" + date + "] " + text;
 }
 
-QByteArray ReadStatus(int count, const InboxStorage &storage)
+QByteArray readStatus(int count, const InboxStorage &storage)
 {
     QByteArray status = count > 0 ? cp1251::fromUtf8(msg::kMessages) + QByteArray::number(count)
                                   : cp1251::fromUtf8(msg::kNoMessages);
@@ -43,7 +43,7 @@ QByteArray ReadStatus(int count, const InboxStorage &storage)
     return status;
 }
 
-QByteArray ReadFailureStatus(const QString &errorText)
+QByteArray readFailureStatus(const QString &errorText)
 {
     return cp1251::fromUtf8(msg::kReadFailed) + cp1251::fromUnicode(errorText) + '\r' +
            cp1251::fromUtf8(msg::kListOfLastRead);

@@ -12,11 +12,11 @@
 // text becomes the line-break marker "~", line feeds stay; characters Windows-1251 lacks become '?'.
 // A message the engine could not decode gets a line that says so and where it is kept:
 // "Не удалось прочитать сообщение (память ME, ячейка 5)"; it begins with no number, so no reply takes one.
-QByteArray InboxLine(const InboxMessage &message, bool noDateTime);
+QByteArray inboxLine(const InboxMessage &message, bool noDateTime);
 
 // The status after a read: "Сообщений: n", or "Нет сообщений"; then, when the storage is full, a line that
 // says so ("Память SMS заполнена (ME: 100 из 100)").
-QByteArray ReadStatus(int count, const InboxStorage &storage);
+QByteArray readStatus(int count, const InboxStorage &storage);
 // The status after a failed read: "Сообщения не прочитаны: " and the engine's error, and that the list
 // shows the last successful read.
-QByteArray ReadFailureStatus(const QString &errorText);
+QByteArray readFailureStatus(const QString &errorText);

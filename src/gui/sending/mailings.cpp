@@ -10,15 +10,15 @@
 #include "core/settings/settings.h"
 #include "core/text/cp1251.h"
 #include "core/text/linebreak.h"
-#include "gui/shell/engine_texts.h"
+#include "gui/common/engine_texts.h"
 
+#include "gui/common/messages.h"
+#include "gui/common/shell.h"
+#include "gui/sending/list_editors.h"
+#include "gui/sending/memo_editors.h"
 #include "gui/sending/sending.h"
-#include "gui/shell/messages.h"
-#include "gui/shell/shell.h"
 #include "gui/views/editor_support.h"
-#include "gui/views/list_editors.h"
 #include "gui/views/log_view.h"
-#include "gui/views/memo_editors.h"
 #include "gui/views/widget_kit.h"
 
 #include <QBoxLayout>
@@ -192,15 +192,19 @@ void Mailings::build()
         list->setLayoutMode(QListView::Batched);
         list->setBatchSize(1000);
     }
-    m_listEditors = new ListEditors(m_shell, *this, LB, LB2);
+    m_listEditors = new ListEditors(m_shell, LB, LB2, this);
     connect(m_listEditors, &ListEditors::loaded, this, &Mailings::listLoaded);
+    connect(m_listEditors, &ListEditors::listChanged, this, &Mailings::showListFigures);
+    connect(m_listEditors, &ListEditors::listTextsChanged, this, &Mailings::showListTotal);
+    connect(m_listEditors, &ListEditors::personalListChanged, this, &Mailings::showPersonalFigures);
+    connect(m_listEditors, &ListEditors::personalTextsChanged, this, &Mailings::showPersonalTotal);
     m_memoEditors = new MemoEditors(m_shell, mem1_IsName, mem2_NoName);
 
     // The templates follow every change of their memos, the default texts included.
     connect(mem1_IsName, &QPlainTextEdit::textChanged, this, &Mailings::mem1_IsNameChange);
     connect(mem2_NoName, &QPlainTextEdit::textChanged, this, &Mailings::mem2_NoNameChange);
-    views::setMemoText(mem1_IsName, DefaultPersonalTemplateText());
-    views::setMemoText(mem2_NoName, DefaultGeneralTemplateText());
+    views::setMemoText(mem1_IsName, defaultPersonalTemplateText());
+    views::setMemoText(mem2_NoName, defaultGeneralTemplateText());
     views::showBody(listPage);
     views::showBody(personalPage);
 }
@@ -246,8 +250,8 @@ void Mailings::runMailing(const Page &page, const SendContext &context)
         const Sending::Run run(m_sending);
         m_sending.showTrace(cp1251::fromUtf8(msg::kMailingStarted) + mode +
                             cp1251::fromUtf8(msg::kMailingStartedTail));
-        m_log.AddLogLine(cp1251::fromUtf8(msg::kMailingStartLine) + mode + ") " + mailingDate() + "  ===");
-        m_log.AddLogLine(QByteArray());
+        m_log.addLogLine(cp1251::fromUtf8(msg::kMailingStartLine) + mode + ") " + mailingDate() + "  ===");
+        m_log.addLogLine(QByteArray());
 
         // An engine that keeps several messages in flight gets them so; the others one by one below.
         SendPipeline *pipeline = dynamic_cast<SendPipeline *>(&m_shell.engine());
@@ -273,15 +277,15 @@ void Mailings::runMailing(const Page &page, const SendContext &context)
             const QByteArray entry = cp1251::fromUnicode(shown);
             const Prepared p = page.prepare(entry);
             if (p.fault != EntryFault::None) {
-                m_log.AddLogLine(passedOverLine(p.fault, entry));
+                m_log.addLogLine(passedOverLine(p.fault, entry));
                 ++position;
                 QCoreApplication::processEvents();
                 continue;
             }
             ++MessageNumber;
-            m_log.AddLogLine(QByteArray::number(MessageNumber));
-            m_log.AddLogLine(p.phone);
-            m_log.AddLogLine(p.text);
+            m_log.addLogLine(QByteArray::number(MessageNumber));
+            m_log.addLogLine(p.phone);
+            m_log.addLogLine(p.text);
 
             // The send routine lets the window handle its events before it returns.
             const int sentParts = m_sending.SendSmsMessage(p.phone, p.text, context);
@@ -292,14 +296,14 @@ void Mailings::runMailing(const Page &page, const SendContext &context)
                 if (engine_error::mayHaveGone(m_shell.engine().errorCode())) {
                     const bool partly = m_shell.engine().errorCode() ==
                                         engine_error::code(engine_error::EngineError::PartlySent);
-                    m_log.AddLogLine(partly ? error : cp1251::fromUtf8(msg::kStatusUnknown) + error);
+                    m_log.addLogLine(partly ? error : cp1251::fromUtf8(msg::kStatusUnknown) + error);
                     unknown.append(p.phone);
                     ++position;
                 } else {
-                    m_log.AddLogLine(cp1251::fromUtf8(msg::kNotSent) + error);
+                    m_log.addLogLine(cp1251::fromUtf8(msg::kNotSent) + error);
                 }
             }
-            m_log.AddLogLine(QByteArray());
+            m_log.addLogLine(QByteArray());
 
             if (sent) {
                 parts += sentParts;
@@ -317,21 +321,21 @@ void Mailings::runMailing(const Page &page, const SendContext &context)
     // The run is over: the figures, the log and the status of the last message are shown.
 
     if (end == End::Stopped) {
-        m_log.AddLogLine(cp1251::fromUtf8(msg::kMailingStoppedLine) + mailingDate() + " ===");
-        if (!unknown.isEmpty()) m_log.AddLogLine(cp1251::fromUtf8(msg::kUnknownLine) + unknown.join(", "));
-        m_log.AddLogLine(QByteArray());
+        m_log.addLogLine(cp1251::fromUtf8(msg::kMailingStoppedLine) + mailingDate() + " ===");
+        if (!unknown.isEmpty()) m_log.addLogLine(cp1251::fromUtf8(msg::kUnknownLine) + unknown.join(", "));
+        m_log.addLogLine(QByteArray());
         m_sending.ShowSendingStopped();
         return;
     }
     if (end == End::EngineFailed) {
-        m_log.AddLogLine(cp1251::fromUtf8(msg::kMailingStoppedLine) + mailingDate() + " ===");
-        if (!unknown.isEmpty()) m_log.AddLogLine(cp1251::fromUtf8(msg::kUnknownLine) + unknown.join(", "));
-        m_log.AddLogLine(QByteArray());
+        m_log.addLogLine(cp1251::fromUtf8(msg::kMailingStoppedLine) + mailingDate() + " ===");
+        if (!unknown.isEmpty()) m_log.addLogLine(cp1251::fromUtf8(msg::kUnknownLine) + unknown.join(", "));
+        m_log.addLogLine(QByteArray());
         m_shell.setTrace(cp1251::fromUtf8(msg::kMailingBroken) + cp1251::fromUnicode(failure));
         return;
     }
     if (end == End::LimitReached) {
-        if (!unknown.isEmpty()) m_log.AddLogLine(cp1251::fromUtf8(msg::kUnknownLine) + unknown.join(", "));
+        if (!unknown.isEmpty()) m_log.addLogLine(cp1251::fromUtf8(msg::kUnknownLine) + unknown.join(", "));
         m_sending.ShowLimitExhausted();
         return;
     }
@@ -342,11 +346,11 @@ void Mailings::runMailing(const Page &page, const SendContext &context)
     const QByteArray unknownNumbers = unknown.join(", ");
     QByteArray endLine = cp1251::fromUtf8(msg::kMailingEndLine) + mailingDate();
     if (unsent > 0) endLine += cp1251::fromUtf8(msg::kMailingUnsentLine) + QByteArray::number(unsent);
-    m_log.AddLogLine(endLine + " ===");
+    m_log.addLogLine(endLine + " ===");
     if (!unknown.isEmpty()) {
-        m_log.AddLogLine(cp1251::fromUtf8(msg::kUnknownLine) + unknownNumbers);
+        m_log.addLogLine(cp1251::fromUtf8(msg::kUnknownLine) + unknownNumbers);
     }
-    m_log.AddLogLine(QByteArray());
+    m_log.addLogLine(QByteArray());
     QByteArray status = cp1251::fromUtf8(msg::kMailingFinished) + mode + ")...\r";
     if (unsent > 0) status += cp1251::fromUtf8(msg::kMailingUnsent) + QByteArray::number(unsent) + "\r";
     if (!unknown.isEmpty()) status += cp1251::fromUtf8(msg::kMailingUnconfirmed) + unknownNumbers + "\r";
@@ -414,14 +418,14 @@ Mailings::End Mailings::runPipelined(const Page &page, const SendContext &contex
             ++done;
             const Prepared p = page.prepare(entry);
             if (p.fault != EntryFault::None) {
-                m_log.AddLogLine(passedOverLine(p.fault, entry));
+                m_log.addLogLine(passedOverLine(p.fault, entry));
                 item->setData(kMark, -1);
                 continue;
             }
             const int ticket = nextTicket++;
             item->setData(kMark, ticket);
             flights.insert(ticket, {shown, entry, p.phone, p.text, ++MessageNumber});
-            m_sending.StartQueuedMessage(pipeline, ticket, p.phone, p.text, context);
+            m_sending.startQueuedMessage(pipeline, ticket, p.phone, p.text, context);
         }
         if (flights.isEmpty()) break;
 
@@ -438,10 +442,10 @@ Mailings::End Mailings::runPipelined(const Page &page, const SendContext &contex
             if (it == flights.cend()) continue;
             const Flight flight = *it;
             flights.erase(it);
-            const int sentParts = m_sending.ConcludeQueuedMessage(verdict, flight.text);
-            m_log.AddLogLine(QByteArray::number(flight.number));
-            m_log.AddLogLine(flight.phone);
-            m_log.AddLogLine(flight.text);
+            const int sentParts = m_sending.concludeQueuedMessage(verdict, flight.text);
+            m_log.addLogLine(QByteArray::number(flight.number));
+            m_log.addLogLine(flight.phone);
+            m_log.addLogLine(flight.text);
             const int row = rowOf(verdict.ticket);
             if (sentParts != -1) {
                 parts += sentParts;
@@ -458,10 +462,10 @@ Mailings::End Mailings::runPipelined(const Page &page, const SendContext &contex
                 if (engine_error::mayHaveGone(verdict.errorCode)) {
                     const bool partly =
                         verdict.errorCode == engine_error::code(engine_error::EngineError::PartlySent);
-                    m_log.AddLogLine(partly ? error : cp1251::fromUtf8(msg::kStatusUnknown) + error);
+                    m_log.addLogLine(partly ? error : cp1251::fromUtf8(msg::kStatusUnknown) + error);
                     unknown.append(flight.phone);
                 } else {
-                    m_log.AddLogLine(cp1251::fromUtf8(msg::kNotSent) + error);
+                    m_log.addLogLine(cp1251::fromUtf8(msg::kNotSent) + error);
                 }
                 if (row >= 0) list->item(row)->setData(kMark, -1);
                 if (starting && gateway_error::gatewayWide(verdict.errorCode)) {
@@ -470,7 +474,7 @@ Mailings::End Mailings::runPipelined(const Page &page, const SendContext &contex
                     failure = gatewayErrorText(verdict.errorCode, verdict.answer);
                 }
             }
-            m_log.AddLogLine(QByteArray());
+            m_log.addLogLine(QByteArray());
         }
     }
     // The entries that stay in the list lose their marks.
@@ -489,10 +493,10 @@ void Mailings::SendListMailing(const SendContext &context)
               edtKol_mes_mode2,
               "2",
               [](const QByteArray &entry) {
-                  const ListEntry e = ParseListEntry(entry);
+                  const ListEntry e = parseListEntry(entry);
                   return Prepared{e.fault, e.phone, e.text};
               },
-              &ListEntryParts};
+              &listEntryParts};
     runMailing(page, context);
 }
 
@@ -508,12 +512,12 @@ void Mailings::SendPersonalMailing(const SendContext &context)
         edtKol_mes_mode3,
         "3",
         [this](const QByteArray &entry) {
-            const PersonalEntry e = ParsePersonalEntry(entry);
+            const PersonalEntry e = parsePersonalEntry(entry);
             if (e.fault != EntryFault::None) return Prepared{e.fault, {}, {}};
-            return Prepared{e.fault, e.phone, PersonalMessage({PersonalTemplate, GeneralTemplate}, e.name)};
+            return Prepared{e.fault, e.phone, personalMessage({PersonalTemplate, GeneralTemplate}, e.name)};
         },
         [this](const QByteArray &entry) {
-            return PersonalEntryParts(entry, {PersonalTemplate, GeneralTemplate});
+            return personalEntryParts(entry, {PersonalTemplate, GeneralTemplate});
         }};
     runMailing(page, context);
 }
@@ -530,7 +534,7 @@ int Mailings::CountPersonalParts()
     return ::CountPersonalParts(views::listLines(LB2), {PersonalTemplate, GeneralTemplate});
 }
 
-void Mailings::ShowListFigures()
+void Mailings::showListFigures()
 {
     build();
     edtKolMes_Mode2->setText(QString::number(LB->count()));
@@ -538,7 +542,7 @@ void Mailings::ShowListFigures()
     edtKol_mes_mode2->setText(QString::number(ListTotal));
 }
 
-void Mailings::ShowPersonalFigures()
+void Mailings::showPersonalFigures()
 {
     build();
     edtKolMes_Mode3->setText(QString::number(LB2->count()));
@@ -556,11 +560,10 @@ void Mailings::PrepareTemplates()
 
 void Mailings::mem1_IsNameChange()
 {
-    try {
+    views::guarded([&] {
         PrepareTemplates();
-        ShowPersonalTotal();
-    } catch (...) {
-    }
+        showPersonalTotal();
+    });
 }
 
 void Mailings::mem2_NoNameChange()
@@ -568,14 +571,14 @@ void Mailings::mem2_NoNameChange()
     mem1_IsNameChange();
 }
 
-void Mailings::ShowListTotal()
+void Mailings::showListTotal()
 {
     build();
     ListTotal = CountListParts();
     edtKol_mes_mode2->setText(QString::number(ListTotal));
 }
 
-void Mailings::ShowPersonalTotal()
+void Mailings::showPersonalTotal()
 {
     build();
     PersonalTotal = CountPersonalParts();

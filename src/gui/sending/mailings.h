@@ -46,11 +46,11 @@ public:
     void mem1_IsNameChange();
     void mem2_NoNameChange();
     // Shows the entry count and the SMS total of a page.
-    void ShowListFigures();
-    void ShowPersonalFigures();
+    void showListFigures();
+    void showPersonalFigures();
     // Recounts only a page's SMS total (its entries did not change in number).
-    void ShowListTotal();
-    void ShowPersonalTotal();
+    void showListTotal();
+    void showPersonalTotal();
 
 signals:
     // A list was loaded from a file with entries in it: the send button may come back at once.

@@ -11,15 +11,14 @@
 #include "core/text/sms_length.h"
 
 #include "core/settings/settings.h"
+#include "gui/common/busy_state.h"
+#include "gui/common/engine_texts.h"
+#include "gui/common/messages.h"
+#include "gui/common/number_field.h"
 #include "gui/composer/composer.h"
 #include "gui/directory/phone_book_panel.h"
-#include "gui/inbox/inbox.h"
-#include "gui/sending/mailings.h"
 #include "gui/sending/sound.h"
-#include "gui/shell/busy_state.h"
-#include "gui/shell/engine_texts.h"
-#include "gui/shell/messages.h"
-#include "gui/shell/number_field.h"
+#include "gui/views/editor_support.h"
 #include "gui/views/log_view.h"
 #include "gui/views/widget_kit.h"
 
@@ -57,9 +56,9 @@ history::Verdict historyVerdict(bool accepted, int error)
 
 } // namespace
 
-Sending::Sending(Shell &shell, Composer &composer, PhoneBookPanel &phoneBook, LogView &log, Inbox &inbox,
-                 QWidget *panel, QVBoxLayout *col, QVBoxLayout *bottom)
-    : QObject(panel), m_shell(shell), m_composer(composer), m_phoneBook(phoneBook), m_log(log), m_inbox(inbox)
+Sending::Sending(Shell &shell, Composer &composer, PhoneBookPanel &phoneBook, LogView &log, QWidget *panel,
+                 QVBoxLayout *col, QVBoxLayout *bottom)
+    : QObject(panel), m_shell(shell), m_composer(composer), m_phoneBook(phoneBook), m_log(log)
 {
     using views::named;
     btnSend = named(new QPushButton(QStringLiteral("Отправить SMS!"), panel), "btnSend");
@@ -217,6 +216,12 @@ void Sending::refreshShown()
     if (status != m_shownStatus) putTrace(status);
 }
 
+void Sending::setMailingSends(PageSend listMailing, PageSend personalMailing)
+{
+    m_sendListMailing = std::move(listMailing);
+    m_sendPersonalMailing = std::move(personalMailing);
+}
+
 void Sending::enableSendButton()
 {
     btnSend->setEnabled(true);
@@ -236,10 +241,9 @@ void Sending::btnSendClick()
         tmrSendWithDelay->start();
         return;
     }
-    try {
+    views::guarded([&] {
         CheckSendLimit();
         if (LimitReached) return;
-        m_inbox.pauseCheck();
         const BusyState::Guard sending(m_shell.busy(), BusyState::Kind::Sending);
         const SendContext context{m_shell.currentPage(), rgSendModeFlash->isChecked(),
                                   [this] { return m_shell.currentPage() == Page::Client; }};
@@ -249,14 +253,12 @@ void Sending::btnSendClick()
         tmDelayButton->start();
         if (page == Page::Client)
             SendComposedMessages(context);
-        else if (page == Page::ListMailing && m_mailings)
-            m_mailings->SendListMailing(context);
-        else if (page == Page::PersonalMailing && m_mailings)
-            m_mailings->SendPersonalMailing(context);
+        else if (page == Page::ListMailing && m_sendListMailing)
+            m_sendListMailing(context);
+        else if (page == Page::PersonalMailing && m_sendPersonalMailing)
+            m_sendPersonalMailing(context);
         emit saveSettings();
-        m_inbox.resumeCheck();
-    } catch (...) {
-    }
+    });
 }
 
 void Sending::tmrSendWithDelayTimer()
@@ -271,7 +273,7 @@ void Sending::SendComposedMessages(const SendContext &context)
     const QByteArray phone = StripToPhone(cp1251::fromUnicode(m_phoneBook.phoneText()));
     CurrentName = m_phoneBook.currentName();
     const Run run(*this);
-    for (const QByteArray &text : m_composer.MessagesToSend()) {
+    for (const QByteArray &text : m_composer.messagesToSend()) {
         if (LimitReached) break;
         // An empty line counts as no SMS in the figures, so it sends none: the phone would charge for an
         // empty message the counter never showed.
@@ -294,7 +296,7 @@ int Sending::SendSmsMessage(const QByteArray &number, const QByteArray &text, co
             showTrace(cp1251::fromUtf8(msg::kSending));
         const QByteArray stamp =
             QDateTime::currentDateTime().toString(QStringLiteral(" [dd.MM.yyyy hh:mm] ")).toLatin1();
-        logRow = m_log.AddLogLine(number + stamp + ' ' + text);
+        logRow = m_log.addLogLine(number + stamp + ' ' + text);
         logLine = m_log.lineText(logRow);
     } else {
         showTrace(m_shell.options().ShowSMS
@@ -349,7 +351,7 @@ int Sending::SendSmsMessage(const QByteArray &number, const QByteArray &text, co
     return result;
 }
 
-void Sending::StartQueuedMessage(SendPipeline &pipeline, int ticket, const QByteArray &number,
+void Sending::startQueuedMessage(SendPipeline &pipeline, int ticket, const QByteArray &number,
                                  const QByteArray &text, const SendContext &context)
 {
     const QByteArray decoded = DecodeLineBreaks(text);
@@ -371,7 +373,7 @@ void Sending::StartQueuedMessage(SendPipeline &pipeline, int ticket, const QByte
     m_queuedParts += parts;
 }
 
-int Sending::ConcludeQueuedMessage(const PipelineVerdict &verdict, const QByteArray &text)
+int Sending::concludeQueuedMessage(const PipelineVerdict &verdict, const QByteArray &text)
 {
     const int measured = CountSmsParts(text, QByteArray()).PartCount;
     m_queuedParts = std::max(0, m_queuedParts - measured);
@@ -401,6 +403,8 @@ bool Sending::roomForQueued() const
 void Sending::CheckSendLimit()
 {
     LimitReached = false;
+    // 2, not 0, on purpose and no off-by-two: the last two SMS of an allowance are never reached. A message
+    // whose parts bring the allowance to 2 or less has still gone; the loops stop before the next one.
     if (SendLimit - SentCount > 2) return;
     LimitReached = true;
     // The window behind the warning shows where the send stands.
@@ -438,12 +442,11 @@ void Sending::edLimitPhone1Change()
 
 void Sending::acLabel1Click()
 {
-    try {
+    views::guarded([&] {
         SentCount = 0;
         emit saveSettings();
         ShowSentCount();
-    } catch (...) {
-    }
+    });
 }
 
 void Sending::btnStopClick()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/shell/shell.h"
+#include "gui/common/shell.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -9,9 +9,7 @@
 #include <functional>
 
 class Composer;
-class Inbox;
 class LogView;
-class Mailings;
 class PhoneBookPanel;
 class QGroupBox;
 class QLabel;
@@ -44,10 +42,13 @@ class Sending : public QObject
 public:
     // Builds the send controls into the right-hand panel: the button, the kind and the counters at top, the
     // stop button at bottom.
-    Sending(Shell &shell, Composer &composer, PhoneBookPanel &phoneBook, LogView &log, Inbox &inbox,
-            QWidget *panel, QVBoxLayout *top, QVBoxLayout *bottom);
+    Sending(Shell &shell, Composer &composer, PhoneBookPanel &phoneBook, LogView &log, QWidget *panel,
+            QVBoxLayout *top, QVBoxLayout *bottom);
 
-    void setMailings(Mailings *mailings) { m_mailings = mailings; }
+    // What the send button does on the two mailing pages; the window gives it, as it knows the mailings.
+    // Unset, the button sends nothing there.
+    using PageSend = std::function<void(const SendContext &context)>;
+    void setMailingSends(PageSend listMailing, PageSend personalMailing);
 
     // ---- what the window shows while a send runs ----
     // A send of many messages would lay out and repaint the window for every one of them. While a run is
@@ -85,9 +86,9 @@ public:
     // The same for an engine that keeps several messages in flight: starts one message (its verdict comes
     // from the pipeline later) and counts and shows the verdict of one; the part count when the engine
     // accepted it, -1 when it failed. Messages in flight count towards the send limit.
-    void StartQueuedMessage(SendPipeline &pipeline, int ticket, const QByteArray &number,
+    void startQueuedMessage(SendPipeline &pipeline, int ticket, const QByteArray &number,
                             const QByteArray &text, const SendContext &context);
-    int ConcludeQueuedMessage(const PipelineVerdict &verdict, const QByteArray &text);
+    int concludeQueuedMessage(const PipelineVerdict &verdict, const QByteArray &text);
     // Whether the limit leaves room for one more message beside those in flight.
     bool roomForQueued() const;
     // A mailing begins: nothing stops it yet, and the stop button can.
@@ -132,8 +133,8 @@ private:
     Composer &m_composer;
     PhoneBookPanel &m_phoneBook;
     LogView &m_log;
-    Inbox &m_inbox;
-    Mailings *m_mailings = nullptr;
+    PageSend m_sendListMailing;
+    PageSend m_sendPersonalMailing;
     SoundPlayer *Sound = nullptr;
     QPushButton *btnSend = nullptr;
     QGroupBox *rgSendMode = nullptr;

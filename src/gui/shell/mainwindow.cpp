@@ -4,6 +4,8 @@
 #include "core/modem/modem_engine.h"
 #include "core/settings/app_folder.h"
 #include "core/text/cp1251.h"
+#include "gui/common/display_text.h"
+#include "gui/common/messages.h"
 #include "gui/composer/composer.h"
 #include "gui/directory/lookup_commands.h"
 #include "gui/directory/phone_book_panel.h"
@@ -13,9 +15,9 @@
 #include "gui/sending/mailings.h"
 #include "gui/sending/sending.h"
 #include "gui/shell/first_paint.h"
-#include "gui/shell/messages.h"
 #include "gui/shell/settings_page.h"
 #include "gui/shell/tray.h"
+#include "gui/views/editor_support.h"
 #include "gui/views/log_view.h"
 #include "gui/views/page_options.h"
 
@@ -120,7 +122,7 @@ void Tf::setEngine(SmsEngine *engine)
     SMS1 = engine;
     SMS1->setParent(this);
     watchEngine();
-    ApplyDeliveryReports();
+    applyDeliveryReports();
 }
 
 void Tf::watchEngine()
@@ -142,7 +144,7 @@ history::History *Tf::history()
         const history::OpenResult opened = m_history->open(AppFolder);
         if (!m_history->isOpen()) m_history.reset();
         // Said once: a history set aside or missing is no reason to stop sending.
-        const QByteArray notice = HistoryOpenNotice(opened, history::History::pathIn(AppFolder));
+        const QByteArray notice = historyOpenNotice(opened, history::History::pathIn(AppFolder));
         if (!notice.isEmpty()) {
             setTrace(notice);
             warn(notice);
@@ -290,10 +292,8 @@ void Tf::buildFrame()
     m_inbox = new Inbox(*this, *m_phoneBook, TS1, incoming, m_settingsPage->intervalRow());
     // Sizing the settings column measures every option's caption: done when its page first comes forward.
     onFirstShow(TS5, [this] { m_settingsPage->fitOptions(); });
-    m_sending = new Sending(*this, *m_composer, *m_phoneBook, *m_log, *m_inbox, pnlOption, sendControls,
-                            stopControls);
+    m_sending = new Sending(*this, *m_composer, *m_phoneBook, *m_log, pnlOption, sendControls, stopControls);
     m_mailings = new Mailings(*this, *m_sending, *m_log, TS2, TS3);
-    m_sending->setMailings(m_mailings);
 
     PC->addTab(TS1, QStringLiteral("SMS-клиент"));
     PC->addTab(TS2, QStringLiteral("Рассылка (режим 1)"));
@@ -304,7 +304,7 @@ void Tf::buildFrame()
     PC->setTabToolTip(PC->addTab(TS7, QString::fromUtf8(msg::kHistoryTab)),
                       QString::fromUtf8(msg::kHistoryTabTip));
 
-    m_pageOptions = new PageOptions(*this, *this, PC, {TS1, TS2, TS3, TS6, TS7}, *m_mailings);
+    m_pageOptions = new PageOptions(*this, *this, PC, {TS1, TS2, TS3, TS6, TS7});
     m_lookup = new LookupCommands(*this, *m_phoneBook, *this);
     m_tray = new Tray(*this, lblNotice);
 }
@@ -312,8 +312,8 @@ void Tf::buildFrame()
 void Tf::wireAreas()
 {
     // The indicators change with the state itself: nothing polls it while the program is idle.
-    connect(&m_busy, &BusyState::changed, this, &Tf::ShowBusyIndicators);
-    ShowBusyIndicators();
+    connect(&m_busy, &BusyState::changed, this, &Tf::showBusyIndicators);
+    showBusyIndicators();
 
     SettingsPage &settings = *m_settingsPage;
     settings.onOptionChanged(&Options::AutoReceive, [this] { m_inbox->cbAutoReceiveClick(); });
@@ -324,13 +324,17 @@ void Tf::wireAreas()
     settings.onOptionChanged(&Options::Statistics, [this] { m_pageOptions->cb_enable_TS6Click(); });
     settings.onOptionChanged(&Options::Glue, [this] { m_pageOptions->cbGlueClick(); });
     settings.onOptionChanged(&Options::History, [this] { m_pageOptions->cb_enable_TS7Click(); });
-    settings.onOptionChanged(&Options::DeliveryReports, [this] { ApplyDeliveryReports(); });
-    connect(&settings, &SettingsPage::saveRequested, this, &Tf::SaveSettings);
-    connect(&settings, &SettingsPage::restoreRequested, this, &Tf::RestoreSettings);
+    settings.onOptionChanged(&Options::DeliveryReports, [this] { applyDeliveryReports(); });
+    connect(&settings, &SettingsPage::saveRequested, this, &Tf::saveSettings);
+    connect(&settings, &SettingsPage::restoreRequested, this, &Tf::restoreSettings);
 
     connect(m_inbox, &Inbox::lookupRequested, m_lookup, &LookupCommands::N1_1_OperatorClick);
     connect(m_phoneBook, &PhoneBookPanel::nameChosen, m_composer, &Composer::focusMemo);
+    m_sending->setMailingSends(
+        [this](const SendContext &context) { m_mailings->SendListMailing(context); },
+        [this](const SendContext &context) { m_mailings->SendPersonalMailing(context); });
     connect(m_mailings, &Mailings::listLoaded, m_sending, &Sending::enableSendButton);
+    connect(m_pageOptions, &PageOptions::personalMailingEntered, m_mailings, &Mailings::PrepareTemplates);
     connect(m_sending, &Sending::saveSettings, this, &Tf::WriteIni);
     connect(m_tray, &Tray::minimized, m_inbox, &Inbox::trayMinimized);
     connect(m_tray, &Tray::seen, m_inbox, &Inbox::allSeen);
@@ -419,14 +423,14 @@ bool Tf::inTray() const
     return m_tray->InTray();
 }
 
-void Tf::ShowTrayBalloon(const QByteArray &text)
+void Tf::showTrayBalloon(const QByteArray &text)
 {
-    m_tray->ShowTrayBalloon(text);
+    m_tray->showTrayBalloon(text);
 }
 
-void Tf::TellArrival(const ArrivalNews &news, const QByteArray &balloon)
+void Tf::tellArrival(const ArrivalNews &news, const QByteArray &balloon)
 {
-    m_tray->TellArrival(news, balloon);
+    m_tray->tellArrival(news, balloon);
 }
 
 QList<QByteArray> Tf::balloonTexts() const
@@ -439,12 +443,12 @@ void Tf::setBalloonTimeout(int ms)
     m_tray->BalloonTimeoutMs = ms;
 }
 
-void Tf::StartAutomaticCheck()
+void Tf::startAutomaticCheck()
 {
     if (options().AutoReceive) m_inbox->startCheckingNow();
 }
 
-void Tf::ShowBusyIndicators()
+void Tf::showBusyIndicators()
 {
     setIndicator(lblD, m_busy.isDeleting() ? kYellow : kGrey);
     setIndicator(lblS, m_busy.isSending() ? kRed : kGrey);
@@ -461,7 +465,7 @@ bool Tf::FormCloseQuery()
         if (m_busy.isReading()) message = cp1251::fromUtf8(msg::kCloseWhileReading);
         if (m_busy.isDeleting()) message = cp1251::fromUtf8(msg::kCloseWhileDeleting);
         setTrace(message);
-        if (inTray()) ShowTrayBalloon(message);
+        if (inTray()) showTrayBalloon(message);
     }
     QCoreApplication::processEvents();
     return canClose;
@@ -469,10 +473,7 @@ bool Tf::FormCloseQuery()
 
 void Tf::FormClose()
 {
-    try {
-        WriteCounters();
-    } catch (...) {
-    }
+    views::guarded([&] { WriteCounters(); });
 }
 
 void Tf::closeEvent(QCloseEvent *event)

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "core/settings/settings.h"
-#include "gui/shell/busy_state.h"
-#include "gui/shell/shell.h"
+#include "gui/common/busy_state.h"
+#include "gui/common/shell.h"
+#include "gui/connect/connection_host.h"
 
 #include <QByteArray>
 #include <QMainWindow>
@@ -32,7 +33,7 @@ class Tray;
 // The main window: the frame with its five pages and the right-hand panel, the status text, the busy state,
 // the engine, the settings file, and one object per area of the program, wired together here. What a page
 // does lives in its area's class.
-class Tf : public QMainWindow, public Shell
+class Tf : public QMainWindow, public Shell, public ConnectionHost
 {
     Q_OBJECT
 
@@ -58,13 +59,13 @@ public:
     QString askOpenFileName() override;
     QString askSaveFileName() override;
     bool inTray() const override;
-    void ShowTrayBalloon(const QByteArray &text) override;
-    void TellArrival(const ArrivalNews &news, const QByteArray &balloon) override;
+    void showTrayBalloon(const QByteArray &text) override;
+    void tellArrival(const ArrivalNews &news, const QByteArray &balloon) override;
     QWidget *dialogParent() override { return this; }
     history::History *history() override;
 
     // Replaces the engine (the window takes ownership), e.g. by a connection or by a test.
-    void setEngine(SmsEngine *engine);
+    void setEngine(SmsEngine *engine) override;
     // The lookup window, or what makes it when a lookup first needs it.
     void setLookupWindow(Tf2 *window);
     void setLookupWindow(std::function<Tf2 *()> window);
@@ -80,18 +81,19 @@ public:
 
     // ---- the settings file ----
     QString settingsPath() const;
-    void ReadIni();
-    void WriteIni();
+    void ReadIni() override;
+    void WriteIni() override;
     void WriteCounters();
     // Hands the engine the loaded modem settings, port included.
-    void ApplyModemSettings(int port);
+    void applyModemSettings(int port) override;
     // Hands the engine the delivery reports option.
-    void ApplyDeliveryReports();
-    const ModemSettings &modemSettings() const { return Modem; }
+    void applyDeliveryReports();
+    const ModemSettings &modemSettings() const override { return Modem; }
     // The device the last connection found, saved with the settings.
-    void setDevice(const DeviceInfo &device) { Device = device; }
+    void setDevice(const DeviceInfo &device) override { Device = device; }
     // The connection is made: the automatic check, when on, starts at its first tick.
-    void StartAutomaticCheck();
+    void startAutomaticCheck() override;
+    void closeWindow() override { close(); }
 
     // Runs one start-up step on its own guard: a failing step is recorded and the next steps still run.
     void runStartupStep(const char *name, const std::function<void()> &step);
@@ -108,10 +110,10 @@ private:
     void FormCreate();
     void buildFrame();
     void wireAreas();
-    void SaveSettings();
-    void RestoreSettings();
+    void saveSettings();
+    void restoreSettings();
     // Shows the busy state in the three indicators.
-    void ShowBusyIndicators();
+    void showBusyIndicators();
     // A delivery report of the engine of the moment goes into the history.
     void watchEngine();
     void deliveryReported(const DeliveryReport &report);

@@ -2,11 +2,11 @@
 // buttons of the settings page do.
 #include "core/modem/sms_engine.h"
 #include "core/text/cp1251.h"
+#include "gui/common/messages.h"
 #include "gui/composer/composer.h"
 #include "gui/inbox/inbox.h"
 #include "gui/sending/sending.h"
 #include "gui/shell/mainwindow.h"
-#include "gui/shell/messages.h"
 #include "gui/shell/settings_page.h"
 
 namespace {
@@ -30,7 +30,7 @@ void Tf::ReadIni()
     m_sending->setCounters(s.SendLimit, s.SentCount);
     m_composer->setSignText(s.Sign);
     m_inbox->setCheckInterval(s.Interval);
-    m_settingsPage->ShowOptions(s);
+    m_settingsPage->showOptions(s);
     m_inbox->restartCheckCount();
     m_inbox->setNoDateTime(s.NoDateTime);
     Modem = loaded.modem;
@@ -62,13 +62,13 @@ void Tf::WriteIni()
     writeAllSettings(settingsPath(), s, Device, e);
 }
 
-void Tf::SaveSettings()
+void Tf::saveSettings()
 {
     m_inbox->raiseIntervalToMinimum();
     WriteIni();
 }
 
-void Tf::RestoreSettings()
+void Tf::restoreSettings()
 {
     Settings current;
     current.NoDateTime = m_inbox->noDateTime();
@@ -78,7 +78,7 @@ void Tf::RestoreSettings()
     m_sending->ShowSentCount();
     m_composer->setSignText(r.Sign);
     m_inbox->setCheckInterval(r.Interval);
-    m_settingsPage->ShowOptions(r);
+    m_settingsPage->showOptions(r);
     const EngineRestoreValues e;
     SMS1->setTimeout(e.Timeout);
     SMS1->setParity(QString::fromLatin1(e.Parity));
@@ -94,7 +94,7 @@ void Tf::RestoreSettings()
     WriteIni();
 }
 
-void Tf::ApplyModemSettings(int port)
+void Tf::applyModemSettings(int port)
 {
     SMS1->setPort(QStringLiteral("COM") + QString::number(port));
     // Below a second a phone has no time to answer at all; zero or a negative value would make a wait
@@ -117,11 +117,11 @@ void Tf::ApplyModemSettings(int port)
     SMS1->setLongMessage(static_cast<qint16>(Modem.LongMessage));
     SMS1->setCharacter(static_cast<qint16>(Modem.Character));
     SMS1->setMessageMemory(cp1251::toUnicode(Modem.MessageMemory));
-    ApplyDeliveryReports();
+    applyDeliveryReports();
     SMS1->inbox().setEnabled(true);
 }
 
-void Tf::ApplyDeliveryReports()
+void Tf::applyDeliveryReports()
 {
     SMS1->setStatusReportRequest(options().DeliveryReports);
 }

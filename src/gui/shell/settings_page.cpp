@@ -145,7 +145,7 @@ QCheckBox *SettingsPage::boxOf(bool Options::*option) const
     return nullptr;
 }
 
-void SettingsPage::ShowOptions(const Options &options)
+void SettingsPage::showOptions(const Options &options)
 {
     for (const auto &[option, box] : std::as_const(m_boxes)) {
         const bool on = options.*option;

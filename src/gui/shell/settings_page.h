@@ -27,7 +27,7 @@ public:
 
     const Options &options() const { return m_options; }
     // Puts the options into the boxes, each change acting as the user's would.
-    void ShowOptions(const Options &options);
+    void showOptions(const Options &options);
     void setOption(bool Options::*option, bool on);
     // Runs the handler after every change of the option, the option already written.
     void onOptionChanged(bool Options::*option, std::function<void()> handler);

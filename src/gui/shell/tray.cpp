@@ -2,9 +2,10 @@
 #include "gui/shell/tray.h"
 
 #include "core/text/cp1251.h"
-#include "gui/shell/desktop_notice.h"
+#include "gui/common/desktop_notice.h"
+#include "gui/common/display_text.h"
+#include "gui/common/messages.h"
 #include "gui/shell/first_paint.h"
-#include "gui/shell/messages.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -14,14 +15,6 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTimer>
-
-QString displayText(const QByteArray &cp1251Text)
-{
-    QByteArray t = cp1251Text;
-    t.replace("\r\n", "\n");
-    t.replace('\r', '\n');
-    return cp1251::toUnicode(t);
-}
 
 Tray::Tray(QMainWindow &window, QLabel *notice) : QObject(&window), m_window(window), m_notice(notice)
 {
@@ -61,7 +54,7 @@ Tray::Tray(QMainWindow &window, QLabel *notice) : QObject(&window), m_window(win
     afterFirstPaint(&window, [this] { m_desktop->lookFor(); });
     // Gone at a notice: the balloon shows what that notice would have.
     connect(m_desktop, &DesktopNotice::unavailable, this, [this](const QByteArray &balloon) {
-        if (!balloon.isEmpty()) ShowTrayBalloon(balloon);
+        if (!balloon.isEmpty()) showTrayBalloon(balloon);
     });
     window.installEventFilter(this);
     m_notice->installEventFilter(this);
@@ -142,18 +135,18 @@ void Tray::N17Click()
     }
 }
 
-void Tray::ShowTrayBalloon(const QByteArray &text)
+void Tray::showTrayBalloon(const QByteArray &text)
 {
     BalloonTexts.append(text);
     if (acTrayIcon1 && acTrayIcon1->isVisible())
         acTrayIcon1->showMessage(QString::fromLatin1(msg::kBalloonTitle), displayText(text),
                                  QSystemTrayIcon::Information, BalloonTimeoutMs);
     else
-        ShowBalloon(text);
+        showBalloon(text);
     tmrBalloon->start(BalloonTimeoutMs);
 }
 
-void Tray::TellArrival(const ArrivalNews &news, const QByteArray &balloon)
+void Tray::tellArrival(const ArrivalNews &news, const QByteArray &balloon)
 {
     // A minimised window may still count as the active one where no window manager says otherwise.
     const bool watched = m_window.isActiveWindow() && !m_window.isMinimized() && !m_inTray;
@@ -162,10 +155,10 @@ void Tray::TellArrival(const ArrivalNews &news, const QByteArray &balloon)
         if (!balloon.isEmpty()) emit seen();
         return;
     }
-    if (!balloon.isEmpty()) ShowTrayBalloon(balloon);
+    if (!balloon.isEmpty()) showTrayBalloon(balloon);
 }
 
-void Tray::ShowBalloon(const QByteArray &text)
+void Tray::showBalloon(const QByteArray &text)
 {
     m_notice->setText(QString::fromLatin1(msg::kBalloonTitle) + QLatin1Char('\n') +
                       displayText(text).trimmed());

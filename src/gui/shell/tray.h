@@ -29,14 +29,14 @@ public:
     bool InTray() const { return m_inTray; }
     // Shows the balloon "Palomir" with the text: in the tray where the desktop has one, else as the notice
     // in the window. Every text shown is kept in BalloonTexts.
-    void ShowTrayBalloon(const QByteArray &text);
+    void showTrayBalloon(const QByteArray &text);
     QList<QByteArray> BalloonTexts;
     int BalloonTimeoutMs = 10000; // how long a balloon stays up
     // Tells of new messages: on the desktop while the window is not the active one, unless the news is empty
     // or the desktop's notification service has not (or not yet) answered; else the balloon when one is due
     // (not empty). A notice on
     // the desktop stands for the balloon, its time-out included.
-    void TellArrival(const ArrivalNews &news, const QByteArray &balloon);
+    void tellArrival(const ArrivalNews &news, const QByteArray &balloon);
 
     void acTrayIcon1Minimize();
     void acTrayIcon1Restore();
@@ -55,7 +55,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void ShowBalloon(const QByteArray &text);
+    void showBalloon(const QByteArray &text);
 
     QMainWindow &m_window;
     QLabel *m_notice;
@@ -65,6 +65,3 @@ private:
     QTimer *tmrBalloon = nullptr; // single shot: the balloon's time-out
     DesktopNotice *m_desktop = nullptr;
 };
-
-// Converts a Windows-1251 text with lone CRs into what a label shows.
-QString displayText(const QByteArray &cp1251);

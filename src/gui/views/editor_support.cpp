@@ -2,8 +2,8 @@
 
 #include "core/text/cp1251.h"
 #include "core/text/text_files.h"
-#include "gui/shell/messages.h"
-#include "gui/shell/shell.h"
+#include "gui/common/messages.h"
+#include "gui/common/shell.h"
 
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -42,7 +42,7 @@ void reportRefusedFile(Shell &shell, TextFileStatus status, const TextFileLimits
 bool saveUnderDialogName(const QString &dialogName, const QByteArray &bytes)
 {
     if (dialogName.isEmpty()) return false;
-    return WriteTextFile(WithTxtSuffix(dialogName), bytes);
+    return writeTextFile(withTxtSuffix(dialogName), bytes);
 }
 
 QList<QByteArray> memoLines(const QPlainTextEdit *memo)

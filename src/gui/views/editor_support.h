@@ -16,6 +16,8 @@ class Shell;
 namespace views {
 
 // Runs a command the way every handler of the window runs: an error is dropped, what was done stays done.
+// An exception must not leave a handler, as Qt's event loop cannot carry it; what failed has told the user
+// already (a status, a warning) where the user needs to know, so there is nothing more to say here.
 template <class F> void guarded(F &&f)
 {
     try {

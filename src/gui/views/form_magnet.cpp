@@ -31,7 +31,7 @@ void FormMagnet::snap()
         others.append(w->frameGeometry());
     }
     const QRect frame = m_window->frameGeometry();
-    const QPoint target = SnapFrame(frame, screen->availableGeometry(), m_edges, others);
+    const QPoint target = snapFrame(frame, screen->availableGeometry(), m_edges, others);
     if (target == frame.topLeft()) return;
     // The move below reports itself as another move; that one is already in place.
     m_snapping = true;

@@ -3,7 +3,7 @@
 
 #include "core/text/cp1251.h"
 #include "core/text/text_files.h"
-#include "gui/shell/shell.h"
+#include "gui/common/shell.h"
 #include "gui/views/editor_support.h"
 #include "gui/views/widget_kit.h"
 
@@ -32,7 +32,7 @@ LogView::LogView(Shell &shell, QWidget *page) : QObject(page), m_shell(shell)
             &LogView::N6_SaveClick);
 }
 
-int LogView::AddLogLine(const QByteArray &line)
+int LogView::addLogLine(const QByteArray &line)
 {
     const QString text = cp1251::toUnicode(line);
     int row;
@@ -101,6 +101,6 @@ void LogView::N6_SaveClick()
     guarded([&] {
         flush();
         const QString name = m_shell.askSaveFileName();
-        views::saveUnderDialogName(name, JoinListLines(views::listLines(LB_Log)));
+        views::saveUnderDialogName(name, joinListLines(views::listLines(LB_Log)));
     });
 }

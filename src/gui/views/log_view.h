@@ -20,7 +20,7 @@ public:
     LogView(Shell &shell, QWidget *page);
 
     // Appends one line (Windows-1251); its row. While lines are held the row is counted as if shown.
-    int AddLogLine(const QByteArray &line);
+    int addLogLine(const QByteArray &line);
     // The text of a row, shown or held; empty when there is no such row.
     QString lineText(int row) const;
     // Replaces a row's text, only when the row still holds the text expected: the user may have cleared the

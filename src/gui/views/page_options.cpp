@@ -2,16 +2,14 @@
 #include "gui/views/page_options.h"
 
 #include "core/settings/settings.h"
-#include "gui/sending/mailings.h"
-#include "gui/shell/shell.h"
+#include "gui/common/shell.h"
 #include "gui/views/form_magnet.h"
 
 #include <QMainWindow>
 #include <QTabWidget>
 
-PageOptions::PageOptions(Shell &shell, QMainWindow &window, QTabWidget *tabs, const Pages &pages,
-                         Mailings &mailings)
-    : QObject(&window), m_shell(shell), PC(tabs), m_pages(pages), m_mailings(mailings)
+PageOptions::PageOptions(Shell &shell, QMainWindow &window, QTabWidget *tabs, const Pages &pages)
+    : QObject(&window), m_shell(shell), PC(tabs), m_pages(pages)
 {
     FormMagnet1 = new FormMagnet(&window);
     connect(PC, &QTabWidget::currentChanged, this, &PageOptions::PCChange);
@@ -55,6 +53,6 @@ void PageOptions::cbGlueClick()
 void PageOptions::PCChange()
 {
     if (m_switchingTabs) return;
-    // Entering the page rebuilds the templates from the memos as they stand; the total stays as last shown.
-    if (PC->currentWidget() == m_pages.personalMailing) m_mailings.PrepareTemplates();
+    // The mailings rebuild the templates from the memos as they stand; the total stays as last shown.
+    if (PC->currentWidget() == m_pages.personalMailing) emit personalMailingEntered();
 }

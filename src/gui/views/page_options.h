@@ -3,7 +3,6 @@
 #include <QObject>
 
 class FormMagnet;
-class Mailings;
 class QMainWindow;
 class QTabWidget;
 class QWidget;
@@ -24,7 +23,7 @@ public:
         QWidget *statistics;
         QWidget *history = nullptr;
     };
-    PageOptions(Shell &shell, QMainWindow &window, QTabWidget *tabs, const Pages &pages, Mailings &mailings);
+    PageOptions(Shell &shell, QMainWindow &window, QTabWidget *tabs, const Pages &pages);
 
     void cb_enable_TS1Click();
     void cb_enable_TS2Click();
@@ -36,6 +35,10 @@ public:
     // The user brought another page to the front.
     void PCChange();
 
+signals:
+    // The user brought the personalised mailing's page to the front.
+    void personalMailingEntered();
+
 private:
     // Shows or hides a page's tab; hiding the tab in front brings the neighbouring one forward (the next, or
     // the previous when it was the last), which is no page change of the user's.
@@ -44,7 +47,6 @@ private:
     Shell &m_shell;
     QTabWidget *PC;
     Pages m_pages;
-    Mailings &m_mailings;
     FormMagnet *FormMagnet1 = nullptr;
     bool m_switchingTabs = false; // set while a page box hides or shows a tab: no PCChange for that
 };

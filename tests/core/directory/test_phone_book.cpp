@@ -13,7 +13,7 @@ QByteArray W(const char *utf8)
     return cp1251::fromUnicode(QString::fromUtf8(utf8));
 }
 
-QList<QByteArray> Ws(std::initializer_list<const char *> utf8)
+QList<QByteArray> ws(std::initializer_list<const char *> utf8)
 {
     QList<QByteArray> out;
     for (const char *s : utf8)
@@ -60,9 +60,9 @@ private slots:
         QFETCH(QByteArray, entry);
         QFETCH(QByteArray, name);
         QFETCH(QByteArray, number);
-        QCOMPARE(PhoneBookEntry(line), entry);
-        QCOMPARE(EntryName(entry), name);
-        QCOMPARE(EntryNumber(entry), number);
+        QCOMPARE(phoneBookEntry(line), entry);
+        QCOMPARE(entryName(entry), name);
+        QCOMPARE(entryNumber(entry), number);
         // The book the window holds cuts its entries the same way.
         const PhoneBook book(QList<QByteArray>{entry});
         QCOMPARE(book.entry(0), entry);
@@ -97,10 +97,10 @@ private slots:
         QFETCH(QByteArray, a);
         QFETCH(QByteArray, b);
         QFETCH(int, expected);
-        QCOMPARE(PhoneBookLess(a, b), expected < 0);
-        QCOMPARE(PhoneBookLess(b, a), expected > 0);
-        QCOMPARE(PhoneBookSortKey(a) < PhoneBookSortKey(b), expected < 0);
-        QCOMPARE(PhoneBookSortKey(b) < PhoneBookSortKey(a), expected > 0);
+        QCOMPARE(phoneBookLess(a, b), expected < 0);
+        QCOMPARE(phoneBookLess(b, a), expected > 0);
+        QCOMPARE(phoneBookSortKey(a) < phoneBookSortKey(b), expected < 0);
+        QCOMPARE(phoneBookSortKey(b) < phoneBookSortKey(a), expected > 0);
     }
 
     // The sort key orders every pair of characters, and texts that differ late or only in length, exactly as
@@ -117,7 +117,7 @@ private slots:
               << "ann";
         for (const QByteArray &a : std::as_const(texts))
             for (const QByteArray &b : std::as_const(texts))
-                if (PhoneBookLess(a, b) != (PhoneBookSortKey(a) < PhoneBookSortKey(b)))
+                if (phoneBookLess(a, b) != (phoneBookSortKey(a) < phoneBookSortKey(b)))
                     QFAIL(
                         qPrintable(QStringLiteral("%1 against %2")
                                        .arg(QString::fromLatin1(a.toHex()), QString::fromLatin1(b.toHex()))));
@@ -135,8 +135,8 @@ private slots:
             << QList<QByteArray>{"anna;1", "Anna;1", "Boris;3"};
         QTest::newRow("whole texts compare, number included")
             << QList<QByteArray>{"anna;2", "Anna;1"} << QList<QByteArray>{"Anna;1", "anna;2"};
-        QTest::newRow("Russian alphabet") << Ws({"Жуков;1", "Ёлкин;2", "Ежов;3", "Абрамов;4"})
-                                          << Ws({"Абрамов;4", "Ежов;3", "Ёлкин;2", "Жуков;1"});
+        QTest::newRow("Russian alphabet") << ws({"Жуков;1", "Ёлкин;2", "Ежов;3", "Абрамов;4"})
+                                          << ws({"Абрамов;4", "Ежов;3", "Ёлкин;2", "Жуков;1"});
     }
     void sort()
     {
@@ -144,7 +144,7 @@ private slots:
         QFETCH(QList<QByteArray>, sorted);
         PhoneBook book(entries);
         book.sortByName();
-        SortPhoneBook(entries);
+        sortPhoneBook(entries);
         QCOMPARE(entries, sorted);
         QList<QByteArray> held;
         for (qsizetype i = 0; i < book.size(); ++i)
@@ -177,7 +177,7 @@ private slots:
         QFETCH(QList<QByteArray>, entries);
         QFETCH(QByteArray, number);
         QFETCH(int, index);
-        QCOMPARE(FindPhone(entries, number), index);
+        QCOMPARE(findPhone(entries, number), index);
         QCOMPARE(PhoneBook(entries).find(number), index);
     }
 
@@ -204,11 +204,11 @@ private slots:
             << QByteArray("1;A\r\n2;B\n3;C\r4;D\r\n") << QList<QByteArray>{"A;1", "B;2", "C;3", "D;4"};
         QTest::newRow("an empty line is an entry")
             << QByteArray("1;A\r\n\r\n2;B\r\n") << QList<QByteArray>{"A;1", "", "B;2"};
-        QTest::newRow("Windows-1251") << W("+7 900 111 22 33;Иван\r\n") << Ws({"Иван;+7 900 111 22 33"});
-        QTest::newRow("UTF-8") << QByteArray("+7 900 111 22 33;Иван\n") << Ws({"Иван;+7 900 111 22 33"});
+        QTest::newRow("Windows-1251") << W("+7 900 111 22 33;Иван\r\n") << ws({"Иван;+7 900 111 22 33"});
+        QTest::newRow("UTF-8") << QByteArray("+7 900 111 22 33;Иван\n") << ws({"Иван;+7 900 111 22 33"});
         QTest::newRow("UTF-8 with byte-order mark") << QByteArray("\xEF\xBB\xBF"
                                                                   "1;Ёлка\n")
-                                                    << Ws({"Ёлка;1"});
+                                                    << ws({"Ёлка;1"});
         QTest::newRow("empty file") << QByteArray() << QList<QByteArray>{};
     }
     void readFile()
@@ -216,13 +216,13 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QList<QByteArray>, entries);
         QTemporaryDir dir;
-        const QString path = PhoneBookPath(dir.path() + QLatin1Char('/'));
+        const QString path = phoneBookPath(dir.path() + QLatin1Char('/'));
         QCOMPARE(path, dir.filePath(QStringLiteral("_phones_.txt")));
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(bytes);
         file.close();
-        const PhoneBookFile book = ReadPhoneBook(path);
+        const PhoneBookFile book = readPhoneBook(path);
         QCOMPARE(int(book.status), int(TextFileStatus::Ok));
         QCOMPARE(book.entries, entries);
     }
@@ -230,7 +230,7 @@ private slots:
     void missingFileIsAnEmptyBook()
     {
         QTemporaryDir dir;
-        const PhoneBookFile book = ReadPhoneBook(dir.filePath(QStringLiteral("_phones_.txt")));
+        const PhoneBookFile book = readPhoneBook(dir.filePath(QStringLiteral("_phones_.txt")));
         QCOMPARE(int(book.status), int(TextFileStatus::Unreadable));
         QVERIFY(book.entries.isEmpty());
     }
@@ -261,7 +261,7 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(bytes);
         file.close();
-        const PhoneBookFile book = ReadPhoneBook(path);
+        const PhoneBookFile book = readPhoneBook(path);
         QCOMPARE(int(book.status), status);
         // Whole or nothing: never the lines up to the limit.
         QCOMPARE(book.entries.size(), status == int(TextFileStatus::Ok) ? qsizetype(bytes.count('\n')) : 0);

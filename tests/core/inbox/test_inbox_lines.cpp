@@ -77,7 +77,7 @@ private slots:
     {
         QFETCH(QByteArray, line);
         QFETCH(QByteArray, expected);
-        QCOMPARE(ReplyNumber(line), expected);
+        QCOMPARE(::replyNumber(line), expected);
     }
 
     void sameMessage_data()
@@ -97,7 +97,7 @@ private slots:
     {
         QFETCH(InboxMessage, other);
         QFETCH(bool, same);
-        QCOMPARE(SameMessage(message("+79000000001", "Привет"), other), same);
+        QCOMPARE(::sameMessage(message("+79000000001", "Привет"), other), same);
     }
 
     // What is deleted is places: the places and what each holds must be what the line was built from.
@@ -121,17 +121,17 @@ private slots:
     {
         QFETCH(InboxMessage, shown);
         QFETCH(InboxMessage, now);
-        QTEST(SameMessage(shown, now), "same");
+        QTEST(::sameMessage(shown, now), "same");
     }
 
     void findInInbox()
     {
         FakeInbox inbox;
         inbox.messages = {stored("1:a"), unreadable(2), stored("3:b|4:c")};
-        QCOMPARE(FindInInbox(inbox, stored("3:b|4:c")), 3);
-        QCOMPARE(FindInInbox(inbox, unreadable(2)), 2);
-        QCOMPARE(FindInInbox(inbox, stored("3:b")), 0);
-        QCOMPARE(FindInInbox(inbox, unreadable(2, "0011")), 0);
+        QCOMPARE(::findInInbox(inbox, stored("3:b|4:c")), 3);
+        QCOMPARE(::findInInbox(inbox, unreadable(2)), 2);
+        QCOMPARE(::findInInbox(inbox, stored("3:b")), 0);
+        QCOMPARE(::findInInbox(inbox, unreadable(2, "0011")), 0);
     }
 
     void deleteFailure_data()
@@ -152,7 +152,7 @@ private slots:
     {
         QFETCH(int, code);
         QFETCH(bool, engineFailed);
-        QCOMPARE(ClassifyDeleteFailure(code) == DeleteFailure::EngineFailed, engineFailed);
+        QCOMPARE(classifyDeleteFailure(code) == DeleteFailure::EngineFailed, engineFailed);
     }
 };
 

@@ -220,7 +220,7 @@ void TestPortTable::click()
 {
     QFETCH(QByteArray, line);
     QFETCH(QByteArray, port);
-    QCOMPARE(PortNumberFromListLine(line), port);
+    QCOMPARE(portNumberFromListLine(line), port);
 }
 
 void TestPortTable::linuxTable()
@@ -340,7 +340,7 @@ void TestPortTable::linuxListAsShown()
              }));
     // A click on a line gives its own port number back.
     for (const QByteArray &line : ListSerialPorts(sys.table()))
-        QCOMPARE("COM" + PortNumberFromListLine(line) + ' ', line.left(line.indexOf(' ') + 1));
+        QCOMPARE("COM" + portNumberFromListLine(line) + ' ', line.left(line.indexOf(' ') + 1));
 }
 
 void TestPortTable::differentDevicesOfOneKindAreEachNamed()

@@ -12,7 +12,7 @@ inline QByteArray W(const char *utf8)
 }
 
 // A text of n copies of one character (given as UTF-8).
-inline QByteArray Repeat(const char *utf8, int n)
+inline QByteArray repeat(const char *utf8, int n)
 {
     return W(utf8).repeated(n);
 }

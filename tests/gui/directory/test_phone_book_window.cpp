@@ -208,14 +208,14 @@ private slots:
     {
         start({}, "+7 900 123 45 67;Zoe\r\n+79001234567;Boris\r\n");
         auto *panel = m_f->findChild<PhoneBookPanel *>();
-        panel->ShowCorrespondent("+7 (900) 123-45-67");
+        panel->showCorrespondent("+7 (900) 123-45-67");
         QCOMPARE(namesBox()->currentText(), QStringLiteral("Zoe"));
         QCOMPARE(user().text("edtPhone"), QStringLiteral("+7 900 123 45 67"));
         user().setChecked("cbSortByName", true);
-        panel->ShowCorrespondent("+79001234567");
+        panel->showCorrespondent("+79001234567");
         QCOMPARE(namesBox()->currentText(), QStringLiteral("Boris"));
         QCOMPARE(user().text("edtPhone"), QStringLiteral("+79001234567"));
-        panel->ShowCorrespondent("+79990000000");
+        panel->showCorrespondent("+79990000000");
         QCOMPARE(namesBox()->currentText(), QStringLiteral("== НЕИЗВЕСТНЫЙ АБОНЕНТ =="));
         QCOMPARE(user().text("edtPhone"), QStringLiteral("+79990000000"));
     }

@@ -7,8 +7,8 @@
 #include "core/modem/port_table.h"
 #include "gui/shell/assembly.h"
 #include "gui/shell/mainwindow.h"
+#include "support/sim_connection.h"
 #include "support/window_driver.h"
-#include "support/window_sim.h"
 
 #include <QApplication>
 #include <QTextStream>

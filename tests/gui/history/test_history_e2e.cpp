@@ -2,8 +2,8 @@
 // read twice, a delete, a program killed in the middle of a mailing, and a history file that is not ours.
 #include "core/history/history.h"
 #include "gui/shell/mainwindow.h"
+#include "support/sim_connection.h"
 #include "support/sim_window.h"
-#include "support/window_sim.h"
 
 #include <QDir>
 #include <QFile>

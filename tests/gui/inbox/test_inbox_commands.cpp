@@ -3,7 +3,7 @@
 // phone.
 #include "core/modem/engine_error.h"
 #include "core/text/cp1251.h"
-#include "gui/shell/engine_texts.h"
+#include "gui/common/engine_texts.h"
 #include "gui/shell/mainwindow.h"
 #include "support/fake_engine.h"
 #include "support/fake_window.h"

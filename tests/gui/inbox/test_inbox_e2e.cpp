@@ -1,12 +1,12 @@
 // The incoming list end to end: the window, the real engine and the phone simulator on a pseudo-terminal.
 #include "core/modem/engine_error.h"
 #include "core/text/cp1251.h"
-#include "gui/shell/engine_texts.h"
+#include "gui/common/engine_texts.h"
 #include "gui/shell/mainwindow.h"
+#include "support/sim_connection.h"
 #include "support/sim_window.h"
 #include "support/text.h"
 #include "support/ui.h"
-#include "support/window_sim.h"
 
 #include <QClipboard>
 #include <QComboBox>

@@ -7,10 +7,10 @@
 #include "core/modem/pdu.h"
 #include "core/modem/port_table.h"
 #include "core/text/cp1251.h"
-#include "gui/shell/engine_texts.h"
+#include "gui/common/engine_texts.h"
 #include "gui/shell/mainwindow.h"
+#include "support/sim_connection.h"
 #include "support/sim_window.h"
-#include "support/window_sim.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

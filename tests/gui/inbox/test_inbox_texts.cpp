@@ -73,7 +73,7 @@ private slots:
         QFETCH(InboxMessage, message);
         QFETCH(bool, noDateTime);
         QFETCH(QByteArray, expected);
-        QCOMPARE(InboxLine(message, noDateTime), expected);
+        QCOMPARE(inboxLine(message, noDateTime), expected);
     }
 
     void readStatus_data()
@@ -96,12 +96,12 @@ private slots:
     {
         QFETCH(int, count);
         QFETCH(InboxStorage, storage);
-        QTEST(ReadStatus(count, storage), "expected");
+        QTEST(::readStatus(count, storage), "expected");
     }
 
     void readFailureStatus()
     {
-        QCOMPARE(ReadFailureStatus(QStringLiteral("Телефон не отвечает")),
+        QCOMPARE(::readFailureStatus(QStringLiteral("Телефон не отвечает")),
                  cp("Сообщения не прочитаны: Телефон не отвечает\r"
                     "(список сообщений остался от последнего успешного чтения)"));
     }

@@ -1,7 +1,7 @@
 // The send button, the composer's send and the send limit, against an engine whose verdicts the test chooses.
 #include "core/modem/engine_error.h"
+#include "gui/common/engine_texts.h"
 #include "gui/sending/sound.h"
-#include "gui/shell/engine_texts.h"
 #include "gui/shell/mainwindow.h"
 #include "support/fake_engine.h"
 #include "support/fake_window.h"
