@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -35,13 +36,16 @@ class TestGatewayKannel : public QObject, testui::SimWindow
     std::unique_ptr<KannelBoxes> m_kannel;
     MemoryPasswordStore m_keyring;
 
-    // Kannel, and the program connected to it through the connection window.
-    void open(int inFlight = 16)
+    // Kannel, and the program connected to it through the connection window. template: another
+    // configuration for scripts/kannel-test than its own; connected: whether the connection must succeed.
+    void open(int inFlight = 16, const QString &templatePath = {}, bool connected = true)
     {
         const quint16 endpoint = freePort();
         m_kannel = std::make_unique<KannelBoxes>();
+        if (!templatePath.isEmpty()) qputenv("KANNEL_TEMPLATE", templatePath.toLocal8Bit());
         const QString error =
             m_kannel->start(QStringLiteral("http://127.0.0.1:%1/%2").arg(endpoint).arg(kSecret));
+        qunsetenv("KANNEL_TEMPLATE");
         QVERIFY2(error.isEmpty(), qPrintable(error));
         const QByteArray ini = "[Limit]\r\nPhone1=100000\r\n[Gateway]\r\nEnabled=1\r\nSendUrl=" +
                                m_kannel->sendUrl().toLatin1() + "\r\nUser=" + m_kannel->user().toLatin1() +
@@ -57,6 +61,10 @@ class TestGatewayKannel : public QObject, testui::SimWindow
         QVERIFY(f3->cbGateway->isChecked());
         f3->edtGatewayPassword->setText(m_kannel->password());
         f3->btnOpenPort->click();
+        if (!connected) {
+            QVERIFY2(!f3->btnNext->isEnabled(), qPrintable(f3->lblInfo->text()));
+            return;
+        }
         QVERIFY2(f3->btnNext->isEnabled(), qPrintable(f3->lblInfo->text()));
         // The connection shows the gateway as its status page tells it.
         QVERIFY2(f3->lblInfo->text().contains(QStringLiteral("(online)")), qPrintable(f3->lblInfo->text()));
@@ -84,6 +92,30 @@ private slots:
     {
         finish();
         m_kannel.reset();
+    }
+
+    // A Kannel without a default sender refuses every message the program would send without one: the
+    // connection says so rather than connecting and refusing each message of a mailing.
+    void gatewayWithoutSenderRefusedAtConnection()
+    {
+        QFile own(qEnvironmentVariable("PALOMIR_SOURCE_DIR") +
+                  QStringLiteral("/data/kannel/kannel-test.conf.in"));
+        QVERIFY(own.open(QIODevice::ReadOnly));
+        QByteArray conf = own.readAll();
+        QVERIFY(conf.contains("\nglobal-sender = "));
+        conf.replace("\nglobal-sender = ", "\n#global-sender = ");
+        QTemporaryDir dir;
+        QFile withoutSender(dir.filePath(QStringLiteral("kannel-test.conf.in")));
+        QVERIFY(withoutSender.open(QIODevice::WriteOnly));
+        withoutSender.write(conf);
+        withoutSender.close();
+        open(16, withoutSender.fileName(), false);
+        if (QTest::currentTestFailed()) return;
+        const QString info = m_program->f3->lblInfo->text();
+        QVERIFY2(info.contains(QStringLiteral("SMS-шлюз не примет ни одного сообщения этого пользователя")) &&
+                     info.contains(QStringLiteral("Sender missing")),
+                 qPrintable(info));
+        QCOMPARE(m_kannel->receivedCount(), 0);
     }
 
     void composerMessage_data()

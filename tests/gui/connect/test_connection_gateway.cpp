@@ -72,7 +72,13 @@ private slots:
         QTest::addColumn<QString>("shown");
 
         QTest::newRow("account good")
-            << false << 400 << QByteArray("Missing receiver number, rejected") << "SMS-шлюз подключён";
+            << false << 400 << QByteArray("MClass field misformed, rejected") << "SMS-шлюз подключён";
+        // A Kannel without a default sender refuses every message: connecting "fine" would only move the
+        // refusal to the first message.
+        QTest::newRow("no sender for the account")
+            << false << 400 << QByteArray("Sender missing and no global set, rejected")
+            << "SMS-шлюз НЕ подключён!\rКод ошибки: 2109\rSMS-шлюз не примет ни одного сообщения этого "
+               "пользователя: Sender missing and no global set, rejected";
         QTest::newRow("wrong password")
             << false << 403 << QByteArray("Authorization failed for sendsms")
             << "SMS-шлюз НЕ подключён!\rКод ошибки: 2103\rSMS-шлюз не принял имя пользователя или пароль: "
@@ -95,7 +101,7 @@ private slots:
         QVERIFY(!f3.edtPort->isEnabled());
         f3.btnOpenPort->click();
 
-        const bool connected = status == 400;
+        const bool connected = status == 400 && body.contains("misformed");
         QVERIFY2(info(f3).startsWith(shown), qPrintable(info(f3)));
         QCOMPARE(f3.btnNext->isEnabled(), connected);
         QCOMPARE(m_program->f->engine().isConnected(), connected);
@@ -117,6 +123,7 @@ private slots:
     {
         StandinSendsms standin;
         standin.status = 400;
+        standin.body = "MClass field misformed, rejected";
         Tf3 &f3 = show();
         choose(f3, standin.url(), kPassword);
         f3.btnOpenPort->click();
@@ -149,6 +156,7 @@ private slots:
         m_keyring.noKeyring = true;
         StandinSendsms standin;
         standin.status = 400;
+        standin.body = "MClass field misformed, rejected";
         Tf3 &f3 = show();
         choose(f3, standin.url(), kPassword);
         f3.btnOpenPort->click();
