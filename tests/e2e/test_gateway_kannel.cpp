@@ -191,6 +191,43 @@ private slots:
         QCOMPARE(user().sentCount(), 1000);
     }
 
+    // The fake centre reports delivery at once, often before smsbox's answer to the send is read: every
+    // report still marks its message, however many requests are in flight.
+    void mailingReportsAllDelivered_data()
+    {
+        QTest::addColumn<int>("inFlight");
+        QTest::newRow("one in flight") << 1;
+        QTest::newRow("sixteen in flight") << 16;
+    }
+    void mailingReportsAllDelivered()
+    {
+        QFETCH(int, inFlight);
+        open(inFlight);
+        if (QTest::currentTestFailed()) return;
+        user().setChecked("cbDeliveryReports", true);
+        QSignalSpy reports(&engine(), &SmsEngine::deliveryReported);
+        QStringList entries;
+        for (int i = 0; i < 100; ++i)
+            entries << QStringLiteral("+7903%1;Report %1").arg(i, 7, 10, QLatin1Char('0'));
+        loadList("LB", entries);
+        user().choosePage("TS2");
+        user().pressSend();
+        QVERIFY2(user().list("LB").isEmpty(), qPrintable(user().status()));
+        QCOMPARE(receivedAtLeast(100).size(), 100);
+        QTRY_VERIFY_WITH_TIMEOUT(reports.size() >= 100, 60000);
+        const auto delivered = [this] {
+            int n = 0;
+            m_f->history()->forEachMessage(QString(), [&n](const history::Message &m) {
+                n += m.direction == history::Direction::Sent && m.verdict == history::Verdict::Sent &&
+                     m.delivery == history::Delivery::Delivered;
+                return true;
+            });
+            return n;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(delivered(), 100, 30000);
+        QCOMPARE(m_f->history()->messageCount(), 100);
+    }
+
     void incomingMessageReachesTheInbox()
     {
         open();
