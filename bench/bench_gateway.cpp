@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -131,6 +132,96 @@ BENCHMARK(BM_GatewayPipeline)
     ->UseRealTime()
     ->Unit(benchmark::kSecond);
 
+// A plain HTTP client against the same smsbox: curl with the same number of requests in flight, a new
+// connection per request (Connection: close, as the engine's exchanges do), every message confirmed by a
+// 202. Messages per second until curl has every answer; -1 when curl did not run or a message was refused.
+double plainClientRate(Gateway &g, int entries, int inFlight, int firstNumber)
+{
+    QTemporaryDir dir;
+    QFile config(dir.filePath(QStringLiteral("curl.cfg")));
+    if (!config.open(QIODevice::WriteOnly)) return -1;
+    const QByteArray base = g.kannel.sendUrl().toLatin1() + "?username=" + g.kannel.user().toLatin1() +
+                            "&password=" + g.kannel.password().toLatin1() + "&charset=UTF-8&coding=2&to=";
+    for (int i = 0; i < entries; ++i) {
+        const QString n = number(firstNumber + i);
+        config.write("url = \"" + base + QUrl::toPercentEncoding(n) +
+                     "&text=" + QUrl::toPercentEncoding(QStringLiteral("Сообщение %1").arg(i)) +
+                     "\"\noutput = /dev/null\n");
+    }
+    config.close();
+    QProcess curl;
+    QElapsedTimer clock;
+    clock.start();
+    curl.start(QStringLiteral("curl"),
+               {QStringLiteral("--no-progress-meter"), QStringLiteral("--parallel"),
+                QStringLiteral("--parallel-max"), QString::number(inFlight),
+                QStringLiteral("--parallel-immediate"), QStringLiteral("-H"),
+                QStringLiteral("Connection: close"), QStringLiteral("-w"), QStringLiteral("%{http_code}\n"),
+                QStringLiteral("-K"), config.fileName()});
+    if (!curl.waitForFinished(600000) || curl.exitCode() != 0) return -1;
+    const double seconds = double(clock.elapsed()) / 1000;
+    if (curl.readAllStandardOutput().count("202\n") != entries) return -1;
+    return entries / seconds;
+}
+
+// entries messages through the engine's pipeline: messages per second until smsbox confirmed them all; -1
+// when one failed.
+double pipelineRate(GatewayEngine &engine, int entries, int firstNumber)
+{
+    QElapsedTimer clock;
+    clock.start();
+    int started = 0, failed = 0;
+    while (started < entries || engine.outstanding() > 0) {
+        while (started < entries && engine.outstanding() < engine.pipelineDepth()) {
+            engine.startMessage(started, number(firstNumber + started),
+                                QStringLiteral("Сообщение %1").arg(started));
+            ++started;
+        }
+        for (const PipelineVerdict &v : engine.takeVerdicts())
+            failed += v.errorCode != 0;
+    }
+    const double seconds = double(clock.elapsed()) / 1000;
+    return failed == 0 ? entries / seconds : -1;
+}
+
+// The engine's pipeline against the plain client, by turns on one smsbox (three rounds each, the best of
+// each kept, so that a moment of load on the shared machine does not decide the ratio): the program's rate
+// over the client's.
+void BM_GatewayAgainstPlainClient(benchmark::State &state)
+{
+    const int entries = int(state.range(0));
+    const int inFlight = int(state.range(1));
+    Gateway g;
+    if (!g.error.isEmpty()) return state.SkipWithError(qPrintable(g.error));
+    GatewayEngine engine(g.settings(inFlight));
+    engine.setPassword(g.kannel.password());
+    if (!engine.connectToPhone()) return state.SkipWithError("no connection");
+    double curlBest = 0, engineBest = 0;
+    int sent = 0;
+    for (auto _ : state) {
+        for (int round = 0; round < 3; ++round) {
+            const double c = plainClientRate(g, entries, inFlight, sent);
+            sent += entries;
+            const double e = pipelineRate(engine, entries, sent);
+            sent += entries;
+            if (c < 0) return state.SkipWithError("curl did not send them all");
+            if (e < 0) return state.SkipWithError("the engine did not send them all");
+            curlBest = std::max(curlBest, c);
+            engineBest = std::max(engineBest, e);
+        }
+        if (!g.receivedAll(sent)) state.SkipWithError("the fake centre did not receive them all");
+    }
+    state.counters["curl_per_s"] = curlBest;
+    state.counters["program_per_s"] = engineBest;
+    state.counters["ratio"] = engineBest / curlBest;
+}
+BENCHMARK(BM_GatewayAgainstPlainClient)
+    ->ArgNames({"entries", "inflight"})
+    ->Args({5000, 16})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
+
 // The same 10,000 entries as a list mailing through the window, shown, connected through its connection
 // window.
 void BM_GatewayMailingThroughWindow(benchmark::State &state)
@@ -171,16 +262,22 @@ void BM_GatewayMailingThroughWindow(benchmark::State &state)
     w.choosePage("TS2");
     w.pressMenuCommand("LB", QStringLiteral("Загрузить"));
     double sentMs = 0, receivedMs = 0;
+    // The plain client's rate on the same smsbox, just before, with as many in flight as the window keeps.
+    const double curl = plainClientRate(g, entries, GatewaySettings().InFlight, 1000000);
+    if (curl < 0) return state.SkipWithError("curl did not send them all");
+    if (!g.receivedAll(entries)) return state.SkipWithError("the fake centre did not receive curl's");
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
         w.pressSend();
         sentMs = double(clock.elapsed());
-        if (!g.receivedAll(entries)) state.SkipWithError("the fake centre did not receive them all");
+        if (!g.receivedAll(2 * entries)) state.SkipWithError("the fake centre did not receive them all");
         receivedMs = double(clock.elapsed());
     }
     state.counters["entries_per_s"] = entries / (sentMs / 1000);
     state.counters["received_per_s"] = entries / (receivedMs / 1000);
+    state.counters["curl_per_s"] = curl;
+    state.counters["ratio"] = entries / (sentMs / 1000) / curl;
     state.counters["left"] = w.list("LB").size();
 }
 BENCHMARK(BM_GatewayMailingThroughWindow)

@@ -53,9 +53,10 @@ QByteArray bookBytes()
 {
     static const QByteArray capitals =
         "\xC0\xC1\xC2\xC3\xC4\xC5\xC6\xC8\xCA\xCB\xCC\xCD\xCE\xCF\xD0\xD1\xD2\xD4"
-        "\xDD\xDF\xA8ABDEIKLMNOPSTZ";
-    static const QByteArray smalls =
-        "\xE0\xE1\xE2\xE5\xE8\xEA\xEB\xEC\xED\xEE\xEF\xF0\xF1\xF2\xF3\xFF\xB8aeiou";
+        "\xDD\xDF\xA8"
+        "ABDEIKLMNOPSTZ";
+    static const QByteArray smalls = "\xE0\xE1\xE2\xE5\xE8\xEA\xEB\xEC\xED\xEE\xEF\xF0\xF1\xF2\xF3\xFF\xB8"
+                                     "aeiou";
     QByteArray out;
     out.reserve(kEntries * 10);
     for (int i = 0; i < kEntries; ++i) {
@@ -69,13 +70,35 @@ QByteArray bookBytes()
     return out;
 }
 
+// A book as people write one: "+7<ten digits>;<name> <surname>" in Windows-1251 with CR LF, about 30 bytes a
+// line (100,000 entries: 3 MB).
+QByteArray realBookBytes(int entries)
+{
+    static const char *const names[] = {"\xC8\xE2\xE0\xED",
+                                        "\xCC\xE0\xF0\xE8\xFF",
+                                        "\xCF\xB8\xF2\xF0",
+                                        "\xC5\xEB\xE5\xED\xE0",
+                                        "Anna",
+                                        "Sergey"};
+    static const char *const surnames[] = {"\xCF\xE5\xF2\xF0\xEE\xE2\xE0", "\xD1\xEC\xE8\xF0\xED\xEE\xE2",
+                                           "\xCA\xF3\xE7\xED\xE5\xF6\xEE\xE2\xE0", "Ivanov"};
+    QByteArray out;
+    out.reserve(qsizetype(entries) * 32);
+    for (int i = 0; i < entries; ++i) {
+        out += "+7916" + QByteArray::number(i).rightJustified(7, '0') + ';';
+        out += QByteArray(names[i % 6]) + ' ' + surnames[(i / 6) % 4] + ' ' + QByteArray::number(i % 97);
+        out += "\r\n";
+    }
+    return out;
+}
+
 // A folder with the book in it (or without).
 struct Folder
 {
-    explicit Folder(bool withBook)
+    explicit Folder(bool withBook, int realEntries = 0)
     {
         if (!withBook) return;
-        const QByteArray bytes = bookBytes();
+        const QByteArray bytes = realEntries > 0 ? realBookBytes(realEntries) : bookBytes();
         // A refused book would stop the run at a modal warning.
         if (bytes.size() > kPhoneBookLimits.maxBytes) {
             std::fprintf(stderr, "bench_phonebook: the book is beyond the phone book's limits\n");
@@ -116,9 +139,9 @@ private:
 };
 
 // The main window built on the folder and shown, to the end of its first paint.
-void openWindow(benchmark::State &state, bool withBook)
+void openWindow(benchmark::State &state, bool withBook, int realEntries = 0)
 {
-    Folder folder(withBook);
+    Folder folder(withBook, realEntries);
     int names = 0;
     for (auto _ : state) {
         QEventLoop loop;
@@ -146,6 +169,21 @@ void BM_OpenWindowWithBook(benchmark::State &state)
     openWindow(state, true);
 }
 BENCHMARK(BM_OpenWindowWithBook)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+// Books of real lines at the size a user meets (100,000 entries, 3 MB) and near the book's limit: what the
+// limit lets the start cost.
+void BM_OpenWindowWithRealBook(benchmark::State &state)
+{
+    openWindow(state, true, int(state.range(0)));
+    state.counters["megabytes"] = double(realBookBytes(int(state.range(0))).size()) / (1024 * 1024);
+}
+BENCHMARK(BM_OpenWindowWithRealBook)
+    ->ArgName("entries")
+    ->Arg(100000)
+    ->Arg(250000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
 
 void BM_OpenWindowWithoutBook(benchmark::State &state)
 {

@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -35,13 +36,16 @@ class TestGatewayKannel : public QObject, testui::SimWindow
     std::unique_ptr<KannelBoxes> m_kannel;
     MemoryPasswordStore m_keyring;
 
-    // Kannel, and the program connected to it through the connection window.
-    void open(int inFlight = 16)
+    // Kannel, and the program connected to it through the connection window. template: another
+    // configuration for scripts/kannel-test than its own; connected: whether the connection must succeed.
+    void open(int inFlight = 16, const QString &templatePath = {}, bool connected = true)
     {
         const quint16 endpoint = freePort();
         m_kannel = std::make_unique<KannelBoxes>();
+        if (!templatePath.isEmpty()) qputenv("KANNEL_TEMPLATE", templatePath.toLocal8Bit());
         const QString error =
             m_kannel->start(QStringLiteral("http://127.0.0.1:%1/%2").arg(endpoint).arg(kSecret));
+        qunsetenv("KANNEL_TEMPLATE");
         QVERIFY2(error.isEmpty(), qPrintable(error));
         const QByteArray ini = "[Limit]\r\nPhone1=100000\r\n[Gateway]\r\nEnabled=1\r\nSendUrl=" +
                                m_kannel->sendUrl().toLatin1() + "\r\nUser=" + m_kannel->user().toLatin1() +
@@ -57,6 +61,10 @@ class TestGatewayKannel : public QObject, testui::SimWindow
         QVERIFY(f3->cbGateway->isChecked());
         f3->edtGatewayPassword->setText(m_kannel->password());
         f3->btnOpenPort->click();
+        if (!connected) {
+            QVERIFY2(!f3->btnNext->isEnabled(), qPrintable(f3->lblInfo->text()));
+            return;
+        }
         QVERIFY2(f3->btnNext->isEnabled(), qPrintable(f3->lblInfo->text()));
         // The connection shows the gateway as its status page tells it.
         QVERIFY2(f3->lblInfo->text().contains(QStringLiteral("(online)")), qPrintable(f3->lblInfo->text()));
@@ -84,6 +92,30 @@ private slots:
     {
         finish();
         m_kannel.reset();
+    }
+
+    // A Kannel without a default sender refuses every message the program would send without one: the
+    // connection says so rather than connecting and refusing each message of a mailing.
+    void gatewayWithoutSenderRefusedAtConnection()
+    {
+        QFile own(qEnvironmentVariable("PALOMIR_SOURCE_DIR") +
+                  QStringLiteral("/data/kannel/kannel-test.conf.in"));
+        QVERIFY(own.open(QIODevice::ReadOnly));
+        QByteArray conf = own.readAll();
+        QVERIFY(conf.contains("\nglobal-sender = "));
+        conf.replace("\nglobal-sender = ", "\n#global-sender = ");
+        QTemporaryDir dir;
+        QFile withoutSender(dir.filePath(QStringLiteral("kannel-test.conf.in")));
+        QVERIFY(withoutSender.open(QIODevice::WriteOnly));
+        withoutSender.write(conf);
+        withoutSender.close();
+        open(16, withoutSender.fileName(), false);
+        if (QTest::currentTestFailed()) return;
+        const QString info = m_program->f3->lblInfo->text();
+        QVERIFY2(info.contains(QStringLiteral("SMS-шлюз не примет ни одного сообщения этого пользователя")) &&
+                     info.contains(QStringLiteral("Sender missing")),
+                 qPrintable(info));
+        QCOMPARE(m_kannel->receivedCount(), 0);
     }
 
     void composerMessage_data()
@@ -157,6 +189,43 @@ private slots:
             QCOMPARE(r.text, expected.value(r.to));
         }
         QCOMPARE(user().sentCount(), 1000);
+    }
+
+    // The fake centre reports delivery at once, often before smsbox's answer to the send is read: every
+    // report still marks its message, however many requests are in flight.
+    void mailingReportsAllDelivered_data()
+    {
+        QTest::addColumn<int>("inFlight");
+        QTest::newRow("one in flight") << 1;
+        QTest::newRow("sixteen in flight") << 16;
+    }
+    void mailingReportsAllDelivered()
+    {
+        QFETCH(int, inFlight);
+        open(inFlight);
+        if (QTest::currentTestFailed()) return;
+        user().setChecked("cbDeliveryReports", true);
+        QSignalSpy reports(&engine(), &SmsEngine::deliveryReported);
+        QStringList entries;
+        for (int i = 0; i < 100; ++i)
+            entries << QStringLiteral("+7903%1;Report %1").arg(i, 7, 10, QLatin1Char('0'));
+        loadList("LB", entries);
+        user().choosePage("TS2");
+        user().pressSend();
+        QVERIFY2(user().list("LB").isEmpty(), qPrintable(user().status()));
+        QCOMPARE(receivedAtLeast(100).size(), 100);
+        QTRY_VERIFY_WITH_TIMEOUT(reports.size() >= 100, 60000);
+        const auto delivered = [this] {
+            int n = 0;
+            m_f->history()->forEachMessage(QString(), [&n](const history::Message &m) {
+                n += m.direction == history::Direction::Sent && m.verdict == history::Verdict::Sent &&
+                     m.delivery == history::Delivery::Delivered;
+                return true;
+            });
+            return n;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(delivered(), 100, 30000);
+        QCOMPARE(m_f->history()->messageCount(), 100);
     }
 
     void incomingMessageReachesTheInbox()

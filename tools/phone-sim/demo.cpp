@@ -12,7 +12,7 @@ struct DemoMessage
     const char *storage;
     const char *sender;
     pdu::Coding coding;
-    int minutesAgo;
+    int minutesAgo; // before kReceivedBy
     bool read;
     const char *text; // UTF-8
 };
@@ -40,6 +40,11 @@ const char *const kAnswers[] = {
     "Ok, spasibo :)",
 };
 
+// The demo's messages were received by this moment, Moscow time as the network stamps it. A fixed moment
+// rather than the start of the simulator: a program keeping a history of what it read takes a message with a
+// new time stamp for a new message, and would record the same five messages again at every start.
+const QDateTime kReceivedBy(QDate(2025, 11, 14), QTime(18, 20), Qt::OffsetFromUTC, 3 * 3600);
+
 // Room kept free for what the user does with the phone.
 constexpr int kFreeSlotsKept = 10;
 
@@ -47,15 +52,13 @@ constexpr int kFreeSlotsKept = 10;
 
 void loadDemoMessages(Phone *phone)
 {
-    // Moscow time, as the network stamps it.
-    const QDateTime now = QDateTime::currentDateTimeUtc().toOffsetFromUtc(3 * 3600);
     int reference = 200;
     for (const DemoMessage &m : kMessages) {
         pdu::DeliverRequest request;
         request.sender = QString::fromUtf8(m.sender);
         request.text = QString::fromUtf8(m.text);
         request.coding = m.coding;
-        request.timestamp = now.addSecs(-60 * m.minutesAgo);
+        request.timestamp = kReceivedBy.addSecs(-60 * m.minutesAgo);
         request.concatReference = ++reference;
         const Phone::Delivery delivery = phone->deliver(m.storage, request);
         if (!m.read) continue;

@@ -16,9 +16,11 @@
 // appFolder + "_phones_.txt".
 QString phoneBookPath(const QString &appFolder);
 
-// What the phone book may hold: a few tens of thousands of correspondents. The book fills a list and a
-// combo box at every start, and a file of a million lines would hold the start up for half a minute.
-inline constexpr TextFileLimits kPhoneBookLimits{1024 * 1024, 4096};
+// What the phone book may hold: some 250,000 correspondents of a number and a name (8 MB). The book fills a
+// list and a combo box at every start: a book of 100,000 real lines (3 MB) is one users keep, and
+// bench_phonebook measures the start with it and with one near the limit; a file of millions of lines would
+// hold the start up for half a minute.
+inline constexpr TextFileLimits kPhoneBookLimits{8 * 1024 * 1024, 4096};
 
 // The phone book as read: the file's lines as entries, in file order, when status is Ok; no entries when the
 // file is missing, unreadable or beyond kPhoneBookLimits (then it is refused whole). The file is

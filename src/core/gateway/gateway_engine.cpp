@@ -46,6 +46,15 @@ bool validNumber(const QString &number)
     return form.match(number).hasMatch();
 }
 
+// Whether smsbox's 400 to the account check is the one a usable account gets: the check's own bad field
+// ("MClass field misformed, rejected"), or the recipient refused by the account's number lists ("Number(s)
+// has/have been denied by white- and/or black-lists."), which smsbox checks before the sender.
+bool probeRefusedAsExpected(const QString &answer)
+{
+    return answer.contains(QLatin1String("misformed"), Qt::CaseInsensitive) ||
+           answer.contains(QLatin1String("denied"), Qt::CaseInsensitive);
+}
+
 // smsbox's answer as one short line for the status.
 QString answerText(const QByteArray &body)
 {
@@ -134,13 +143,24 @@ bool GatewayEngine::connectToPhone()
         return false;
     }
 
-    // The account is checked with a request that names no recipient: smsbox checks the user and password
-    // first and then refuses it for the missing number, so nothing is sent.
+    // The account is checked with a message smsbox must refuse: its message class is out of range. smsbox
+    // checks the user and password, then the recipients, then the sender, and only then the message's
+    // fields, so an answer that names the field tells that this account's messages get through every check
+    // before; a Kannel without a default sender ("Sender missing and no global set") answers 400 to every
+    // message and is told apart. The recipient "+" is no number anybody has, should a gateway take the
+    // message after all.
     QUrl probe = url;
     QUrlQuery query;
-    query.addQueryItem(QStringLiteral("username"), m_settings.User);
-    query.addQueryItem(QStringLiteral("password"), m_password);
-    probe.setQuery(query);
+    const auto add = [&query](const QString &key, const QString &value) {
+        query.addQueryItem(key, QString::fromLatin1(QUrl::toPercentEncoding(value)));
+    };
+    add(QStringLiteral("username"), m_settings.User);
+    add(QStringLiteral("password"), m_password);
+    add(QStringLiteral("to"), QStringLiteral("+"));
+    add(QStringLiteral("mclass"), QStringLiteral("9"));
+    if (!m_settings.Smsc.isEmpty()) add(QStringLiteral("smsc"), m_settings.Smsc);
+    if (!m_settings.Sender.isEmpty()) add(QStringLiteral("from"), m_settings.Sender);
+    probe.setQuery(query.query(QUrl::FullyEncoded), QUrl::StrictMode);
     const std::unique_ptr<HttpExchange> exchange = exchangeNow(probe);
     int error = 0;
     switch (exchange->outcome()) {
@@ -159,6 +179,8 @@ bool GatewayEngine::connectToPhone()
             error = gateway_error::code(GatewayError::Unauthorized);
         else if (exchange->status() == 503)
             error = gateway_error::code(GatewayError::Unavailable);
+        else if (exchange->status() == 400 && !probeRefusedAsExpected(m_answer))
+            error = gateway_error::code(GatewayError::AccountRefused);
         else if (exchange->status() != 400 && exchange->status() / 100 != 2)
             error = gateway_error::code(GatewayError::Refused);
         break;

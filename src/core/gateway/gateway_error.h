@@ -14,7 +14,8 @@ enum class GatewayError : int {
     NoAnswer = 2105,     // a request that sends nothing (the check of the account) got no answer in time
     EndpointUnavailable = 2106, // the local address for incoming messages and reports could not be opened
     Unavailable = 2107,         // smsbox answered that it cannot take messages now (HTTP 503)
-    NoNetwork = 2108, // the program's gateway plugin (libpalomir_gateway.so) is missing or does not load
+    NoNetwork = 2108,      // the program's gateway plugin (libpalomir_gateway.so) is missing or does not load
+    AccountRefused = 2109, // smsbox refuses every message of the account (no sender for it); its answer tells
 };
 
 constexpr int code(GatewayError error)

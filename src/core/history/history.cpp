@@ -225,11 +225,45 @@ QByteArray csvLine(const QStringList &fields)
     return line + "\r\n";
 }
 
+// A report that came before the verdict of its message was recorded: a gateway may call back with the
+// report before its answer to the send has been read. Kept until the part is recorded, for at most as long
+// as a verdict can take (the longest time-out of one send is ten minutes), and never more than a bounded
+// number of them: a report for a message this history never held must not stay forever.
+struct HeldReport
+{
+    DeliveryReport report;
+    qint64 arrived; // ms since 1970, when it came
+};
+constexpr qint64 kHeldReportMs = 15 * 60 * 1000;
+constexpr qsizetype kHeldReports = 10000;
+
 struct History::Private
 {
     QString connection;
     QString path;
     mutable QString error;
+    QList<HeldReport> held;
+
+    void hold(const DeliveryReport &report)
+    {
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        held.removeIf([now](const HeldReport &h) { return now - h.arrived > kHeldReportMs; });
+        if (held.size() >= kHeldReports) held.removeFirst();
+        held.append({report, now});
+    }
+    // The reports held for the parts just recorded for a message begun at begun (ms) to the peer: only
+    // reports that came after the message was begun can be its.
+    QList<DeliveryReport> takeHeld(const QList<int> &references, const QString &peer, qint64 begun)
+    {
+        QList<DeliveryReport> taken;
+        held.removeIf([&](const HeldReport &h) {
+            const bool its = h.arrived >= begun && references.contains(h.report.reference) &&
+                             (h.report.recipient.isEmpty() || peerOf(h.report.recipient) == peer);
+            if (its) taken.append(h.report);
+            return its;
+        });
+        return taken;
+    }
 
     QSqlDatabase db() const { return QSqlDatabase::database(connection, false); }
     bool exec(QSqlQuery &q) const
@@ -492,7 +526,9 @@ qint64 History::beginSent(const QString &number, const QString &text, int parts,
 bool History::finishSent(qint64 id, Verdict verdict, int error, const QList<int> &references)
 {
     if (!isOpen() || id <= 0) return false;
-    return d->transaction([&] {
+    QString recipient;
+    qint64 begun = 0;
+    const bool recorded = d->transaction([&] {
         QSqlQuery q(d->db());
         q.prepare(
             QStringLiteral("UPDATE messages SET verdict = ?, error = ? WHERE id = ? AND direction = 0"));
@@ -506,10 +542,11 @@ bool History::finishSent(qint64 id, Verdict verdict, int error, const QList<int>
         }
         if (references.isEmpty()) return true;
         QSqlQuery peer(d->db());
-        peer.prepare(QStringLiteral("SELECT peer FROM messages WHERE id = ?"));
+        peer.prepare(QStringLiteral("SELECT peer, time FROM messages WHERE id = ?"));
         peer.addBindValue(id);
         if (!d->exec(peer) || !peer.next()) return false;
-        const QString recipient = peer.value(0).toString();
+        recipient = peer.value(0).toString();
+        begun = peer.value(1).toLongLong();
         QSqlQuery part(d->db());
         part.prepare(QStringLiteral("INSERT OR REPLACE INTO parts(message, part, reference, recipient) "
                                     "VALUES (?, ?, ?, ?)"));
@@ -522,6 +559,10 @@ bool History::finishSent(qint64 id, Verdict verdict, int error, const QList<int>
         }
         return true;
     });
+    if (recorded && !references.isEmpty())
+        for (const DeliveryReport &report : d->takeHeld(references, recipient, begun))
+            applyReport(report);
+    return recorded;
 }
 
 RecordResult History::recordRead(const QList<InboxMessage> &messages)
@@ -588,7 +629,10 @@ qint64 History::applyReport(const DeliveryReport &report)
             find.addBindValue(recipient);
         }
         if (!d->exec(find)) return false;
-        if (!find.next()) return true;
+        if (!find.next()) {
+            d->hold(report);
+            return true;
+        }
         const qint64 id = find.value(0).toLongLong();
         const int part = find.value(1).toInt();
         const auto was = static_cast<Delivery>(find.value(2).toInt());

@@ -125,7 +125,8 @@ public:
     // recorded. Written at once, so that a program killed during the send leaves it recorded.
     qint64 beginSent(const QString &number, const QString &text, int parts, const QDateTime &time,
                      const QString &imsi);
-    // The engine's verdict on a message begun above, with the references of the parts it confirmed.
+    // The engine's verdict on a message begun above, with the references of the parts it confirmed; the
+    // reports held for those parts (see applyReport) are applied now.
     bool finishSent(qint64 id, Verdict verdict, int error, const QList<int> &references);
 
     // ---- received messages ----
@@ -138,7 +139,8 @@ public:
     // ---- delivery reports ----
     // Applies a report to the most recent part sent to its recipient with its reference (a phone's
     // references wrap at 256, so older parts may share it). The id of the message it changed, 0 when no part
-    // matches.
+    // matches. A report no recorded part matches is held (in memory, for a quarter of an hour) until
+    // finishSent records its part: a gateway may report on a message before it has answered its request.
     qint64 applyReport(const DeliveryReport &report);
 
     // ---- reading ----

@@ -361,6 +361,12 @@ IniWriteStatus IniFile::writeValues(const QList<IniEntry> &entries)
     // limit) pass unnoticed and then commits the cut-off file.
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return IniWriteStatus::WriteFailed;
+    // The file holds the gateway endpoint's secret: for its owner only, whatever the umask or the mode of
+    // the file it replaces, and before a byte is written.
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        file.cancelWriting();
+        return IniWriteStatus::WriteFailed;
+    }
     const QByteArray bytes = doc.toBytes();
     for (qsizetype done = 0; done < bytes.size();) {
         const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);

@@ -182,6 +182,8 @@ constexpr Entry Texts[] = {
     {gateway_error::code(GatewayError::Unavailable), "SMS-шлюз временно не принимает сообщения"},
     {gateway_error::code(GatewayError::NoNetwork),
      "Не найден модуль программы для работы с SMS-шлюзом (libpalomir_gateway.so)"},
+    {gateway_error::code(GatewayError::AccountRefused),
+     "SMS-шлюз не примет ни одного сообщения этого пользователя"},
 };
 
 // Where the engine is a gateway, the texts that name the phone speak of the gateway.

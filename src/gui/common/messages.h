@@ -29,6 +29,7 @@ inline constexpr char kMailingProgress[] = "Идёт рассылка SMS (ре�
 inline constexpr char kMailingFinished[] = "Завершена рассылка SMS\r(режим ";
 inline constexpr char kMailingUnsent[] = "Не отправлено сообщений: ";
 inline constexpr char kMailingUnconfirmed[] = "Не подтверждены телефоном (могли уйти): ";
+inline constexpr char kMailingUnconfirmedGateway[] = "Не подтверждены SMS-шлюзом (могли уйти): ";
 inline constexpr char kMailingDetails[] = "Подробнее на закладке \"Статистика\"";
 inline constexpr char kNumberDoesNotFit[] = "Номер не помещается в поле номера (больше %1 знаков):";
 inline constexpr char kReplacedCharacters[] =
@@ -93,6 +94,8 @@ inline constexpr char kLineNotSent[] = " — не отправлено: ";
 // Names, at the end of a mailing, the entries of unknown fate or sent in part.
 inline constexpr char kUnknownLine[] =
     "Телефон не подтвердил отправку (сообщения могли уйти, повторно не отправлялись): ";
+inline constexpr char kUnknownLineGateway[] =
+    "SMS-шлюз не ответил на запросы (сообщения могли уйти, повторно не отправлялись): ";
 
 // The incoming list: a message the phone holds but nobody can read ("Не удалось прочитать сообщение (память
 // ME, ячейка 5)"), and the status after a read.

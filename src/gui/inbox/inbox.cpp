@@ -55,14 +55,14 @@ QByteArray staleNotice(const char *head, bool reread, const SmsEngine &engine)
 {
     if (reread) return cp1251::fromUtf8(head) + cp1251::fromUtf8(msg::kStaleReread);
     QByteArray notice = cp1251::fromUtf8(head) + cp1251::fromUtf8(msg::kStaleKept);
-    if (engine.errorCode() != 0) notice += '\r' + readFailureStatus(engineErrorText(engine.errorCode()));
+    if (engine.errorCode() != 0) notice += '\r' + readFailureStatus(engineErrorText(engine));
     return notice;
 }
 
 // The engine lost the phone in the middle of a delete: the command ends and says why.
 QByteArray engineFailureNotice(const char *head, const SmsEngine &engine)
 {
-    return cp1251::fromUtf8(head) + '\r' + cp1251::fromUnicode(engineErrorText(engine.errorCode()));
+    return cp1251::fromUtf8(head) + '\r' + cp1251::fromUnicode(engineErrorText(engine));
 }
 
 void clearList(QListWidget *list)
@@ -231,7 +231,7 @@ bool Inbox::readInboxRebuilding(bool rebuildAnyway)
         SmsInbox &inbox = m_shell.engine().inbox();
         if (!inbox.refresh(m_readKind)) {
             // The engine's list is still the last read's: counting it again would pass it off as the phone's.
-            m_shell.setTrace(readFailureStatus(engineErrorText(m_shell.engine().errorCode())));
+            m_shell.setTrace(readFailureStatus(engineErrorText(m_shell.engine())));
         } else if (!inbox.hasMessages()) {
             read = true;
             m_shell.setTrace(readStatus(0, inbox.storage()));

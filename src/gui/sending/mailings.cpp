@@ -1,6 +1,7 @@
 // The two mailings: the list of numbers with texts (page TS2, mode 2 in its texts) and the personalised
 // mailing (page TS3, mode 3), with their totals and the personalised mailing's templates.
 #include "gui/sending/mailings.h"
+#include "core/gateway/gateway_engine.h"
 #include "core/gateway/gateway_error.h"
 #include "core/gateway/send_pipeline.h"
 #include "core/modem/engine_error.h"
@@ -319,23 +320,26 @@ void Mailings::runMailing(const Page &page, const SendContext &context)
         }
     }
     // The run is over: the figures, the log and the status of the last message are shown.
+    // Through a gateway it is the gateway's answer that did not come, not the phone's.
+    const bool gateway = qobject_cast<const GatewayEngine *>(&m_shell.engine()) != nullptr;
+    const QByteArray unknownLine = cp1251::fromUtf8(gateway ? msg::kUnknownLineGateway : msg::kUnknownLine);
 
     if (end == End::Stopped) {
         m_log.addLogLine(cp1251::fromUtf8(msg::kMailingStoppedLine) + mailingDate() + " ===");
-        if (!unknown.isEmpty()) m_log.addLogLine(cp1251::fromUtf8(msg::kUnknownLine) + unknown.join(", "));
+        if (!unknown.isEmpty()) m_log.addLogLine(unknownLine + unknown.join(", "));
         m_log.addLogLine(QByteArray());
         m_sending.ShowSendingStopped();
         return;
     }
     if (end == End::EngineFailed) {
         m_log.addLogLine(cp1251::fromUtf8(msg::kMailingStoppedLine) + mailingDate() + " ===");
-        if (!unknown.isEmpty()) m_log.addLogLine(cp1251::fromUtf8(msg::kUnknownLine) + unknown.join(", "));
+        if (!unknown.isEmpty()) m_log.addLogLine(unknownLine + unknown.join(", "));
         m_log.addLogLine(QByteArray());
         m_shell.setTrace(cp1251::fromUtf8(msg::kMailingBroken) + cp1251::fromUnicode(failure));
         return;
     }
     if (end == End::LimitReached) {
-        if (!unknown.isEmpty()) m_log.addLogLine(cp1251::fromUtf8(msg::kUnknownLine) + unknown.join(", "));
+        if (!unknown.isEmpty()) m_log.addLogLine(unknownLine + unknown.join(", "));
         m_sending.ShowLimitExhausted();
         return;
     }
@@ -348,12 +352,14 @@ void Mailings::runMailing(const Page &page, const SendContext &context)
     if (unsent > 0) endLine += cp1251::fromUtf8(msg::kMailingUnsentLine) + QByteArray::number(unsent);
     m_log.addLogLine(endLine + " ===");
     if (!unknown.isEmpty()) {
-        m_log.addLogLine(cp1251::fromUtf8(msg::kUnknownLine) + unknownNumbers);
+        m_log.addLogLine(unknownLine + unknownNumbers);
     }
     m_log.addLogLine(QByteArray());
     QByteArray status = cp1251::fromUtf8(msg::kMailingFinished) + mode + ")...\r";
     if (unsent > 0) status += cp1251::fromUtf8(msg::kMailingUnsent) + QByteArray::number(unsent) + "\r";
-    if (!unknown.isEmpty()) status += cp1251::fromUtf8(msg::kMailingUnconfirmed) + unknownNumbers + "\r";
+    if (!unknown.isEmpty())
+        status += cp1251::fromUtf8(gateway ? msg::kMailingUnconfirmedGateway : msg::kMailingUnconfirmed) +
+                  unknownNumbers + "\r";
     m_shell.setTrace(status + cp1251::fromUtf8(msg::kMailingDetails));
 }
 

@@ -36,7 +36,7 @@ std::unique_ptr<GatewayEngine> connectedEngine(StandinSendsms &standin, int time
     auto engine = std::make_unique<GatewayEngine>(settingsFor(standin.url(), timeoutMs));
     engine->setPassword(QStringLiteral("pw"));
     standin.status = 400;
-    standin.body = "Missing receiver number, rejected";
+    standin.body = "MClass field misformed, rejected";
     if (!engine->connectToPhone()) return nullptr;
     standin.requests.clear();
     standin.status = 202;
@@ -88,7 +88,13 @@ void TestGatewayEngine::connecting_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<int>("error");
 
-    QTest::newRow("account good") << false << 400 << QByteArray("Missing receiver number, rejected") << 0;
+    // smsbox refuses the check's message for its bad field only when the account passed every check before.
+    QTest::newRow("account good") << false << 400 << QByteArray("MClass field misformed, rejected") << 0;
+    QTest::newRow("account with a number list")
+        << false << 400 << QByteArray("Number(s) has/have been denied by white- and/or black-lists.") << 0;
+    QTest::newRow("no sender for the account")
+        << false << 400 << QByteArray("Sender missing and no global set, rejected")
+        << gateway_error::code(GatewayError::AccountRefused);
     QTest::newRow("wrong password") << false << 403 << QByteArray("Authorization failed for sendsms")
                                     << gateway_error::code(GatewayError::Unauthorized);
     QTest::newRow("not a sendsms address")
@@ -116,12 +122,14 @@ void TestGatewayEngine::connecting()
     if (!down) {
         QCOMPARE(standin.requests.size(), 1);
         const QUrlQuery query(standin.requests.front());
-        QVERIFY(!query.hasQueryItem(QStringLiteral("to")));
+        // Nobody's number and a message class smsbox refuses: nothing can be sent.
+        QCOMPARE(query.queryItemValue(QStringLiteral("to"), QUrl::FullyDecoded), QStringLiteral("+"));
+        QCOMPARE(query.queryItemValue(QStringLiteral("mclass")), QStringLiteral("9"));
         QVERIFY(!query.hasQueryItem(QStringLiteral("text")));
         QCOMPARE(query.queryItemValue(QStringLiteral("username")), QStringLiteral("palomir"));
         QCOMPARE(query.queryItemValue(QStringLiteral("password")), QStringLiteral("pw"));
     }
-    if (status == 403) QCOMPARE(engine.gatewayAnswer(), QStringLiteral("Authorization failed for sendsms"));
+    if (error != 0 && !down) QCOMPARE(engine.gatewayAnswer(), QString::fromLatin1(body));
 }
 
 void TestGatewayEngine::connectingWithTheEndpointPortTaken()
@@ -248,6 +256,7 @@ void TestGatewayEngine::sendRequest()
     GatewayEngine engine(s);
     engine.setPassword(QStringLiteral("p&ss word+"));
     standin.status = 400;
+    standin.body = "MClass field misformed, rejected";
     QVERIFY(engine.connectToPhone());
     standin.requests.clear();
     standin.status = 202;
@@ -309,6 +318,7 @@ void TestGatewayEngine::pipelineKeepsSeveralInFlight()
     s.InFlight = 4;
     GatewayEngine engine(s);
     standin.status = 400;
+    standin.body = "MClass field misformed, rejected";
     QVERIFY(engine.connectToPhone());
     standin.requests.clear();
     standin.status = 202;

@@ -417,6 +417,67 @@ private slots:
         QCOMPARE(m_h.applyReport(report(99, to, DeliveryReport::Verdict::Delivered)), qint64(0));
     }
 
+    // A gateway may call back with a report before its answer to the send is read: the report waits for its
+    // part. Only a message begun before the report came can be its, and only one to its number.
+    void reportBeforeVerdict_data()
+    {
+        using V = DeliveryReport::Verdict;
+        QTest::addColumn<QString>("reportTo");
+        QTest::addColumn<QList<int>>("verdicts"); // the reports, in the order they came
+        QTest::addColumn<bool>("beforeBegin");    // the reports came before the message was begun
+        QTest::addColumn<int>("verdict");         // the send's verdict
+        QTest::addColumn<int>("delivery");
+        QTest::newRow("delivered before the answer")
+            << QStringLiteral("+79161234567") << QList<int>{int(V::Delivered)} << false << int(Verdict::Sent)
+            << int(Delivery::Delivered);
+        QTest::newRow("buffered then delivered, both early")
+            << QStringLiteral("89161234567") << QList<int>{int(V::Pending), int(V::Delivered)} << false
+            << int(Verdict::Sent) << int(Delivery::Delivered);
+        QTest::newRow("failed before the answer")
+            << QStringLiteral("+79161234567") << QList<int>{int(V::Failed)} << false << int(Verdict::Sent)
+            << int(Delivery::Failed);
+        QTest::newRow("report naming no number") << QString() << QList<int>{int(V::Delivered)} << false
+                                                 << int(Verdict::Sent) << int(Delivery::Delivered);
+        QTest::newRow("report for another number")
+            << QStringLiteral("+79031112233") << QList<int>{int(V::Delivered)} << false << int(Verdict::Sent)
+            << int(Delivery::None);
+        QTest::newRow("report older than the message")
+            << QStringLiteral("+79161234567") << QList<int>{int(V::Delivered)} << true << int(Verdict::Sent)
+            << int(Delivery::None);
+        QTest::newRow("message refused after all")
+            << QStringLiteral("+79161234567") << QList<int>{int(V::Delivered)} << false
+            << int(Verdict::Failed) << int(Delivery::None);
+    }
+    void reportBeforeVerdict()
+    {
+        QFETCH(QString, reportTo);
+        QFETCH(QList<int>, verdicts);
+        QFETCH(bool, beforeBegin);
+        QFETCH(int, verdict);
+        QFETCH(int, delivery);
+        openFresh();
+        const auto reportAll = [&] {
+            for (qsizetype i = 0; i < verdicts.size(); ++i)
+                QCOMPARE(m_h.applyReport(
+                             report(777, reportTo, DeliveryReport::Verdict(verdicts.at(i)), int(i) + 1)),
+                         qint64(0));
+        };
+        // The message is stamped as the window stamps it: when it is begun.
+        if (beforeBegin) reportAll();
+        const qint64 id = m_h.beginSent(QStringLiteral("+79161234567"), QStringLiteral("hi"), 1,
+                                        QDateTime::currentDateTime().addMSecs(beforeBegin ? 1000 : 0), {});
+        QVERIFY(id > 0);
+        if (!beforeBegin) reportAll();
+        QCOMPARE(m_h.message(id)->delivery, Delivery::None);
+        QVERIFY(m_h.finishSent(id, Verdict(verdict), verdict == int(Verdict::Sent) ? 0 : 2104,
+                               verdict == int(Verdict::Sent) ? QList<int>{777} : QList<int>{}));
+        QCOMPARE(int(m_h.message(id)->delivery), delivery);
+        // A report is used once: a later message with the same reference does not take it again.
+        const qint64 next = sent(m_h, QStringLiteral("+79161234567"), QStringLiteral("next"), {777},
+                                 Verdict::Sent, QDateTime::currentDateTime().addSecs(5));
+        QCOMPARE(m_h.message(next)->delivery, Delivery::None);
+    }
+
     // ---- reading back ----
     void conversationsLatestFirst()
     {

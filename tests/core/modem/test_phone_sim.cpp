@@ -802,6 +802,17 @@ void TestPhoneSim::demoMessages()
     QVERIFY(cyrillicFromNumber);
     QVERIFY(longParts > 1);
     QCOMPARE(m_sim.command("inbox SM"), "OK 1 SM:1:1");
+
+    // The same messages at every start, time stamps included: a history of reads must not take them for new.
+    // Not a wait for anything to happen: the second start must come at another second of the clock, or a
+    // simulator stamping its start time would pass.
+    QTest::qWait(1100);
+    QVERIFY(restart({"--demo"}));
+    m_client.exchange("ATE0;+CPMS=\"ME\"");
+    const QList<ListedSms> again = parseList(m_client.exchange("AT+CMGL=4"));
+    QCOMPARE(again.size(), listed.size());
+    for (qsizetype i = 0; i < listed.size(); ++i)
+        QCOMPARE(again[i].pdu, listed[i].pdu);
 }
 
 void TestPhoneSim::demoAnswersSentMessages()

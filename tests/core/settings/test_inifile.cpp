@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -34,6 +35,8 @@ private slots:
     void failedWriteLeavesOldFile();
     void unreadableFileIsNotOverwritten();
     void missingFileReadsDefaults();
+    void writtenForItsOwnerOnly_data();
+    void writtenForItsOwnerOnly();
 };
 
 void TestIniFile::read_data()
@@ -348,3 +351,28 @@ void TestIniFile::missingFileReadsDefaults()
 
 QTEST_GUILESS_MAIN(TestIniFile)
 #include "test_inifile.moc"
+
+void TestIniFile::writtenForItsOwnerOnly_data()
+{
+    QTest::addColumn<bool>("existing");
+    QTest::newRow("new file") << false;
+    QTest::newRow("file readable by all") << true;
+}
+
+// The settings file holds the gateway endpoint's secret: other local users must not read it, whether it is
+// made new or replaces a file others could read.
+void TestIniFile::writtenForItsOwnerOnly()
+{
+    QFETCH(bool, existing);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("_config_.ini");
+    if (existing) {
+        writeBytes(path, "[Options]\r\nSign=a\r\n");
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    }
+    QCOMPARE(IniFile(path).writeString("Gateway", "EndpointSecret", "s3cret"), IniWriteStatus::Ok);
+    QCOMPARE(QFileInfo(path).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QCOMPARE(IniFile(path).readString("Gateway", "EndpointSecret", {}), QByteArray("s3cret"));
+}

@@ -10,6 +10,7 @@
 #include "gui/shell/assembly.h"
 #include "gui/shell/mainwindow.h"
 #include "support/memory_password_store.h"
+#include "support/window_driver.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -72,7 +73,13 @@ private slots:
         QTest::addColumn<QString>("shown");
 
         QTest::newRow("account good")
-            << false << 400 << QByteArray("Missing receiver number, rejected") << "SMS-шлюз подключён";
+            << false << 400 << QByteArray("MClass field misformed, rejected") << "SMS-шлюз подключён";
+        // A Kannel without a default sender refuses every message: connecting "fine" would only move the
+        // refusal to the first message.
+        QTest::newRow("no sender for the account")
+            << false << 400 << QByteArray("Sender missing and no global set, rejected")
+            << "SMS-шлюз НЕ подключён!\rКод ошибки: 2109\rSMS-шлюз не примет ни одного сообщения этого "
+               "пользователя: Sender missing and no global set, rejected";
         QTest::newRow("wrong password")
             << false << 403 << QByteArray("Authorization failed for sendsms")
             << "SMS-шлюз НЕ подключён!\rКод ошибки: 2103\rSMS-шлюз не принял имя пользователя или пароль: "
@@ -95,7 +102,7 @@ private slots:
         QVERIFY(!f3.edtPort->isEnabled());
         f3.btnOpenPort->click();
 
-        const bool connected = status == 400;
+        const bool connected = status == 400 && body.contains("misformed");
         QVERIFY2(info(f3).startsWith(shown), qPrintable(info(f3)));
         QCOMPARE(f3.btnNext->isEnabled(), connected);
         QCOMPARE(m_program->f->engine().isConnected(), connected);
@@ -117,6 +124,7 @@ private slots:
     {
         StandinSendsms standin;
         standin.status = 400;
+        standin.body = "MClass field misformed, rejected";
         Tf3 &f3 = show();
         choose(f3, standin.url(), kPassword);
         f3.btnOpenPort->click();
@@ -149,6 +157,7 @@ private slots:
         m_keyring.noKeyring = true;
         StandinSendsms standin;
         standin.status = 400;
+        standin.body = "MClass field misformed, rejected";
         Tf3 &f3 = show();
         choose(f3, standin.url(), kPassword);
         f3.btnOpenPort->click();
@@ -164,6 +173,52 @@ private slots:
         QVERIFY(again.cbGateway->isChecked());
         QVERIFY(again.edtGatewayPassword->text().isEmpty());
         QCOMPARE(again.lblKeyring->text(), missing);
+    }
+
+    // A mailing whose requests the gateway took without an answer: the end names the gateway, not a phone.
+    void unconfirmedMailingNamesTheGateway()
+    {
+        QFile ini(iniPath());
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[Limit]\r\nPhone1=1000\r\n");
+        ini.close();
+        const QString listPath = m_dir.filePath(QStringLiteral("list.txt"));
+        QFile list(listPath);
+        QVERIFY(list.open(QIODevice::WriteOnly));
+        list.write("+79161234567;one\r\n+79031234567;two\r\n");
+        list.close();
+        StandinSendsms standin;
+        standin.status = 400;
+        standin.body = "MClass field misformed, rejected";
+        Tf3 &f3 = show();
+        choose(f3, standin.url(), kPassword);
+        f3.btnOpenPort->click();
+        QVERIFY2(f3.btnNext->isEnabled(), qPrintable(info(f3)));
+        f3.btnNext->click();
+        standin.requests.clear();
+        standin.behaviour = StandinSendsms::Behaviour::Close;
+
+        Tf &f = *m_program->f;
+        f.show();
+        testui::WindowDriver w(&f);
+        f.OpenDialog1 = [listPath] { return listPath; };
+        w.choosePage("TS2");
+        w.pressMenuCommand("LB", QStringLiteral("Загрузить"));
+        w.answerWarnings([&w] { w.pressSend(); });
+        QCOMPARE(w.list("LB").size(), 2);
+        QCOMPARE(standin.requests.size(), 2);
+        const QString log = w.log().join(QLatin1Char('\n'));
+        QVERIFY2(
+            log.contains(QStringLiteral("SMS-шлюз не ответил на запросы (сообщения могли уйти, повторно не "
+                                        "отправлялись): +79161234567, +79031234567")) ||
+                log.contains(QStringLiteral("SMS-шлюз не ответил на запросы (сообщения могли уйти, повторно "
+                                            "не отправлялись): +79031234567, +79161234567")),
+            qPrintable(log));
+        QVERIFY2(!log.contains(QStringLiteral("Телефон")), qPrintable(log));
+        QVERIFY2(w.status().contains(QStringLiteral("Не подтверждены SMS-шлюзом (могли уйти)")),
+                 qPrintable(w.status()));
+        QVERIFY2(!w.status().contains(QStringLiteral("телефон"), Qt::CaseInsensitive),
+                 qPrintable(w.status()));
     }
 
     // A phone user's start never waits for a keyring.

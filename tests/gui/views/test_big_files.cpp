@@ -223,13 +223,20 @@ private slots:
         }
         QTest::newRow("a million lines")
             << million << 0
-            << QStringLiteral("Телефонная книга _phones_.txt не загружена: файл больше 1 МБ.");
+            << QStringLiteral("Телефонная книга _phones_.txt не загружена: файл больше 8 МБ.");
         QTest::newRow("a name too long")
             << QByteArray("+79161234567;") + QByteArray(5000, 'x') + "\r\n+79031234567;Ivan\r\n"
             << 0
             << QStringLiteral(
                    "Телефонная книга _phones_.txt не загружена: в файле есть строка длиннее 4096 символов.");
         QTest::newRow("at the size limit") << atLimit << n << QString();
+        // The book a user keeps: 100,000 people, 3 MB.
+        QByteArray hundredThousand;
+        for (int i = 0; i < 100000; ++i)
+            hundredThousand += "+7916" + QByteArray::number(1000000 + i) + ";Name Surname-Longer " +
+                               QByteArray::number(i) + "\r\n";
+        QVERIFY(hundredThousand.size() >= 3000000);
+        QTest::newRow("100,000 people, 3 MB") << hundredThousand << 100000 << QString();
     }
     void phoneBookAtStart()
     {
@@ -245,7 +252,8 @@ private slots:
         QCOMPARE(names->count(), entries);
         QCOMPARE(watcher.texts(), warning.isEmpty() ? QStringList() : QStringList{warning});
         // Every entry, the last one too, with its name beside its number.
-        if (entries > 0) QCOMPARE(names->itemText(entries - 1), QStringLiteral("Name %1").arg(entries - 1));
+        if (entries > 0)
+            QVERIFY(names->itemText(entries - 1).endsWith(QStringLiteral(" %1").arg(entries - 1)));
     }
 
     void settingsSavedIntoBigFile()
