@@ -21,13 +21,19 @@ public:
     ~ModemManagerDaemon() { stop(); }
 
     // Starts phone-sim (with the extra arguments) and the daemon, and waits until the modem is registered.
-    bool start(const QStringList &simArgs = {})
+    bool start(const QStringList &simArgs = {}) { return startSim(simArgs) && startDaemon(); }
+    // The two halves of start(), for a phone that must hold something before ModemManager first reads it.
+    bool startSim(const QStringList &simArgs = {})
     {
         if (!m_dir.isValid()) return failed(QStringLiteral("no temporary folder"));
-        const QString socket = m_dir.filePath(QStringLiteral("phone.sock"));
-        if (!m_sim.start(QStringList{QStringLiteral("--unix"), socket} + simArgs))
+        if (!m_sim.start(QStringList{QStringLiteral("--unix"), socketPath()} + simArgs))
             return failed(QStringLiteral("phone-sim: ") + m_sim.errorString());
-        const QString out = script({QStringLiteral("start"), m_dir.filePath(QStringLiteral("mm")), socket});
+        return true;
+    }
+    bool startDaemon()
+    {
+        const QString out =
+            script({QStringLiteral("start"), m_dir.filePath(QStringLiteral("mm")), socketPath()});
         for (const QString &line : out.split(QLatin1Char('\n'))) {
             const qsizetype eq = line.indexOf(QLatin1Char('='));
             if (eq > 0) m_env.insert(line.left(eq), line.mid(eq + 1).trimmed());
