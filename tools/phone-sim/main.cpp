@@ -79,6 +79,8 @@ int main(int argc, char *argv[])
     parser.addHelpOption();
     const QCommandLineOption linkOption("link", "Keep a symbolic link at <path> pointing at the terminal.",
                                         "path");
+    const QCommandLineOption unixOption(
+        "unix", "Serve the phone on a unix stream socket at <path> instead of a terminal.", "path");
     const QCommandLineOption demoOption("demo", "Start with a few messages in the phone.");
     const QCommandLineOption pinOption("pin", "The SIM asks for this PIN.", "code");
     const QCommandLineOption noControlOption("no-control", "Ignore stdin (no control commands).");
@@ -95,16 +97,17 @@ int main(int argc, char *argv[])
         "policy[:ms]");
     const QCommandLineOption profileOption(
         "profile", "Behave like a family of real phones (comma-separated; README.md lists them).", "name");
-    parser.addOptions({linkOption, demoOption, pinOption, noControlOption, traceOption, answerOption,
-                       baudOption, latencyOption, reportsOption, profileOption});
+    parser.addOptions({linkOption, unixOption, demoOption, pinOption, noControlOption, traceOption,
+                       answerOption, baudOption, latencyOption, reportsOption, profileOption});
     parser.process(app);
 
     quitOnSignals(&app);
 
     PseudoTerminal terminal;
     QString error;
-    if (!terminal.open(&error) ||
-        (parser.isSet(linkOption) && !terminal.setLink(parser.value(linkOption), &error))) {
+    const bool opened = parser.isSet(unixOption) ? terminal.listenUnix(parser.value(unixOption), &error)
+                                                 : terminal.open(&error);
+    if (!opened || (parser.isSet(linkOption) && !terminal.setLink(parser.value(linkOption), &error))) {
         std::fprintf(stderr, "phone-sim: %s\n", qPrintable(error));
         return 1;
     }

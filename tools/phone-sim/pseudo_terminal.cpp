@@ -10,6 +10,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -107,9 +110,77 @@ bool PseudoTerminal::updateLink(QString *error)
     return true;
 }
 
+bool PseudoTerminal::listenUnix(const QString &path, QString *error)
+{
+    const QByteArray name = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    sockaddr_un address{};
+    if (size_t(name.size()) >= sizeof address.sun_path) {
+        *error = path + ": the path is too long for a unix socket";
+        return false;
+    }
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    // A socket left behind by a simulator that was killed is taken over; any other file is not ours to
+    // remove.
+    struct stat existing
+    {
+    };
+    if (::lstat(name.constData(), &existing) == 0 && S_ISSOCK(existing.st_mode)) ::unlink(name.constData());
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (listener < 0) {
+        *error = systemError("socket");
+        return false;
+    }
+    if (::bind(listener, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 ||
+        ::listen(listener, 4) != 0) {
+        *error = systemError("bind");
+        ::close(listener);
+        return false;
+    }
+    m_listener = listener;
+    m_slavePath = QString::fromLocal8Bit(name);
+    m_listenNotifier = new QSocketNotifier(m_listener, QSocketNotifier::Read, this);
+    connect(m_listenNotifier, &QSocketNotifier::activated, this, &PseudoTerminal::onConnectionPending);
+    return true;
+}
+
+void PseudoTerminal::onConnectionPending()
+{
+    if (m_connected) return;
+    const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (client < 0) return;
+    m_master = client;
+    m_outgoing.clear();
+    m_connected = true;
+    // A second client waits in the backlog until this one hangs up, as a second opener of a busy port would.
+    m_listenNotifier->setEnabled(false);
+    m_readNotifier = new QSocketNotifier(m_master, QSocketNotifier::Read, this);
+    connect(m_readNotifier, &QSocketNotifier::activated, this, &PseudoTerminal::onReadable);
+    m_writeNotifier = new QSocketNotifier(m_master, QSocketNotifier::Write, this);
+    m_writeNotifier->setEnabled(false);
+    connect(m_writeNotifier, &QSocketNotifier::activated, this, &PseudoTerminal::onWritable);
+    emit clientConnected();
+}
+
+void PseudoTerminal::closeConnection()
+{
+    // Called from the read notifier's own signal when the client goes: the notifiers go once it returns.
+    for (QSocketNotifier *notifier : {m_readNotifier, m_writeNotifier}) {
+        notifier->setEnabled(false);
+        notifier->deleteLater();
+    }
+    m_readNotifier = nullptr;
+    m_writeNotifier = nullptr;
+    if (m_master >= 0) ::close(m_master);
+    m_master = -1;
+    m_connected = false;
+    m_outgoing.clear();
+    m_listenNotifier->setEnabled(true);
+}
+
 bool PseudoTerminal::clientPresent()
 {
-    if (!m_connected) pollForClient();
+    if (!m_connected && m_listener < 0) pollForClient();
     return m_connected;
 }
 
@@ -126,6 +197,11 @@ void PseudoTerminal::pollForClient()
 
 void PseudoTerminal::lostClient()
 {
+    if (m_listener >= 0) {
+        closeConnection();
+        emit clientDisconnected();
+        return;
+    }
     m_connected = false;
     m_readNotifier->setEnabled(false);
     m_writeNotifier->setEnabled(false);
@@ -193,6 +269,10 @@ void PseudoTerminal::onWritable()
 bool PseudoTerminal::hangUp(QString *error)
 {
     const bool hadClient = m_connected;
+    if (m_listener >= 0) {
+        if (hadClient) lostClient();
+        return true;
+    }
     closeMaster();
     if (hadClient) emit clientDisconnected();
     return open(error);
@@ -238,6 +318,14 @@ void PseudoTerminal::closeMaster()
 
 void PseudoTerminal::close()
 {
+    if (m_listener >= 0) {
+        if (m_connected) closeConnection();
+        delete m_listenNotifier;
+        m_listenNotifier = nullptr;
+        ::close(m_listener);
+        m_listener = -1;
+        ::unlink(QFile::encodeName(m_slavePath).constData());
+    }
     closeMaster();
     delete m_inotifyNotifier;
     m_inotifyNotifier = nullptr;

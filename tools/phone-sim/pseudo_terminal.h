@@ -2,6 +2,8 @@
 
 // The phone's end of a pseudo-terminal. The client opens the slave device like a serial port; this side reads
 // and writes the master. The terminal is raw, so the client sees the phone's bytes unchanged.
+// Instead of a terminal it can serve a unix stream socket (listenUnix): one client at a time, and a client
+// that goes away has hung up; the next one to connect finds the line as a replugged phone's.
 
 #include <QByteArray>
 #include <QObject>
@@ -19,7 +21,9 @@ public:
 
     // Opens a new pseudo-terminal; on failure *error says why.
     bool open(QString *error);
-    // The device the client opens, e.g. "/dev/pts/4".
+    // Serves a listening unix stream socket at the path instead of a terminal; on failure *error says why.
+    bool listenUnix(const QString &path, QString *error);
+    // The device the client opens, e.g. "/dev/pts/4" (the socket's path when serving one).
     QString slavePath() const { return m_slavePath; }
     // A symbolic link kept pointing at the slave for as long as this runs (ports/COM7); removed by close().
     bool setLink(const QString &linkPath, QString *error);
@@ -47,6 +51,8 @@ private:
     void discardUnread();
     bool updateLink(QString *error);
     void closeMaster();
+    void onConnectionPending();
+    void closeConnection();
 
     int m_master = -1;
     QString m_slavePath;
@@ -59,4 +65,7 @@ private:
     int m_inotify = -1;
     QSocketNotifier *m_inotifyNotifier = nullptr;
     int m_watch = -1;
+    // The unix socket's listening end; m_master is then the connected client's end, -1 while none is.
+    int m_listener = -1;
+    QSocketNotifier *m_listenNotifier = nullptr;
 };
