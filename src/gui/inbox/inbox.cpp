@@ -241,6 +241,7 @@ bool Inbox::ReadInboxRebuilding(bool rebuildAnyway)
             // Every read goes into the history, whether or not the list shows more than was seen: a message
             // it holds already adds nothing.
             if (history::History *records = m_shell.history()) records->recordRead(read);
+            emit messagesRead(read);
             ArrivalNews news;
             if (MessageCount > SeenCount || rebuildAnyway) {
                 QListWidget *list = lbInputMessages;
@@ -510,6 +511,13 @@ void Inbox::N1_1_DeleteClick()
         m_shell.setTrace(failure);
         m_shell.warn(failure);
     }
+}
+
+std::optional<InboxMessage> Inbox::selectedMessage() const
+{
+    const int k = SelectedLine(lbInputMessages);
+    if (k < 0) return std::nullopt;
+    return ShownMessage(lbInputMessages, k);
 }
 
 void Inbox::N1_1_ReplyClick()

@@ -3,6 +3,7 @@
 #include "gui/shell/shell.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QHash>
 #include <QObject>
 
@@ -12,6 +13,7 @@ class Composer;
 class Inbox;
 class LogView;
 class Mailings;
+class MailingSafety;
 class PhoneBookPanel;
 class QGroupBox;
 class QLabel;
@@ -48,6 +50,8 @@ public:
             QWidget *panel, QVBoxLayout *top, QVBoxLayout *bottom);
 
     void setMailings(Mailings *mailings) { m_mailings = mailings; }
+    // Asked before a single message goes to a number on the stop-list.
+    void setSafety(MailingSafety *safety) { m_safety = safety; }
 
     // ---- what the window shows while a send runs ----
     // A send of many messages would lay out and repaint the window for every one of them. While a run is
@@ -112,6 +116,8 @@ public:
     void btnStopClick();
 
 signals:
+    // The stop button was pressed: a wait between messages ends at once.
+    void stopPressed();
     // The counters or the settings changed in a way the settings file must keep at once.
     void saveSettings();
     // A refresh during a run is being made: a mailing shows its figures and sets its progress text.
@@ -122,6 +128,8 @@ signals:
     void messageConcluded(const PipelineVerdict &verdict);
 
 private:
+    // When a message is handed over, as the history records it.
+    QDateTime sendTime() const;
     void tmDelayButtonTimer();
     void beginRun();
     void endRun();
@@ -134,6 +142,7 @@ private:
     LogView &m_log;
     Inbox &m_inbox;
     Mailings *m_mailings = nullptr;
+    MailingSafety *m_safety = nullptr;
     SoundPlayer *Sound = nullptr;
     QPushButton *btnSend = nullptr;
     QGroupBox *rgSendMode = nullptr;
