@@ -1,5 +1,6 @@
 // The message database: its layout and migrations, and the few statements the program runs on it.
 #include "core/history/history.h"
+#include "core/sending/number_key.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -90,6 +91,32 @@ const QList<QStringList> &migrations()
                            "   latest = CASE WHEN new.time >= latest_time THEN new.id ELSE latest END,"
                            "   latest_time = max(latest_time, new.time);"
                            " END"),
+        },
+        // 1 -> 2: the mailings' safety. The stop-list, one row per number as normalizedNumber gives it; the
+        // mailing runs with each entry's verdict as the run goes, so that a run cut off can be resumed
+        // without
+        // sending anything twice; and the sent messages by card and time, which the quotas count.
+        {
+            QStringLiteral("CREATE TABLE stop_list("
+                           " number TEXT PRIMARY KEY,"
+                           " added INTEGER NOT NULL,"
+                           " added_offset INTEGER NOT NULL,"
+                           " reason INTEGER NOT NULL,"
+                           " note TEXT NOT NULL DEFAULT '') WITHOUT ROWID"),
+            QStringLiteral("CREATE TABLE runs("
+                           " id INTEGER PRIMARY KEY,"
+                           " page INTEGER NOT NULL,"
+                           " started INTEGER NOT NULL,"
+                           " state INTEGER NOT NULL DEFAULT 0)"),
+            QStringLiteral("CREATE INDEX runs_by_page ON runs(page, id)"),
+            QStringLiteral("CREATE TABLE run_entries("
+                           " run INTEGER NOT NULL,"
+                           " position INTEGER NOT NULL,"
+                           " number TEXT NOT NULL," // normalizedNumber
+                           " text TEXT NOT NULL,"
+                           " verdict INTEGER NOT NULL DEFAULT 0,"
+                           " PRIMARY KEY(run, position)) WITHOUT ROWID"),
+            QStringLiteral("CREATE INDEX messages_by_card ON messages(direction, imsi, time)"),
         },
     };
     return steps;
@@ -265,6 +292,10 @@ struct History::Private
         return taken;
     }
 
+    // Statements a mailing runs once per entry, prepared once.
+    mutable std::unique_ptr<QSqlQuery> stopLookup;
+    mutable std::unique_ptr<QSqlQuery> runUpdate;
+
     QSqlDatabase db() const { return QSqlDatabase::database(connection, false); }
     bool exec(QSqlQuery &q) const
     {
@@ -299,6 +330,8 @@ struct History::Private
     void drop()
     {
         if (connection.isEmpty()) return;
+        stopLookup.reset();
+        runUpdate.reset();
         {
             QSqlDatabase d = db();
             if (d.isOpen()) d.close();
@@ -834,6 +867,202 @@ int History::messageCount() const
     QSqlQuery q(d->db());
     if (!q.exec(QStringLiteral("SELECT count(*) FROM messages")) || !q.next()) return 0;
     return q.value(0).toInt();
+}
+
+// ---- the stop-list ----
+
+bool History::addToStopList(const QString &number, StopReason reason, const QString &note,
+                            const QDateTime &when)
+{
+    return addToStopList(QStringList{number}, reason, note, when) >= 0;
+}
+
+int History::addToStopList(const QStringList &numbers, StopReason reason, const QString &note,
+                           const QDateTime &when)
+{
+    if (!isOpen()) return -1;
+    int added = 0;
+    const bool ok = d->transaction([&] {
+        QSqlQuery q(d->db());
+        // A number listed already keeps the first reason it was listed for.
+        q.prepare(QStringLiteral("INSERT OR IGNORE INTO stop_list(number, added, added_offset, reason, note) "
+                                 "VALUES (?, ?, ?, ?, ?)"));
+        for (const QString &number : numbers) {
+            const QString key = normalizedNumber(number);
+            if (key.isEmpty()) continue;
+            q.bindValue(0, key);
+            q.bindValue(1, when.toMSecsSinceEpoch());
+            q.bindValue(2, when.offsetFromUtc());
+            q.bindValue(3, int(reason));
+            q.bindValue(4, notNull(note));
+            if (!d->exec(q)) return false;
+            added += q.numRowsAffected() > 0 ? 1 : 0;
+        }
+        return true;
+    });
+    return ok ? added : -1;
+}
+
+bool History::removeFromStopList(const QString &number)
+{
+    if (!isOpen()) return false;
+    QSqlQuery q(d->db());
+    q.prepare(QStringLiteral("DELETE FROM stop_list WHERE number = ?"));
+    q.addBindValue(normalizedNumber(number));
+    return d->exec(q);
+}
+
+std::optional<StopListEntry> History::stopListEntry(const QString &number) const
+{
+    if (!isOpen()) return std::nullopt;
+    if (!d->stopLookup) {
+        d->stopLookup = std::make_unique<QSqlQuery>(d->db());
+        d->stopLookup->prepare(QStringLiteral(
+            "SELECT number, added, added_offset, reason, note FROM stop_list WHERE number = ?"));
+    }
+    QSqlQuery &q = *d->stopLookup;
+    q.bindValue(0, normalizedNumber(number));
+    if (!d->exec(q)) return std::nullopt;
+    std::optional<StopListEntry> out;
+    if (q.next()) {
+        StopListEntry e;
+        e.number = q.value(0).toString();
+        e.added = timeOf(q.value(1), q.value(2));
+        e.reason = static_cast<StopReason>(std::clamp(q.value(3).toInt(), 0, 2));
+        e.note = q.value(4).toString();
+        out = e;
+    }
+    q.finish();
+    return out;
+}
+
+bool History::isStopListed(const QString &number) const
+{
+    return stopListEntry(number).has_value();
+}
+
+int History::stopListSize() const
+{
+    if (!isOpen()) return 0;
+    QSqlQuery q(d->db());
+    if (!q.exec(QStringLiteral("SELECT count(*) FROM stop_list")) || !q.next()) return 0;
+    return q.value(0).toInt();
+}
+
+// ---- quotas ----
+
+QList<qint64> History::sendTimesSince(const QString &imsi, const QDateTime &since) const
+{
+    QList<qint64> out;
+    if (!isOpen()) return out;
+    QSqlQuery q(d->db());
+    q.setForwardOnly(true);
+    // A message of unknown fate may have gone: the operator counted it.
+    q.prepare(QStringLiteral("SELECT time FROM messages WHERE direction = 0 AND imsi = ? AND time > ? "
+                             "AND verdict <> ?"));
+    q.addBindValue(notNull(imsi));
+    q.addBindValue(since.toMSecsSinceEpoch());
+    q.addBindValue(int(Verdict::Failed));
+    if (!d->exec(q)) return out;
+    while (q.next())
+        out << q.value(0).toLongLong();
+    return out;
+}
+
+// ---- mailing runs ----
+
+qint64 History::beginRun(int page, const QList<RunEntry> &entries, const QDateTime &when)
+{
+    if (!isOpen()) return 0;
+    qint64 id = 0;
+    const bool ok = d->transaction([&] {
+        QSqlQuery run(d->db());
+        run.prepare(QStringLiteral("INSERT INTO runs(page, started, state) VALUES (?, ?, ?)"));
+        run.addBindValue(page);
+        run.addBindValue(when.toMSecsSinceEpoch());
+        run.addBindValue(int(RunState::Running));
+        if (!d->exec(run)) return false;
+        id = run.lastInsertId().toLongLong();
+        QSqlQuery q(d->db());
+        q.prepare(QStringLiteral(
+            "INSERT INTO run_entries(run, position, number, text, verdict) VALUES (?, ?, ?, ?, ?)"));
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            q.bindValue(0, id);
+            q.bindValue(1, int(i));
+            q.bindValue(2, notNull(normalizedNumber(entries.at(i).number)));
+            q.bindValue(3, notNull(entries.at(i).text));
+            q.bindValue(4, int(entries.at(i).verdict));
+            if (!d->exec(q)) return false;
+        }
+        return true;
+    });
+    return ok ? id : 0;
+}
+
+bool History::setRunVerdict(qint64 run, int position, RunVerdict verdict)
+{
+    if (!isOpen() || run <= 0) return false;
+    if (!d->runUpdate) {
+        d->runUpdate = std::make_unique<QSqlQuery>(d->db());
+        d->runUpdate->prepare(
+            QStringLiteral("UPDATE run_entries SET verdict = ? WHERE run = ? AND position = ?"));
+    }
+    QSqlQuery &q = *d->runUpdate;
+    q.bindValue(0, int(verdict));
+    q.bindValue(1, run);
+    q.bindValue(2, position);
+    return d->exec(q);
+}
+
+bool History::endRun(qint64 run, RunState state)
+{
+    if (!isOpen() || run <= 0) return false;
+    QSqlQuery q(d->db());
+    q.prepare(QStringLiteral("UPDATE runs SET state = ? WHERE id = ?"));
+    q.addBindValue(int(state));
+    q.addBindValue(run);
+    return d->exec(q);
+}
+
+std::optional<RunSummary> History::lastOpenRun(int page) const
+{
+    if (!isOpen()) return std::nullopt;
+    QSqlQuery q(d->db());
+    q.setForwardOnly(true);
+    // The latest run that left something to ask about, so that a later run of another list does not hide
+    // it: one that sent nothing asks nothing, nor one that finished leaving nothing of unknown fate.
+    q.prepare(QStringLiteral("SELECT r.id, r.state, sum(e.verdict = ?), sum(e.verdict = ?) FROM runs r "
+                             "JOIN run_entries e ON e.run = r.id WHERE r.page = ? AND r.state <> ? "
+                             "GROUP BY r.id ORDER BY r.id DESC"));
+    q.addBindValue(int(RunVerdict::Sent));
+    q.addBindValue(int(RunVerdict::Unknown));
+    q.addBindValue(page);
+    q.addBindValue(int(RunState::Settled));
+    if (!d->exec(q)) return std::nullopt;
+    RunSummary run;
+    while (q.next()) {
+        run.id = q.value(0).toLongLong();
+        run.state = static_cast<RunState>(std::clamp(q.value(1).toInt(), 0, 3));
+        run.sent = q.value(2).toInt();
+        run.unknown = q.value(3).toInt();
+        if (run.state == RunState::Finished && run.unknown == 0) continue;
+        if (run.sent == 0 && run.unknown == 0) continue;
+        break;
+    }
+    if (run.id == 0 || (run.sent == 0 && run.unknown == 0) ||
+        (run.state == RunState::Finished && run.unknown == 0))
+        return std::nullopt;
+    q.finish();
+    QSqlQuery e(d->db());
+    e.setForwardOnly(true);
+    e.prepare(
+        QStringLiteral("SELECT number, text, verdict FROM run_entries WHERE run = ? ORDER BY position"));
+    e.addBindValue(run.id);
+    if (!d->exec(e)) return std::nullopt;
+    while (e.next())
+        run.entries.append({e.value(0).toString(), e.value(1).toString(),
+                            static_cast<RunVerdict>(std::clamp(e.value(2).toInt(), 0, 4))});
+    return run;
 }
 
 } // namespace history

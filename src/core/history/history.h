@@ -48,6 +48,42 @@ struct Message
     QDateTime deliveryTime;             // when the verdict of the reports was reached
 };
 
+// Why a number is on the stop-list.
+enum class StopReason { Manual = 0, Imported = 1, StopWord = 2 };
+
+// A number no mailing may write to.
+struct StopListEntry
+{
+    QString number; // normalizedNumber
+    QDateTime added;
+    StopReason reason = StopReason::Manual;
+    QString note; // the stop message's text, the file it was imported from, ...
+};
+
+// How a mailing run stands: running until it ends (a run still "running" in the file was cut off), stopped by
+// the user, finished, or settled once the user answered for what it left.
+enum class RunState { Running = 0, Stopped = 1, Finished = 2, Settled = 3 };
+// An entry of a run: waiting, sent, refused by the phone, handed to the phone with no verdict back (it may
+// have gone; set before each send), or passed over.
+enum class RunVerdict { Waiting = 0, Sent = 1, Failed = 2, Unknown = 3, PassedOver = 4 };
+
+struct RunEntry
+{
+    QString number; // normalizedNumber once recorded
+    QString text;
+    RunVerdict verdict = RunVerdict::Waiting;
+};
+
+// A run the next mailing of its page has to ask about.
+struct RunSummary
+{
+    qint64 id = 0;
+    RunState state = RunState::Running;
+    int sent = 0;
+    int unknown = 0;
+    QList<RunEntry> entries; // in their order
+};
+
 // One conversation: every message to and from one number.
 struct Conversation
 {
@@ -157,6 +193,32 @@ public:
     // (which returns false to stop). False when the database could not be read.
     bool forEachMessage(const QString &peer, const std::function<bool(const Message &)> &sink) const;
     int messageCount() const;
+
+    // ---- the stop-list ----
+    // Puts numbers on the stop-list (normalised first); one listed already keeps its first reason. The count
+    // added, -1 when nothing could be written (one transaction).
+    int addToStopList(const QStringList &numbers, StopReason reason, const QString &note,
+                      const QDateTime &when);
+    bool addToStopList(const QString &number, StopReason reason, const QString &note, const QDateTime &when);
+    bool removeFromStopList(const QString &number);
+    std::optional<StopListEntry> stopListEntry(const QString &number) const;
+    bool isStopListed(const QString &number) const;
+    int stopListSize() const;
+
+    // ---- quotas ----
+    // When the messages sent from a card (its IMSI; empty for a gateway) after a moment were handed over:
+    // ms since 1970, those refused by the phone left out.
+    QList<qint64> sendTimesSince(const QString &imsi, const QDateTime &since) const;
+
+    // ---- mailing runs ----
+    // Records a run of a mailing page with its entries; its id, 0 when it could not be recorded.
+    qint64 beginRun(int page, const QList<RunEntry> &entries, const QDateTime &when);
+    // An entry's verdict, written at once: Unknown before the message is handed over, the phone's after.
+    bool setRunVerdict(qint64 run, int position, RunVerdict verdict);
+    bool endRun(qint64 run, RunState state);
+    // The page's last run when it was cut off or stopped with something sent, or ended with entries of
+    // unknown fate, and the user has not answered for it yet.
+    std::optional<RunSummary> lastOpenRun(int page) const;
 
     // The database's words for the last failure.
     QString lastError() const;

@@ -169,4 +169,35 @@ inline constexpr char kKeyringMissing[] =
     "Связка ключей недоступна: пароль не сохранён, его нужно вводить при каждом подключении.";
 inline constexpr char kKeyringRefused[] = "Связка ключей отказала: пароль не сохранён.";
 
+// Safe mailings: quotas, pauses, the stop-list, repeated numbers, resuming a run, quiet hours.
+inline constexpr char kSafetyTitle[] = "Рассылка";
+inline constexpr char kResumeQuestion[] = "Рассылка была прервана: %1 сообщений уже отправлены, %2 — статус "
+                                          "неизвестен. Продолжить с места остановки?";
+inline constexpr char kResumeUnknownQuestion[] =
+    "Статус %1 сообщений неизвестен: телефон принял их, но не подтвердил отправку, и они могли уйти.\n"
+    "Отправить их ещё раз?";
+inline constexpr char kRepeatsQuestion[] = "В списке %1 повторяющихся номеров (номер уже встречается выше).\n"
+                                           "Отправить каждый номер один раз (первая запись)?";
+inline constexpr char kComposerStopListed[] = "Номер %1 в стоп-листе (добавлен %2).\nВсё равно отправить?";
+inline constexpr char kQuotaWait[] = "Лимит SIM-карты достигнут: следующее SMS через %1";
+inline constexpr char kPauseWait[] = "Пауза между сообщениями: %1";
+inline constexpr char kQuietWait[] = "Тихие часы получателей: следующее SMS через %1";
+inline constexpr char kStopListedLine[] = "Номер в стоп-листе, не отправлено: ";
+inline constexpr char kRepeatLine[] = "Повтор номера, не отправлено: ";
+inline constexpr char kUnknownKeptLine[] = "Статус неизвестен (прошлая рассылка), не отправлено: ";
+inline constexpr char kQuietLine[] = "Тихие часы получателя, ждёт до %1 (МСК): ";
+inline constexpr char kMailingStopListed[] = "В стоп-листе (пропущены): ";
+inline constexpr char kMailingQuiet[] = "Ждут утра у получателя: ";
+inline constexpr char kUnknownMark[] = "Статус неизвестен: сообщение могло уйти. Повторно не отправляется.";
+inline constexpr char kStopWordAdded[] = "Номер %1 добавлен в стоп-лист: ответ «%2»";
+inline constexpr char kStopListAdded[] = "Номер %1 добавлен в стоп-лист";
+inline constexpr char kStopListAlready[] = "Номер %1 уже в стоп-листе";
+inline constexpr char kStopListImported[] =
+    "В стоп-лист добавлено номеров: %1 (уже были в нём: %2, строк без номера: %3)";
+inline constexpr char kStopListNoHistory[] = "Стоп-лист хранится в истории сообщений, а она недоступна.";
+inline constexpr char kStopListAddCommand[] = "Добавить номер в стоп-лист";
+inline constexpr char kStopListSenderCommand[] = "Добавить отправителя в стоп-лист";
+inline constexpr char kStopListImportCommand[] = "Загрузить стоп-лист из файла...";
+inline constexpr char kSafetyButton[] = "Безопасность рассылок...";
+
 } // namespace msg

@@ -271,6 +271,8 @@ void HistoryPage::build()
         pmHistory->addSeparator();
         pmHistory->addAction(m_searchAction);
     }
+    if (!m_commands.isEmpty()) pmHistory->addSeparator();
+    pmHistory->addActions(m_commands);
     views::showBody(page);
 }
 
@@ -281,6 +283,15 @@ void HistoryPage::setSearchAction(QAction *action)
     m_searchAction = action;
     if (pmHistory) {
         pmHistory->addSeparator();
+        pmHistory->addAction(action);
+    }
+}
+
+void HistoryPage::addCommand(QAction *action)
+{
+    m_commands.append(action);
+    if (pmHistory) {
+        if (m_commands.size() == 1) pmHistory->addSeparator();
         pmHistory->addAction(action);
     }
 }

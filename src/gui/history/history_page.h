@@ -45,6 +45,10 @@ public:
     void focusSearch();
     // The command that brings the page forward with the search (Ctrl+F); the window adds it to itself.
     void setSearchAction(QAction *action);
+    // Another command of the page's pop-up menu (the stop-list's), after the page's own.
+    void addCommand(QAction *action);
+    // The number of the conversation shown; empty when none.
+    QString conversationNumber() const { return m_peer.isNull() ? QString() : m_peer; }
 
     void edtHistorySearchChange();
     void lvConversationsClick();
@@ -78,6 +82,7 @@ private:
     QPushButton *btnExportAll = nullptr;
     QMenu *pmHistory = nullptr;
     QAction *m_searchAction = nullptr;
+    QList<QAction *> m_commands;
     history_view::ConversationModel *m_conversations = nullptr;
     history_view::MessageModel *m_messages = nullptr;
     QString m_peer; // the conversation shown; null when none

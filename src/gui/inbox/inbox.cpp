@@ -251,6 +251,7 @@ bool Inbox::readInboxRebuilding(bool rebuildAnyway)
             // Every read goes into the history, whether or not the list shows more than was seen: a message
             // it holds already adds nothing.
             if (history::History *records = m_shell.history()) records->recordRead(read);
+            emit messagesRead(read);
             ArrivalNews news;
             if (MessageCount > SeenCount || rebuildAnyway) {
                 QListWidget *list = lbInputMessages;
@@ -518,6 +519,13 @@ void Inbox::N1_1_DeleteClick()
         m_shell.setTrace(failure);
         m_shell.warn(failure);
     }
+}
+
+std::optional<InboxMessage> Inbox::selectedMessage() const
+{
+    const int k = selectedLine(lbInputMessages);
+    if (k < 0) return std::nullopt;
+    return shownMessage(lbInputMessages, k);
 }
 
 void Inbox::N1_1_ReplyClick()

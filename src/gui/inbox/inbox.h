@@ -6,6 +6,8 @@
 #include <QList>
 #include <QObject>
 
+#include <optional>
+
 class PhoneBookPanel;
 class QHBoxLayout;
 class QLineEdit;
@@ -65,9 +67,16 @@ public:
     void cbReceivedSMSClick();
     void edtIntervalChange();
 
+    // The message selected in the list, if one is.
+    std::optional<InboxMessage> selectedMessage() const;
+    // The list's pop-up menu, for commands of other areas (the stop-list's).
+    QMenu *menu() const { return pmTS1_1; }
+
 signals:
     // "Определить оператора" in the list's pop-up menu.
     void lookupRequested();
+    // The phone's messages as a read found them (after the history recorded them).
+    void messagesRead(const QList<InboxMessage> &messages);
 
 private:
     // Holds the check back while a send talks to the phone, and lets it go on after.

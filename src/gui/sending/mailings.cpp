@@ -16,6 +16,7 @@
 #include "gui/common/messages.h"
 #include "gui/common/shell.h"
 #include "gui/sending/list_editors.h"
+#include "gui/sending/mailing_safety.h"
 #include "gui/sending/memo_editors.h"
 #include "gui/sending/sending.h"
 #include "gui/views/editor_support.h"
@@ -221,9 +222,24 @@ Mailings::~Mailings() = default;
 void Mailings::runMailing(const Page &page, const SendContext &context)
 {
     m_sending.beginMailing();
-    const int passes = page.list->count();
     MessageNumber = 0;
+    if (page.list->count() == 0) return;
+    // A cut-off run and repeated numbers are asked about before anything goes; the run is recorded.
+    if (m_safety && !m_safety->beginRun(int(context.page), page.list, [&page](const QByteArray &entry) {
+            const Prepared p = page.prepare(entry);
+            return MailingSafety::Entry{p.fault == EntryFault::None ? p.phone : QByteArray(), p.text};
+        }))
+        return;
+    int passes = page.list->count();
     if (passes == 0) return;
+    if (m_safety && passes != page.countField->text().toInt()) {
+        // Resuming took the sent entries out: the figures follow.
+        this->*page.total = 0;
+        for (int row = 0; row < passes; ++row)
+            this->*page.total += page.entryParts(cp1251::fromUnicode(page.list->item(row)->text()));
+        page.countField->setText(QString::number(passes));
+        page.totalField->setText(QString::number(this->*page.total));
+    }
 
     const QByteArray mode(page.mode);
     End end = End::Finished;
@@ -244,7 +260,9 @@ void Mailings::runMailing(const Page &page, const SendContext &context)
             page.totalField->setText(QString::number(this->*page.total));
             figuresStale = false;
         }
-        m_sending.setProgress(progressText(mode, done, passes, parts, clock.elapsed()));
+        const QByteArray waiting = m_safety ? m_safety->waitText() : QByteArray();
+        m_sending.setProgress(waiting.isEmpty() ? progressText(mode, done, passes, parts, clock.elapsed())
+                                                : waiting);
     });
     const auto disconnectRefresh = qScopeGuard([&] { disconnect(refresh); });
     {
@@ -262,7 +280,14 @@ void Mailings::runMailing(const Page &page, const SendContext &context)
                 figuresStale, unknown, failure);
 
         int position = 0; // entries above it have been passed over
-        for (int pass = 0; !pipeline && pass < passes; done = ++pass) {
+        // Entries waiting for their recipients' morning are gone over again once it comes.
+        const auto afterMorning = [&] {
+            const int waited = m_safety && end == End::Finished ? m_safety->awaitMorning() : 0;
+            passes += waited;
+            position = 0;
+            return waited > 0;
+        };
+        for (int pass = 0; !pipeline && (pass < passes || afterMorning()); done = ++pass) {
             if (m_sending.stopRequested()) {
                 end = End::Stopped;
                 break;
@@ -272,7 +297,11 @@ void Mailings::runMailing(const Page &page, const SendContext &context)
                 break;
             }
             // Editing the list during the mailing may have left nothing below the passed-over entries.
-            if (position >= page.list->count()) break;
+            if (position >= page.list->count()) {
+                if (!afterMorning()) break;
+                --pass;
+                continue;
+            }
 
             const QString shown = page.list->item(position)->text();
             const QByteArray entry = cp1251::fromUnicode(shown);
@@ -283,6 +312,26 @@ void Mailings::runMailing(const Page &page, const SendContext &context)
                 QCoreApplication::processEvents();
                 continue;
             }
+            int runPosition = -1;
+            if (m_safety) {
+                const auto decision = m_safety->beforeSend(page.list->item(position), p.phone);
+                if (decision == MailingSafety::Decision::Stop) {
+                    end = End::Stopped;
+                    break;
+                }
+                if (decision == MailingSafety::Decision::PassOver) {
+                    ++position;
+                    QCoreApplication::processEvents();
+                    continue;
+                }
+                // A wait let the window work: the entry must still be the one read.
+                if (position >= page.list->count() || page.list->item(position)->text() != shown) {
+                    --pass;
+                    continue;
+                }
+                runPosition = MailingSafety::runPosition(page.list->item(position));
+                m_safety->handingOver(runPosition);
+            }
             ++MessageNumber;
             m_log.addLogLine(QByteArray::number(MessageNumber));
             m_log.addLogLine(p.phone);
@@ -291,6 +340,17 @@ void Mailings::runMailing(const Page &page, const SendContext &context)
             // The send routine lets the window handle its events before it returns.
             const int sentParts = m_sending.SendSmsMessage(p.phone, p.text, context);
             const bool sent = sentParts != -1;
+            if (m_safety) {
+                const bool mayHaveGone = !sent && engine_error::mayHaveGone(m_shell.engine().errorCode());
+                QListWidgetItem *still =
+                    position < page.list->count() && page.list->item(position)->text() == shown
+                        ? page.list->item(position)
+                        : nullptr;
+                m_safety->afterSend(runPosition, still,
+                                    sent          ? MailingSafety::Verdict::Sent
+                                    : mayHaveGone ? MailingSafety::Verdict::Unknown
+                                                  : MailingSafety::Verdict::Failed);
+            }
             // The block of a message that did not go says so before its closing blank line.
             if (!sent) {
                 const QByteArray error = cp1251::fromUnicode(engineErrorText(m_shell.engine()));
@@ -323,10 +383,17 @@ void Mailings::runMailing(const Page &page, const SendContext &context)
     // Through a gateway it is the gateway's answer that did not come, not the phone's.
     const bool gateway = qobject_cast<const GatewayEngine *>(&m_shell.engine()) != nullptr;
     const QByteArray unknownLine = cp1251::fromUtf8(gateway ? msg::kUnknownLineGateway : msg::kUnknownLine);
+    if (m_safety) m_safety->endRun(end != End::Finished);
+    const QByteArray safetyLines = m_safety ? m_safety->endLines() : QByteArray();
+    const auto logSafety = [&] {
+        for (const QByteArray &line : safetyLines.split('\n'))
+            if (!line.isEmpty()) m_log.addLogLine(line);
+    };
 
     if (end == End::Stopped) {
         m_log.addLogLine(cp1251::fromUtf8(msg::kMailingStoppedLine) + mailingDate() + " ===");
         if (!unknown.isEmpty()) m_log.addLogLine(unknownLine + unknown.join(", "));
+        logSafety();
         m_log.addLogLine(QByteArray());
         m_sending.ShowSendingStopped();
         return;
@@ -334,6 +401,7 @@ void Mailings::runMailing(const Page &page, const SendContext &context)
     if (end == End::EngineFailed) {
         m_log.addLogLine(cp1251::fromUtf8(msg::kMailingStoppedLine) + mailingDate() + " ===");
         if (!unknown.isEmpty()) m_log.addLogLine(unknownLine + unknown.join(", "));
+        logSafety();
         m_log.addLogLine(QByteArray());
         m_shell.setTrace(cp1251::fromUtf8(msg::kMailingBroken) + cp1251::fromUnicode(failure));
         return;
@@ -346,7 +414,9 @@ void Mailings::runMailing(const Page &page, const SendContext &context)
 
     if (m_shell.options().AlarmFinish) m_sending.playSound(QStringLiteral("finish.wav"));
     // Entries of unknown fate stay in the list but are told apart from the ones that surely did not go.
-    const int unsent = std::max(0, int(page.list->count() - unknown.size()));
+    // Entries passed over for the mailing's safety are named apart, not counted as unsent.
+    const int unsent = std::max(0, int(page.list->count() - unknown.size()) -
+                                       (m_safety ? m_safety->passedOver() + m_safety->stopListedCount() : 0));
     const QByteArray unknownNumbers = unknown.join(", ");
     QByteArray endLine = cp1251::fromUtf8(msg::kMailingEndLine) + mailingDate();
     if (unsent > 0) endLine += cp1251::fromUtf8(msg::kMailingUnsentLine) + QByteArray::number(unsent);
@@ -354,12 +424,14 @@ void Mailings::runMailing(const Page &page, const SendContext &context)
     if (!unknown.isEmpty()) {
         m_log.addLogLine(unknownLine + unknownNumbers);
     }
+    logSafety();
     m_log.addLogLine(QByteArray());
     QByteArray status = cp1251::fromUtf8(msg::kMailingFinished) + mode + ")...\r";
     if (unsent > 0) status += cp1251::fromUtf8(msg::kMailingUnsent) + QByteArray::number(unsent) + "\r";
     if (!unknown.isEmpty())
         status += cp1251::fromUtf8(gateway ? msg::kMailingUnconfirmedGateway : msg::kMailingUnconfirmed) +
                   unknownNumbers + "\r";
+    if (m_safety) status += m_safety->endStatus();
     m_shell.setTrace(status + cp1251::fromUtf8(msg::kMailingDetails));
 }
 
@@ -385,6 +457,7 @@ Mailings::End Mailings::runPipelined(const Page &page, const SendContext &contex
         QByteArray phone;
         QByteArray text;
         int number; // its number in the log
+        int runPosition = -1;
     };
     QHash<int, Flight> flights;
     const int depth = std::max(1, pipeline.pipelineDepth());
@@ -428,9 +501,29 @@ Mailings::End Mailings::runPipelined(const Page &page, const SendContext &contex
                 item->setData(kMark, -1);
                 continue;
             }
+            int runPosition = -1;
+            if (m_safety) {
+                const auto decision = m_safety->beforeSend(item, p.phone);
+                if (decision == MailingSafety::Decision::Stop) {
+                    end = End::Stopped;
+                    starting = false;
+                    break;
+                }
+                if (decision == MailingSafety::Decision::PassOver) {
+                    item->setData(kMark, -1);
+                    continue;
+                }
+                // A wait let the window work: the entry must still be the one read.
+                if (next >= list->count() || list->item(next) != item || item->text() != shown) {
+                    --done;
+                    continue;
+                }
+                runPosition = MailingSafety::runPosition(item);
+                m_safety->handingOver(runPosition);
+            }
             const int ticket = nextTicket++;
             item->setData(kMark, ticket);
-            flights.insert(ticket, {shown, entry, p.phone, p.text, ++MessageNumber});
+            flights.insert(ticket, {shown, entry, p.phone, p.text, ++MessageNumber, runPosition});
             m_sending.startQueuedMessage(pipeline, ticket, p.phone, p.text, context);
         }
         if (flights.isEmpty()) break;
@@ -453,6 +546,12 @@ Mailings::End Mailings::runPipelined(const Page &page, const SendContext &contex
             m_log.addLogLine(flight.phone);
             m_log.addLogLine(flight.text);
             const int row = rowOf(verdict.ticket);
+            if (m_safety)
+                m_safety->afterSend(flight.runPosition, row >= 0 ? list->item(row) : nullptr,
+                                    sentParts != -1 ? MailingSafety::Verdict::Sent
+                                    : engine_error::mayHaveGone(verdict.errorCode)
+                                        ? MailingSafety::Verdict::Unknown
+                                        : MailingSafety::Verdict::Failed);
             if (sentParts != -1) {
                 parts += sentParts;
                 if (row >= 0 && list->item(row)->text() == flight.shown) {

@@ -9,6 +9,7 @@
 
 class ListEditors;
 class LogView;
+class MailingSafety;
 class MemoEditors;
 class QLineEdit;
 class QListWidget;
@@ -34,6 +35,8 @@ public:
     ~Mailings() override;
 
     void pageEntered() { build(); }
+    // Quotas, pauses, the stop-list, repeats, resumable runs and quiet hours for every mailing.
+    void setSafety(MailingSafety *safety) { m_safety = safety; }
 
     void SendListMailing(const SendContext &context);
     void SendPersonalMailing(const SendContext &context);
@@ -69,6 +72,7 @@ private:
 
     Shell &m_shell;
     Sending &m_sending;
+    MailingSafety *m_safety = nullptr;
     LogView &m_log;
     QWidget *m_listPage;
     QWidget *m_personalPage;

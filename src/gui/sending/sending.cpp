@@ -5,6 +5,7 @@
 #include "core/history/history.h"
 #include "core/modem/engine_error.h"
 #include "core/modem/sms_engine.h"
+#include "core/sending/clock.h"
 #include "core/text/cp1251.h"
 #include "core/text/linebreak.h"
 #include "core/text/regex.h"
@@ -17,6 +18,7 @@
 #include "gui/common/number_field.h"
 #include "gui/composer/composer.h"
 #include "gui/directory/phone_book_panel.h"
+#include "gui/sending/mailing_safety.h"
 #include "gui/sending/sound.h"
 #include "gui/views/editor_support.h"
 #include "gui/views/log_view.h"
@@ -130,6 +132,12 @@ Sending::Sending(Shell &shell, Composer &composer, PhoneBookPanel &phoneBook, Lo
     connect(tmrRefresh, &QTimer::timeout, this, &Sending::refreshShown);
     connect(edLimitPhone1, &QLineEdit::textChanged, this, &Sending::edLimitPhone1Change);
     connect(acLabel1, &QLabel::linkActivated, this, &Sending::acLabel1Click);
+}
+
+QDateTime Sending::sendTime() const
+{
+    // The quotas count the history's times by the mailings' clock, which a test sets.
+    return m_safety ? m_safety->clock().now().toLocalTime() : QDateTime::currentDateTime();
 }
 
 void Sending::setCounters(int sendLimit, int sentCount)
@@ -272,6 +280,7 @@ void Sending::SendComposedMessages(const SendContext &context)
     StopRequested = false;
     const QByteArray phone = StripToPhone(cp1251::fromUnicode(m_phoneBook.phoneText()));
     CurrentName = m_phoneBook.currentName();
+    if (m_safety && phone.size() >= 7 && !m_safety->confirmSingleSend(phone)) return;
     const Run run(*this);
     for (const QByteArray &text : m_composer.messagesToSend()) {
         if (LimitReached) break;
@@ -311,10 +320,10 @@ int Sending::SendSmsMessage(const QByteArray &number, const QByteArray &text, co
     // Recorded as of unknown fate before the phone gets it, so that a program killed during the send leaves
     // every message that may have gone in the history; the verdict replaces that after.
     history::History *records = m_shell.history();
-    const qint64 recorded =
-        records ? records->beginSent(cp1251::toUnicode(number), cp1251::toUnicode(decoded), measure.PartCount,
-                                     QDateTime::currentDateTime(), m_shell.engine().imsi())
-                : 0;
+    const qint64 recorded = records
+                                ? records->beginSent(cp1251::toUnicode(number), cp1251::toUnicode(decoded),
+                                                     measure.PartCount, sendTime(), m_shell.engine().imsi())
+                                : 0;
     const bool accepted = m_shell.engine().sendMessage(cp1251::toUnicode(number), cp1251::toUnicode(decoded));
     const int error = m_shell.engine().errorCode();
     const bool unknownFate = !accepted && error == engine_error::code(engine_error::EngineError::UnknownFate);
@@ -364,9 +373,8 @@ void Sending::startQueuedMessage(SendPipeline &pipeline, int ticket, const QByte
     const int parts = CountSmsParts(text, QByteArray()).PartCount;
     // As for a single send: in the history as of unknown fate before the request leaves.
     if (history::History *records = m_shell.history()) {
-        const qint64 recorded =
-            records->beginSent(cp1251::toUnicode(number), cp1251::toUnicode(decoded), parts,
-                               QDateTime::currentDateTime(), m_shell.engine().imsi());
+        const qint64 recorded = records->beginSent(cp1251::toUnicode(number), cp1251::toUnicode(decoded),
+                                                   parts, sendTime(), m_shell.engine().imsi());
         if (recorded != 0) m_queuedRecords.insert(ticket, recorded);
     }
     pipeline.startMessage(ticket, cp1251::toUnicode(number), cp1251::toUnicode(decoded));
@@ -453,6 +461,7 @@ void Sending::btnStopClick()
 {
     StopRequested = true;
     btnStop->setEnabled(false);
+    emit stopPressed();
     // Ends at once the pause between messages and every wait before the next message is written; a
     // message the phone already holds is still awaited.
     m_shell.engine().cancel();

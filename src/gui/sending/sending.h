@@ -3,6 +3,7 @@
 #include "gui/common/shell.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QHash>
 #include <QObject>
 
@@ -10,6 +11,7 @@
 
 class Composer;
 class LogView;
+class MailingSafety;
 class PhoneBookPanel;
 class QGroupBox;
 class QLabel;
@@ -49,6 +51,8 @@ public:
     // Unset, the button sends nothing there.
     using PageSend = std::function<void(const SendContext &context)>;
     void setMailingSends(PageSend listMailing, PageSend personalMailing);
+    // Asked before a single message goes to a number on the stop-list.
+    void setSafety(MailingSafety *safety) { m_safety = safety; }
 
     // ---- what the window shows while a send runs ----
     // A send of many messages would lay out and repaint the window for every one of them. While a run is
@@ -113,6 +117,8 @@ public:
     void btnStopClick();
 
 signals:
+    // The stop button was pressed: a wait between messages ends at once.
+    void stopPressed();
     // The counters or the settings changed in a way the settings file must keep at once.
     void saveSettings();
     // A refresh during a run is being made: a mailing shows its figures and sets its progress text.
@@ -123,6 +129,8 @@ signals:
     void messageConcluded(const PipelineVerdict &verdict);
 
 private:
+    // When a message is handed over, as the history records it.
+    QDateTime sendTime() const;
     void tmDelayButtonTimer();
     void beginRun();
     void endRun();
@@ -135,6 +143,7 @@ private:
     LogView &m_log;
     PageSend m_sendListMailing;
     PageSend m_sendPersonalMailing;
+    MailingSafety *m_safety = nullptr;
     SoundPlayer *Sound = nullptr;
     QPushButton *btnSend = nullptr;
     QGroupBox *rgSendMode = nullptr;

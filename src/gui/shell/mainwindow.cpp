@@ -11,8 +11,11 @@
 #include "gui/directory/phone_book_panel.h"
 #include "gui/history/history_page.h"
 #include "gui/history/history_texts.h"
+#include "gui/history/stop_list_commands.h"
 #include "gui/inbox/inbox.h"
+#include "gui/sending/mailing_safety.h"
 #include "gui/sending/mailings.h"
+#include "gui/sending/safety_dialog.h"
 #include "gui/sending/sending.h"
 #include "gui/shell/first_paint.h"
 #include "gui/shell/settings_page.h"
@@ -31,6 +34,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -304,6 +308,19 @@ void Tf::buildFrame()
     PC->setTabToolTip(PC->addTab(TS7, QString::fromUtf8(msg::kHistoryTab)),
                       QString::fromUtf8(msg::kHistoryTabTip));
 
+    // The mailings' safety: its rules, the stop-list's commands and the options' dialog.
+    m_safety = new MailingSafety(*this, *m_sending, *m_log, this);
+    m_mailings->setSafety(m_safety);
+    m_sending->setSafety(m_safety);
+    new StopListCommands(*this, *m_inbox, *m_historyPage, *m_log, this);
+    auto *btnMailingSafety = new QPushButton(QString::fromUtf8(msg::kSafetyButton));
+    btnMailingSafety->setObjectName(QStringLiteral("btnMailingSafety"));
+    m_settingsPage->addControl(btnMailingSafety);
+    connect(btnMailingSafety, &QPushButton::clicked, this, [this] {
+        SafetyDialog dialog(settingsFilePath(appFolder()), this);
+        dialog.exec();
+    });
+
     m_pageOptions = new PageOptions(*this, *this, PC, {TS1, TS2, TS3, TS6, TS7});
     m_lookup = new LookupCommands(*this, *m_phoneBook, *this);
     m_tray = new Tray(*this, lblNotice);
@@ -329,6 +346,7 @@ void Tf::wireAreas()
     connect(&settings, &SettingsPage::restoreRequested, this, &Tf::restoreSettings);
 
     connect(m_inbox, &Inbox::lookupRequested, m_lookup, &LookupCommands::N1_1_OperatorClick);
+    connect(m_inbox, &Inbox::messagesRead, m_safety, &MailingSafety::messagesRead);
     connect(m_phoneBook, &PhoneBookPanel::nameChosen, m_composer, &Composer::focusMemo);
     m_sending->setMailingSends(
         [this](const SendContext &context) { m_mailings->SendListMailing(context); },

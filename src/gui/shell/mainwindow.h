@@ -19,6 +19,7 @@ struct DeliveryReport;
 class Inbox;
 class LogView;
 class LookupCommands;
+class MailingSafety;
 class Mailings;
 class PageOptions;
 class PhoneBookPanel;
@@ -147,6 +148,7 @@ private:
     Composer *m_composer = nullptr;
     Sending *m_sending = nullptr;
     Mailings *m_mailings = nullptr;
+    MailingSafety *m_safety = nullptr;
     PageOptions *m_pageOptions = nullptr;
     LookupCommands *m_lookup = nullptr;
     Tray *m_tray = nullptr;

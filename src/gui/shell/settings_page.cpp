@@ -111,6 +111,8 @@ SettingsPage::SettingsPage(QWidget *page) : QObject(page)
     btnSaveIni = named(new QPushButton(QStringLiteral("Сохранить настройки"), pnlOptions), "btnSaveIni");
     buttons->addWidget(btnRestoreIni);
     buttons->addWidget(btnSaveIni);
+    m_controls = new QVBoxLayout;
+    col->addLayout(m_controls);
     col->addLayout(buttons);
 
     // In the order loading has always set the boxes in: turning the automatic check off unticks the notice.
@@ -177,6 +179,12 @@ void SettingsPage::fitOptions()
 {
     m_intervalRow->addStretch();
     pnlOptions->adjustSize();
+}
+
+void SettingsPage::addControl(QWidget *control)
+{
+    control->setParent(pnlOptions);
+    m_controls->addWidget(control);
 }
 
 void SettingsPage::FormResize()

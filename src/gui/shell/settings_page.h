@@ -12,6 +12,7 @@ class QCheckBox;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 class QWidget;
 
 // The settings page: the program's options as check boxes over one Options struct, a row for the check
@@ -37,6 +38,8 @@ public:
     // Closes the interval's row and sizes the options column to what it holds, the interval's field included:
     // the column is placed by hand under the logo, so no layout would grow it.
     void fitOptions();
+    // A control of another area (the mailings' safety) in the options column, before the two buttons.
+    void addControl(QWidget *control);
     // Keeps the logo, and the settings column under it, centred whatever the page's width.
     void FormResize();
     void btnSaveIniClick();
@@ -59,6 +62,7 @@ private:
     QLabel *imgLogo = nullptr;
     QWidget *pnlOptions = nullptr;
     QHBoxLayout *m_intervalRow = nullptr;
+    QVBoxLayout *m_controls = nullptr; // other areas' controls, above the buttons
     QPushButton *btnRestoreIni = nullptr;
     QPushButton *btnSaveIni = nullptr;
 };
