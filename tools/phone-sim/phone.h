@@ -5,7 +5,9 @@
 // belong to ModemLine; this class sees whole command lines.
 
 #include "at_syntax.h"
+#include "phonebook.h"
 #include "sms_storage.h"
+#include "ussd.h"
 
 #include "core/modem/pdu.h"
 
@@ -111,6 +113,8 @@ public:
     // Every PDU the network accepted, in order: what AT+CMGS was given, or the stored PDU AT+CMSS sent.
     const QList<QByteArray> &submitted() const { return m_submitted; }
     void clearSubmitted() { m_submitted.clear(); }
+    UssdOperator &ussd() { return *m_ussd; }
+    PhoneBooks &books() { return m_books; }
 
 signals:
     void unsolicited(const QByteArray &framed);
@@ -200,6 +204,10 @@ private:
     AtReply cmdSend(const at::Command &c);
     AtReply cmdWrite(const at::Command &c);
     AtReply cmdSendStored(const at::Command &c);
+    AtReply cmdUssd(const at::Command &c);        // ussd.cpp
+    AtReply cmdBookStorage(const at::Command &c); // phonebook.cpp
+    AtReply cmdBookRead(const at::Command &c);
+    AtReply cmdBookWrite(const at::Command &c);
 
     // Settings a reset restores.
     bool m_echo = true;
@@ -242,6 +250,8 @@ private:
     int m_reference = 0;
     int m_cpmsParams = 3;
     bool m_chains = true;
+    UssdOperator *m_ussd = nullptr;
+    PhoneBooks m_books;
 };
 
 // The words of +CME / +CMS error codes for AT+CMEE=2; empty for an unknown code.
