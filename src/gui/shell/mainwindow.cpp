@@ -16,6 +16,7 @@
 #include "gui/shell/messages.h"
 #include "gui/shell/settings_page.h"
 #include "gui/shell/tray.h"
+#include "gui/ussd/ussd_window.h"
 #include "gui/views/log_view.h"
 #include "gui/views/page_options.h"
 
@@ -288,6 +289,7 @@ void Tf::buildFrame()
     m_phoneBook = new PhoneBookPanel(*this, TS1, client);
     m_composer = new Composer(*this, TS1, client);
     m_inbox = new Inbox(*this, *m_phoneBook, TS1, incoming, m_settingsPage->intervalRow());
+    m_ussd = new UssdCommands(*this, *m_inbox, *m_phoneBook, *this);
     // Sizing the settings column measures every option's caption: done when its page first comes forward.
     onFirstShow(TS5, [this] { m_settingsPage->fitOptions(); });
     m_sending = new Sending(*this, *m_composer, *m_phoneBook, *m_log, *m_inbox, pnlOption, sendControls,

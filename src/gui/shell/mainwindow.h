@@ -18,6 +18,7 @@ struct DeliveryReport;
 class Inbox;
 class LogView;
 class LookupCommands;
+class UssdCommands;
 class Mailings;
 class PageOptions;
 class PhoneBookPanel;
@@ -147,6 +148,7 @@ private:
     Mailings *m_mailings = nullptr;
     PageOptions *m_pageOptions = nullptr;
     LookupCommands *m_lookup = nullptr;
+    UssdCommands *m_ussd = nullptr;
     Tray *m_tray = nullptr;
     HistoryPage *m_historyPage = nullptr;
     QAction *acHistorySearch = nullptr; // Ctrl+F
