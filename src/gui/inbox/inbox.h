@@ -67,8 +67,13 @@ public:
     void cbAutoReceiveClick();
     void cbReceivedSMSClick();
     void edtIntervalChange();
+    // Reads the list again and shows what the phone keeps now, even when that is no more than was seen;
+    // removedSeen messages the user had seen were taken off the phone since the last read.
+    void rereadList(int removedSeen);
 
 signals:
+    // A read of the phone succeeded; the storage as it found it.
+    void listRead(const InboxStorage &storage);
     // "Определить оператора" in the list's pop-up menu.
     void lookupRequested();
 

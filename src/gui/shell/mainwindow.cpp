@@ -10,6 +10,7 @@
 #include "gui/history/history_page.h"
 #include "gui/history/history_texts.h"
 #include "gui/inbox/inbox.h"
+#include "gui/inbox/phone_memory.h"
 #include "gui/sending/mailings.h"
 #include "gui/sending/sending.h"
 #include "gui/shell/first_paint.h"
@@ -289,6 +290,7 @@ void Tf::buildFrame()
     m_phoneBook = new PhoneBookPanel(*this, TS1, client);
     m_composer = new Composer(*this, TS1, client);
     m_inbox = new Inbox(*this, *m_phoneBook, TS1, incoming, m_settingsPage->intervalRow());
+    m_phoneMemory = new PhoneMemory(*this, *m_inbox, TS1, incoming);
     m_ussd = new UssdCommands(*this, *m_inbox, *m_phoneBook, *this);
     // Sizing the settings column measures every option's caption: done when its page first comes forward.
     onFirstShow(TS5, [this] { m_settingsPage->fitOptions(); });

@@ -18,6 +18,7 @@ struct DeliveryReport;
 class Inbox;
 class LogView;
 class LookupCommands;
+class PhoneMemory;
 class UssdCommands;
 class Mailings;
 class PageOptions;
@@ -148,6 +149,7 @@ private:
     Mailings *m_mailings = nullptr;
     PageOptions *m_pageOptions = nullptr;
     LookupCommands *m_lookup = nullptr;
+    PhoneMemory *m_phoneMemory = nullptr;
     UssdCommands *m_ussd = nullptr;
     Tray *m_tray = nullptr;
     HistoryPage *m_historyPage = nullptr;

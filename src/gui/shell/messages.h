@@ -191,4 +191,15 @@ inline constexpr char kSimBookResult[] =
 inline constexpr char kSimBookReplaced[] =
     " Имён со знаками, которых нет в Windows-1251 (записаны с «?»): %1.";
 inline constexpr char kSimBookStopped[] = " Чтение прервалось: ";
+// How full the phone's storage is, under the incoming list, and moving read messages off the phone.
+inline constexpr char kMemoryUsage[] = "Память: %1 из %2";
+inline constexpr char kMemoryUsageNamed[] = "Память (%3): %1 из %2";
+inline constexpr char kMemoryUnknown[] = "Память: —";
+inline constexpr char kMoveReadCommand[] = "Убрать из телефона сохранённые в истории";
+inline constexpr char kMoveNoHistory[] = "История не открыта: из телефона ничего не удалено.";
+inline constexpr char kMoveBusy[] = "Телефон занят: из телефона ничего не удалено.";
+inline constexpr char kMoveDone[] = "Удалено из телефона сообщений, сохранённых в истории: %1.";
+inline constexpr char kMoveNone[] = "В телефоне нет прочитанных сообщений, сохранённых в истории.";
+inline constexpr char kMoveFailed[] = "Удалено из телефона: %1; дальше удалить не удалось: ";
+
 } // namespace msg
