@@ -193,7 +193,6 @@ inline constexpr char kSimBookReplaced[] =
 inline constexpr char kSimBookStopped[] = " Чтение прервалось: ";
 // How full the phone's storage is, under the incoming list, and moving read messages off the phone.
 inline constexpr char kMemoryUsage[] = "Память: %1 из %2";
-inline constexpr char kMemoryUsageNamed[] = "Память (%3): %1 из %2";
 inline constexpr char kMemoryUnknown[] = "Память: —";
 inline constexpr char kMoveReadCommand[] = "Убрать из телефона сохранённые в истории";
 inline constexpr char kMoveNoHistory[] = "История не открыта: из телефона ничего не удалено.";
