@@ -3,6 +3,8 @@
 
 #include "core/modem/at_line.h"
 #include "core/modem/at_parsers.h"
+#include "core/modem/phonebook_parsers.h"
+#include "core/modem/ussd.h"
 
 #include <QByteArray>
 #include <QList>
@@ -31,6 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         (void)at::replyPrefix(line);
         (void)at::parse::cdsLength(line);
         (void)at::parse::storedNotice(line);
+        // A USSD answer's text in every coding, as each form of the phone would have it.
+        if (const std::optional<ussd::Result> answer = ussd::cusd(line)) {
+            (void)ussd::decodeText(answer->str, answer->dcs, ussd::TextForm::Plain);
+            (void)ussd::decodeText(answer->str, answer->dcs, ussd::TextForm::PackedHex);
+        }
     }
 
     (void)at::parse::cpmsRead(lines);
@@ -46,5 +53,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     (void)at::parse::cmgs(lines);
     (void)at::parse::cmgr(lines);
     (void)at::parse::cnmiTest(lines);
+    (void)at::parse::cpbsTest(lines);
+    (void)at::parse::cpbrTest(lines);
+    (void)at::parse::cscsRead(lines);
+    for (const at::parse::BookEntry &entry : at::parse::cpbr(lines)) {
+        (void)at::parse::phoneText(entry.number, true);
+        (void)at::parse::phoneText(entry.text, true);
+    }
     return 0;
 }

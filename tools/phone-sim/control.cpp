@@ -94,6 +94,17 @@ const Control::Command Control::s_commands[] = {
      "report-storage SR -> OK"},
     {"profile", 0, 1, false, &Control::cmdProfile, "profile [<name>[,<name>...]]",
      "profile strict-line,at-error -> OK"},
+    {"ussd", 1, 2, false, &Control::cmdUssd,
+     "ussd <coding ucs2|gsm7 | forms packed|text|both | delay <ms> | empty-first on|off | not-supported "
+     "on|off | "
+     "silent on|off | last | session>",
+     "ussd coding gsm7 -> OK"},
+    {"phonebook", 1, 4, false, &Control::cmdPhoneBook,
+     "phonebook <add <SM|ME|ON|FD> <number> <name as hex of UTF-8> | clear [<storage>] | list <storage> | "
+     "size <storage> <places>>",
+     "phonebook add SM +79161234567 D098D0B2D0B0D0BD -> OK 1"},
+    {"storage-size", 2, 2, false, &Control::cmdStorageSize, "storage-size <ME|SM> <places>",
+     "storage-size ME 5 -> OK"},
 };
 
 Control::Control(Phone *phone, ModemLine *line, PseudoTerminal *terminal, SerialWire *wire, QObject *parent)
@@ -344,6 +355,25 @@ QByteArray Control::cmdBattery(const QStringList &args)
     int percent = 0;
     if (!toInt(args.at(0), 0, 100, &percent)) return usageError("battery");
     m_phone->setBattery(percent);
+    return "OK";
+}
+
+QByteArray Control::cmdUssd(const QStringList &args)
+{
+    return m_phone->ussd().control(args);
+}
+
+QByteArray Control::cmdPhoneBook(const QStringList &args)
+{
+    return m_phone->books().control(args);
+}
+
+QByteArray Control::cmdStorageSize(const QStringList &args)
+{
+    SmsStorage *storage = args.at(0) == "ME" || args.at(0) == "SM" ? m_phone->storage(args.at(0)) : nullptr;
+    int places = 0;
+    if (!storage || !toInt(args.at(1), 1, 1000, &places)) return usageError("storage-size");
+    storage->setCapacity(places);
     return "OK";
 }
 

@@ -63,6 +63,9 @@ private:
     QByteArray cmdPin(const QStringList &args);
     QByteArray cmdOperator(const QStringList &args);
     QByteArray cmdBattery(const QStringList &args);
+    QByteArray cmdUssd(const QStringList &args);
+    QByteArray cmdPhoneBook(const QStringList &args);
+    QByteArray cmdStorageSize(const QStringList &args);
     QByteArray cmdSignal(const QStringList &args);
     QByteArray cmdIdentity(const QStringList &args);
     QByteArray cmdPtyPath(const QStringList &args);

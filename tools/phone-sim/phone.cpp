@@ -264,9 +264,20 @@ const Phone::ExtendedCommand Phone::s_extended[] = {
     {"+CMGW", Domain::Sms, true, &Phone::cmdWrite,
      "AT+CMGW=18,2 -> > ; 0011000B919761...<Ctrl-Z> -> +CMGW: 4"},
     {"+CMSS", Domain::Sms, true, &Phone::cmdSendStored, "AT+CMSS=4 -> +CMSS: 13"},
+    {"+CUSD", Domain::Equipment, true, &Phone::cmdUssd,
+     "AT+CUSD=1,\"*100#\",15 -> OK, then +CUSD: 0,\"0411...\",72"},
+    {"+CPBS", Domain::Equipment, true, &Phone::cmdBookStorage,
+     "AT+CPBS=? -> +CPBS: (\"SM\",\"ME\",\"ON\",\"FD\")"},
+    {"+CPBR", Domain::Equipment, true, &Phone::cmdBookRead,
+     "AT+CPBR=1,2 -> +CPBR: 1,\"+79161234567\",145,\"Ivan\""},
+    {"+CPBW", Domain::Equipment, true, &Phone::cmdBookWrite, "AT+CPBW=,\"+79161234567\",145,\"Ivan\" -> OK"},
 };
 
-Phone::Phone(QObject *parent) : QObject(parent) {}
+Phone::Phone(QObject *parent) : QObject(parent), m_ussd(new UssdOperator(this))
+{
+    connect(m_ussd, &UssdOperator::answer, this,
+            [this](const QByteArray &line) { emit unsolicited(frameUnsolicited(line)); });
+}
 
 void Phone::resetSettings()
 {

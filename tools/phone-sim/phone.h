@@ -5,7 +5,9 @@
 // belong to ModemLine; this class sees whole command lines.
 
 #include "at_syntax.h"
+#include "phonebook.h"
 #include "sms_storage.h"
+#include "ussd.h"
 
 #include "core/modem/pdu.h"
 
@@ -132,6 +134,8 @@ public:
     // Every PDU the network accepted, in order: what AT+CMGS was given, or the stored PDU AT+CMSS sent.
     const QList<QByteArray> &submitted() const { return m_submitted; }
     void clearSubmitted() { m_submitted.clear(); }
+    UssdOperator &ussd() { return *m_ussd; }
+    PhoneBooks &books() { return m_books; }
 
 signals:
     void unsolicited(const QByteArray &framed);
@@ -221,6 +225,10 @@ private:
     AtReply cmdSend(const at::Command &c);
     AtReply cmdWrite(const at::Command &c);
     AtReply cmdSendStored(const at::Command &c);
+    AtReply cmdUssd(const at::Command &c);        // ussd.cpp
+    AtReply cmdBookStorage(const at::Command &c); // phonebook.cpp
+    AtReply cmdBookRead(const at::Command &c);
+    AtReply cmdBookWrite(const at::Command &c);
 
     // Settings a reset restores.
     bool m_echo = true;
@@ -265,6 +273,8 @@ private:
     bool m_chains = true;
     PhoneQuirks m_quirks;
     QString m_profile = "plain";
+    UssdOperator *m_ussd = nullptr;
+    PhoneBooks m_books;
 };
 
 // The words of +CME / +CMS error codes for AT+CMEE=2; empty for an unknown code.

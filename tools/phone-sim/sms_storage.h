@@ -24,6 +24,8 @@ public:
 
     QString name() const { return m_name; }
     int capacity() const { return m_capacity; }
+    // A smaller storage keeps the messages it already holds beyond its new size until they are deleted.
+    void setCapacity(int capacity) { m_capacity = capacity; }
     int used() const { return int(m_messages.size()); }
     int freeSlots() const { return m_capacity - used(); }
 

@@ -630,6 +630,15 @@ RecordResult History::recordRead(const QList<InboxMessage> &messages)
     return result;
 }
 
+bool History::holdsReceived(const InboxMessage &message) const
+{
+    if (!isOpen()) return false;
+    QSqlQuery q(d->db());
+    q.prepare(QStringLiteral("SELECT 1 FROM messages WHERE direction = 1 AND identity = ? LIMIT 1"));
+    q.addBindValue(identityOf(message));
+    return d->exec(q) && q.next();
+}
+
 bool History::markDeleted(const InboxMessage &message, const QDateTime &when)
 {
     if (!isOpen()) return false;

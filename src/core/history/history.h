@@ -169,6 +169,9 @@ public:
     // Records a read of the phone's messages in one transaction; a message the history holds already (the
     // same sender, service-centre time and text; for an unreadable one the same raw PDU) adds nothing.
     RecordResult recordRead(const QList<InboxMessage> &messages);
+    // Whether the history holds this received message (the same sender, service-centre time and text; for an
+    // unreadable one the same raw PDU): a message it holds may leave the phone without being lost.
+    bool holdsReceived(const InboxMessage &message) const;
     // Marks a message deleted from the phone (recording it first when the history lacks it).
     bool markDeleted(const InboxMessage &message, const QDateTime &when = QDateTime::currentDateTime());
 

@@ -40,6 +40,13 @@
 //   between calls; announced ones are read (AT+CMGR) and deleted (AT+CMGD) at the end of the next send or
 //   refresh, and a refresh hands on and deletes the status reports its listing finds instead of listing
 //   them. deliveryReported() is emitted from the event loop when no call runs, never inside a call.
+// - USSD goes as AT+CUSD=1,"<text>",15, the text packed into GSM 7-bit hex first (the form USB modems want),
+//   as the text itself where the phone refuses that (ERROR or +CUSD: 4); the form that worked is kept for
+//   the connection. An empty "+CUSD: 0" is passed over for the answer that follows it. A wait that runs out
+//   or is cancelled ends the session (AT+CUSD=2), so the phone is free again.
+// - The phone book is read from "SM" and "ME" as AT+CPBS=? offers them (other storages hold own numbers,
+//   fixed dialling or call lists), each in chunks of AT+CPBR over the range AT+CPBR=? gives, with the
+//   character set switched to UCS2 for the names and back afterwards.
 class ModemEngine : public SmsEngine
 {
     Q_OBJECT
@@ -105,6 +112,10 @@ public:
     void cancel() override;
 
     SmsInbox &inbox() override;
+
+    UssdReply ussd(const QString &text, int waitMs) override;
+    void endUssd() override;
+    PhoneBookRead readPhoneBook() override;
 
 private:
     class Impl;

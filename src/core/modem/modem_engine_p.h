@@ -11,6 +11,7 @@
 #include "core/modem/modem_engine.h"
 #include "core/modem/pdu.h"
 #include "core/modem/serial_transport.h"
+#include "core/modem/ussd.h"
 
 #include "core/modem/at_parsers.h"
 
@@ -31,6 +32,8 @@ public:
         QObject::connect(
             &m_channel, &AtChannel::noticeWithBodyReceived, &m_channel,
             [this](const QByteArray &header, const QByteArray &body) { onRoutedReport(header, body); });
+        QObject::connect(&m_channel, &AtChannel::noticeReceived, &m_channel,
+                         [this](const QByteArray &line) { onUssdNotice(line); });
         m_nextReference = int(QRandomGenerator::global()->bounded(256));
         m_channel.setTimeout(timeout);
     }
@@ -90,6 +93,9 @@ public:
     bool refresh(int kind);
     bool deleteItem(int position);
     bool checkItem(int position);
+    UssdReply ussd(const QString &text, int waitMs);
+    void endUssd();
+    PhoneBookRead readPhoneBook();
 
     bool fail(engine_error::EngineError error) { return fail(engine_error::code(error)); }
     bool fail(int code)
@@ -208,6 +214,27 @@ private:
         m_lostLine = true;
         if (m_pause) m_pause->quit();
     }
+
+    // USSD (modem_engine_ussd.cpp).
+    void onUssdNotice(const QByteArray &line);
+    // Waits up to ms for a +CUSD that says more than an empty "+CUSD: 0"; nothing when none came.
+    std::optional<ussd::Result> awaitUssd(int ms);
+    // Ends the phone's session, whatever it is doing (AT+CUSD=2).
+    void closeUssd();
+    UssdReply ussdFailure(int code)
+    {
+        fail(code);
+        return {UssdReply::Kind::Failed, {}, code};
+    }
+    QList<QByteArray> m_ussdNotices;               // +CUSD lines not taken yet
+    ussd::Form m_ussdForm = ussd::Form::PackedHex; // the form the phone took last
+    bool m_ussdOpen = false;                       // a Menu answer left the session open
+
+    // The phone book (modem_engine_phonebook.cpp).
+    // Reads one storage's entries into contacts; Ok, or the reply that stopped it.
+    at::Reply readBookStorage(const QString &storage, bool ucs2, QList<PhoneContact> &contacts);
+    // AT+CPBS="SM", AT+CSCS="GSM": the plain name, or in UCS-2 where the phone wants every string in it.
+    at::Reply setInCharset(const QByteArray &command, const QByteArray &name, bool ucs2);
 
     SerialTransport m_transport;
     AtChannel m_channel{&m_transport};

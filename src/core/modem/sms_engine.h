@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // One stored part of a received message: where the phone keeps it and what it holds.
@@ -77,6 +78,51 @@ struct DeliveryReport
     Verdict verdict = Verdict::Pending;
     int status = -1;    // the raw TP-ST, -1 when the engine has none (a gateway's own code)
     QDateTime reported; // when the centre reached its verdict (TP-DT), with its offset from UTC
+};
+
+// What a USSD exchange came to (3GPP TS 27.007 +CUSD <m>, and the engine's own outcomes).
+struct UssdReply
+{
+    enum class Kind {
+        Unsupported,    // this engine has no USSD
+        Failed,         // the phone or the line failed: error holds the code
+        Answer,         // <m> 0: the network answered, the session is over
+        Menu,           // <m> 1: the network waits for the user's reply (ussd() again, or endUssd())
+        Ended,          // <m> 2: the network ended the session
+        OtherClient,    // <m> 3: another client of the phone took the answer
+        NotSupported,   // <m> 4: the network (or the phone) does not support the request
+        NetworkTimeout, // <m> 5: the network gave up waiting
+        NoAnswer,       // nothing came within the wait; the session was ended
+        Cancelled,      // cancel() ended the wait; the session was ended
+        Undecodable,    // an answer came in a coding the engine cannot read (compressed)
+    };
+    Kind kind = Kind::Unsupported;
+    QString text;  // the answer's text, decoded; may be empty
+    int error = 0; // Failed: the engine's error code
+};
+
+// One contact read from a phone's book.
+struct PhoneContact
+{
+    QString storage; // "SM" (the SIM), "ME" (the phone)
+    int index = 0;
+    QString number;
+    QString name;
+};
+
+// What reading the phone's books came to.
+struct PhoneBookRead
+{
+    enum class Kind {
+        Unsupported, // this engine has no phone book
+        Failed,      // the phone or the line failed before any storage was read: error holds the code
+        Read,
+    };
+    Kind kind = Kind::Unsupported;
+    QList<PhoneContact> contacts;
+    QStringList storages; // the storages read, in order
+    QStringList skipped;  // storages the phone listed that were not read, or refused to be read
+    int error = 0;
 };
 
 enum class ConnectionState {
@@ -198,6 +244,20 @@ public:
     virtual void cancel() = 0;
 
     virtual SmsInbox &inbox() = 0;
+
+    // Sends a USSD request, or the reply to a menu the last one opened, and waits up to waitMs for the
+    // network's answer. cancel() ends the wait. No session is left open unless the answer is a Menu.
+    virtual UssdReply ussd(const QString &text, int waitMs)
+    {
+        Q_UNUSED(text);
+        Q_UNUSED(waitMs);
+        return {};
+    }
+    // Ends a session a Menu answer left open; nothing when none is.
+    virtual void endUssd() {}
+    // Reads the contacts the SIM and the phone keep. Storages that hold other things (own numbers, fixed
+    // dialling, call lists) are not read.
+    virtual PhoneBookRead readPhoneBook() { return {}; }
 
 signals:
     // A delivery report came for a part sent earlier (in this connection or a former one).

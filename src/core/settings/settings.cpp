@@ -63,7 +63,8 @@ void addOptions(Writer &w, const Settings &s)
         .box("AlarmFinish", s.AlarmFinish)
         .box("History", s.History)
         .box("DeliveryReports", s.DeliveryReports)
-        .box("DesktopNotice", s.DesktopNotice);
+        .box("DesktopNotice", s.DesktopNotice)
+        .box("MoveReadWhenFull", s.MoveReadWhenFull);
 }
 
 void addDevice(Writer &w, const DeviceInfo &d)
@@ -130,6 +131,7 @@ LoadedSettings readSettings(const QString &path)
     s.History = readBox(ini, "History", defaults.History);
     s.DeliveryReports = readBox(ini, "DeliveryReports", defaults.DeliveryReports);
     s.DesktopNotice = readBox(ini, "DesktopNotice", defaults.DesktopNotice);
+    s.MoveReadWhenFull = readBox(ini, "MoveReadWhenFull", defaults.MoveReadWhenFull);
     s.NoDateTime = readBox(ini, "NoDateTime", defaults.NoDateTime);
 
     ModemSettings &m = loaded.modem;

@@ -42,6 +42,8 @@ struct Options
     // incoming ones.
     bool DeliveryReports = false; // the next messages ask the network for a delivery report
     bool DesktopNotice = true;    // new messages are told on the desktop while the window is not active
+    // A full phone memory has its read messages that the history holds deleted from the phone.
+    bool MoveReadWhenFull = false;
 };
 
 // The program's settings (sections Limit, Sended, Options): the options and the values beside them.

@@ -199,5 +199,41 @@ inline constexpr char kStopListAddCommand[] = "Добавить номер в с
 inline constexpr char kStopListSenderCommand[] = "Добавить отправителя в стоп-лист";
 inline constexpr char kStopListImportCommand[] = "Загрузить стоп-лист из файла...";
 inline constexpr char kSafetyButton[] = "Безопасность рассылок...";
+// The SIM window: USSD requests and the SIM's contacts.
+inline constexpr char kSimWindowTitle[] = "USSD-запросы и контакты SIM";
+inline constexpr char kUssdBusy[] = "Телефон занят отправкой или чтением SMS: запрос не отправлен.";
+inline constexpr char kUssdWaiting[] = "Ждём ответа сети...";
+inline constexpr char kUssdAnswered[] = "Ответ получен.";
+inline constexpr char kUssdMenu[] = "Сеть ждёт ответа: введите его и нажмите «Отправить».";
+inline constexpr char kUssdEnded[] = "Сеанс завершён сетью.";
+inline constexpr char kUssdOtherClient[] = "На запрос ответило другое приложение телефона.";
+inline constexpr char kUssdNotSupported[] = "Запрос не поддерживается сетью или телефоном.";
+inline constexpr char kUssdNetworkTimeout[] = "Сеть не дождалась ответа: сеанс завершён.";
+inline constexpr char kUssdNoAnswer[] = "Ответ не пришёл за %1 с: запрос прерван.";
+inline constexpr char kUssdCancelled[] = "Запрос прерван.";
+inline constexpr char kUssdClosed[] = "Сеанс завершён.";
+inline constexpr char kUssdUndecodable[] = "Ответ пришёл в кодировке, которую программа не читает.";
+inline constexpr char kUssdUnsupported[] = "Это подключение не умеет отправлять USSD-запросы.";
+inline constexpr char kUssdFailed[] = "Запрос не выполнен: ";
+inline constexpr char kUssdInvalid[] =
+    "Запрос не отправлен: в нём есть знаки, которые телефон не передаёт (можно цифры, буквы, * и #).";
+inline constexpr char kSimBookReading[] = "Читаем контакты SIM-карты и телефона...";
+inline constexpr char kSimBookUnsupported[] = "Это подключение не умеет читать контакты телефона.";
+inline constexpr char kSimBookFailed[] = "Контакты не прочитаны: ";
+inline constexpr char kSimBookNotWritten[] = "Контакты прочитаны, но телефонная книга не записана.";
+inline constexpr char kSimBookResult[] =
+    "Прочитано контактов: %1. Добавлено в телефонную книгу: %2, уже были в ней: %3.";
+inline constexpr char kSimBookReplaced[] =
+    " Имён со знаками, которых нет в Windows-1251 (записаны с «?»): %1.";
+inline constexpr char kSimBookStopped[] = " Чтение прервалось: ";
+// How full the phone's storage is, under the incoming list, and moving read messages off the phone.
+inline constexpr char kMemoryUsage[] = "Память: %1 из %2";
+inline constexpr char kMemoryUnknown[] = "Память: —";
+inline constexpr char kMoveReadCommand[] = "Убрать из телефона сохранённые в истории";
+inline constexpr char kMoveNoHistory[] = "История не открыта: из телефона ничего не удалено.";
+inline constexpr char kMoveBusy[] = "Телефон занят: из телефона ничего не удалено.";
+inline constexpr char kMoveDone[] = "Удалено из телефона сообщений, сохранённых в истории: %1.";
+inline constexpr char kMoveNone[] = "В телефоне нет прочитанных сообщений, сохранённых в истории.";
+inline constexpr char kMoveFailed[] = "Удалено из телефона: %1; дальше удалить не удалось: ";
 
 } // namespace msg

@@ -276,7 +276,18 @@ bool Inbox::readInboxRebuilding(bool rebuildAnyway)
         lbInputMessages->setUpdatesEnabled(true);
         read = false;
     }
+    if (read) emit listRead(m_shell.engine().inbox().storage());
     return read;
+}
+
+void Inbox::rereadList(int removedSeen)
+{
+    // The messages taken off the phone had been seen: the count of those seen goes down with them, so that
+    // the next arrivals are still told of.
+    SeenCount = std::max(0, SeenCount - removedSeen);
+    const BusyState::Guard reading(m_shell.busy(), BusyState::Kind::Reading);
+    readInboxRebuilding(true);
+    SecondsSinceCheck = 0;
 }
 
 void Inbox::ReadInbox()

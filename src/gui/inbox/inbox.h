@@ -66,6 +66,9 @@ public:
     void cbAutoReceiveClick();
     void cbReceivedSMSClick();
     void edtIntervalChange();
+    // Reads the list again and shows what the phone keeps now, even when that is no more than was seen;
+    // removedSeen messages the user had seen were taken off the phone since the last read.
+    void rereadList(int removedSeen);
 
     // The message selected in the list, if one is.
     std::optional<InboxMessage> selectedMessage() const;
@@ -73,6 +76,8 @@ public:
     QMenu *menu() const { return pmTS1_1; }
 
 signals:
+    // A read of the phone succeeded; the storage as it found it.
+    void listRead(const InboxStorage &storage);
     // "Определить оператора" in the list's pop-up menu.
     void lookupRequested();
     // The phone's messages as a read found them (after the history recorded them).

@@ -13,6 +13,7 @@
 #include "gui/history/history_texts.h"
 #include "gui/history/stop_list_commands.h"
 #include "gui/inbox/inbox.h"
+#include "gui/inbox/phone_memory.h"
 #include "gui/sending/mailing_safety.h"
 #include "gui/sending/mailings.h"
 #include "gui/sending/safety_dialog.h"
@@ -20,6 +21,7 @@
 #include "gui/shell/first_paint.h"
 #include "gui/shell/settings_page.h"
 #include "gui/shell/tray.h"
+#include "gui/ussd/ussd_window.h"
 #include "gui/views/editor_support.h"
 #include "gui/views/log_view.h"
 #include "gui/views/page_options.h"
@@ -294,6 +296,8 @@ void Tf::buildFrame()
     m_phoneBook = new PhoneBookPanel(*this, TS1, client);
     m_composer = new Composer(*this, TS1, client);
     m_inbox = new Inbox(*this, *m_phoneBook, TS1, incoming, m_settingsPage->intervalRow());
+    m_phoneMemory = new PhoneMemory(*this, *m_inbox, TS1, incoming);
+    m_ussd = new UssdCommands(*this, *m_inbox, *m_phoneBook, *this);
     // Sizing the settings column measures every option's caption: done when its page first comes forward.
     onFirstShow(TS5, [this] { m_settingsPage->fitOptions(); });
     m_sending = new Sending(*this, *m_composer, *m_phoneBook, *m_log, pnlOption, sendControls, stopControls);

@@ -20,6 +20,8 @@ class Inbox;
 class LogView;
 class LookupCommands;
 class MailingSafety;
+class PhoneMemory;
+class UssdCommands;
 class Mailings;
 class PageOptions;
 class PhoneBookPanel;
@@ -151,6 +153,8 @@ private:
     MailingSafety *m_safety = nullptr;
     PageOptions *m_pageOptions = nullptr;
     LookupCommands *m_lookup = nullptr;
+    PhoneMemory *m_phoneMemory = nullptr;
+    UssdCommands *m_ussd = nullptr;
     Tray *m_tray = nullptr;
     HistoryPage *m_historyPage = nullptr;
     QAction *acHistorySearch = nullptr; // Ctrl+F

@@ -86,6 +86,9 @@ SettingsPage::SettingsPage(QWidget *page) : QObject(page)
     incoming->addWidget(named(new QLabel(QStringLiteral("(когда программа находится в трее)")), "Label2"));
     QCheckBox *cbDesktopNotice =
         check(incoming, "cbDesktopNotice", "  Уведомлять о новых SMS на рабочем столе");
+    QCheckBox *cbMoveReadWhenFull =
+        check(incoming, "cbMoveReadWhenFull",
+              "  Удалять из заполненной памяти телефона SMS, сохранённые в истории");
 
     auto *outgoing = group("gbOutgoing", " Исходящие сообщения ");
     QCheckBox *cbShowSMS = check(outgoing, "cbShowSMS", "  При отправке  выводить текст SMS");
@@ -124,6 +127,7 @@ SettingsPage::SettingsPage(QWidget *page) : QObject(page)
                {&Options::History, cb_enable_TS7}};
     m_boxes.append(
         {{&Options::DeliveryReports, cbDeliveryReports}, {&Options::DesktopNotice, cbDesktopNotice}});
+    m_boxes.append({{&Options::MoveReadWhenFull, cbMoveReadWhenFull}});
     // The boxes start checked, so a page the settings file stores as hidden is a change and hides its tab.
     for (QCheckBox *box : {cb_enable_TS1, cb_enable_TS2, cb_enable_TS3, cb_enable_TS6, cb_enable_TS7, cbGlue})
         box->setChecked(true);

@@ -25,6 +25,7 @@ QByteArray field(const LoadedSettings &l, const QByteArray &name)
     if (name == "NoDateTime") return n(s.NoDateTime);
     if (name == "DeliveryReports") return n(s.DeliveryReports);
     if (name == "DesktopNotice") return n(s.DesktopNotice);
+    if (name == "MoveReadWhenFull") return n(s.MoveReadWhenFull);
     if (name == "COMPort") return n(m.COMPort);
     if (name == "BaudRate") return n(m.BaudRate);
     if (name == "ReadMessage") return n(m.ReadMessage);
@@ -156,6 +157,11 @@ void TestSettings::readRules_data()
         << QByteArray("[Options]\r\nDesktopNotice=0\r\n") << QByteArray("DesktopNotice") << QByteArray("0");
     QTest::newRow("desktop notice not a number stays on")
         << QByteArray("[Options]\r\nDesktopNotice=yes\r\n") << QByteArray("DesktopNotice") << QByteArray("1");
+    QTest::newRow("the move of recorded messages is off by default")
+        << QByteArray("[Options]\r\n") << QByteArray("MoveReadWhenFull") << QByteArray("0");
+    QTest::newRow("the move of recorded messages 1 is on")
+        << QByteArray("[Options]\r\nMoveReadWhenFull=1\r\n") << QByteArray("MoveReadWhenFull")
+        << QByteArray("1");
     QTest::newRow("NoDateTime 1") << QByteArray("[Options]\r\nNoDateTime=1\r\n") << QByteArray("NoDateTime")
                                   << QByteArray("1");
     QTest::newRow("names in any case")
@@ -242,6 +248,7 @@ void TestSettings::newFileHasSectionsAndKeysInSaveOrder()
                         "InfoAboutReceivedSMS=1\r\nShowSMS=1\r\nSMSClient=1\r\nSendSMSMode1=1\r\n"
                         "SendSMSMode2=1\r\nStatistics=1\r\nGlue=1\r\nAlarmLimit=0\r\n"
                         "AlarmFinish=0\r\nHistory=1\r\nDeliveryReports=0\r\nDesktopNotice=1\r\n"
+                        "MoveReadWhenFull=0\r\n"
                         "[Modem]\r\nIMEI=351234567890123\r\nIMSI=250011234567890\r\n"
                         "Manufacturer=Maker\r\nModel=Model X\r\nNetwork=MegaNet\r\n"
                         "[SMSMode]\r\nCOMPort=12\r\nBaudRate=115200\r\nTimeout=60000\r\n"
