@@ -69,6 +69,7 @@ GatewayEngine::GatewayEngine(const GatewaySettings &settings, QObject *parent)
       // is not taken for one of this run's.
       m_nextReference(int(QRandomGenerator::global()->bounded(1, 1 << 30)))
 {
+    setTimeout(settings.Timeout);
     connect(&m_endpoint, &GatewayEndpoint::messageReceived, this,
             [this](const InboxMessage &message) { m_inbox.add(message); });
     connect(&m_endpoint, &GatewayEndpoint::reportReceived, this, &SmsEngine::deliveryReported);
@@ -98,7 +99,7 @@ std::unique_ptr<HttpExchange> GatewayEngine::exchangeNow(const QUrl &url)
     QEventLoop loop;
     bool finished = false;
     std::unique_ptr<HttpExchange> exchange(m_http->get(
-        url, m_settings.Timeout,
+        url, timeout(),
         [&](HttpExchange *) {
             finished = true;
             loop.quit();
@@ -248,10 +249,10 @@ int GatewayEngine::checkMessage(const QString &number, const QString &text, int 
 {
     if (!m_connected) return engine_error::code(EngineError::NotConnected);
     if (!validNumber(number)) return engine_error::code(EngineError::InvalidNumber);
-    const pdu::Coding coding = pdu::submitCoding(text, m_character == character_set::Ucs2);
+    const pdu::Coding coding = pdu::submitCoding(text, character() == character_set::Ucs2);
     *parts = pdu::partCount(text, coding);
     if (*parts < 0) return engine_error::code(EngineError::EncodingFailed);
-    if (*parts > 1 && m_longMessage == long_message::SinglePart)
+    if (*parts > 1 && longMessage() == long_message::SinglePart)
         return engine_error::code(EngineError::MessageTooLong);
     if (*parts > 255) return engine_error::code(EngineError::MessageTooLong);
     return 0;
@@ -272,14 +273,14 @@ QUrl GatewayEngine::sendUrl(const QString &number, const QString &text, const QL
     // The text travels as UTF-8; smsbox converts it into the coding asked for: GSM 7-bit (0), or UCS-2 (2)
     // for Cyrillic and anything else the GSM alphabet lacks.
     add(QStringLiteral("charset"), QStringLiteral("UTF-8"));
-    const bool ucs2 = pdu::submitCoding(text, m_character == character_set::Ucs2) == pdu::Coding::Ucs2;
+    const bool ucs2 = pdu::submitCoding(text, character() == character_set::Ucs2) == pdu::Coding::Ucs2;
     add(QStringLiteral("coding"), ucs2 ? QStringLiteral("2") : QStringLiteral("0"));
-    if (m_flash) add(QStringLiteral("mclass"), QStringLiteral("0"));
-    if (const int minutes = validityMinutes(m_validity); minutes > 0)
+    if (flash()) add(QStringLiteral("mclass"), QStringLiteral("0"));
+    if (const int minutes = validityMinutes(validity()); minutes > 0)
         add(QStringLiteral("validity"), QString::number(minutes));
     if (!m_settings.Smsc.isEmpty()) add(QStringLiteral("smsc"), m_settings.Smsc);
     if (!m_settings.Sender.isEmpty()) add(QStringLiteral("from"), m_settings.Sender);
-    if (m_reports && m_endpoint.isListening() && !references.isEmpty()) {
+    if (statusReportRequest() && m_endpoint.isListening() && !references.isEmpty()) {
         add(QStringLiteral("dlr-mask"), QString::number(kDlrMask));
         add(QStringLiteral("dlr-url"),
             m_endpoint.baseUrl() +
@@ -346,7 +347,7 @@ void GatewayEngine::startMessage(int ticket, const QString &number, const QStrin
     }
     const QList<int> references{m_nextReference++};
     HttpExchange *exchange = m_http->get(
-        sendUrl(number, text, references), m_settings.Timeout,
+        sendUrl(number, text, references), timeout(),
         [this](HttpExchange *done) { onExchangeFinished(done); }, this);
     m_inFlight.insert(exchange, {ticket, parts, references});
 }

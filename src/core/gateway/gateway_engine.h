@@ -17,8 +17,9 @@ class QEventLoop;
 
 // The SMS engine over a Kannel gateway: messages go out through smsbox's sendsms interface, incoming
 // messages and delivery reports come in through a local endpoint that smsbox calls. "Connecting" checks the
-// account with the gateway and opens the endpoint; the phone's port settings mean nothing here and are only
-// kept. A message is confirmed by smsbox's 202 answer: the gateway has it and sends it on by itself.
+// account with the gateway and opens the endpoint; the phone's port settings, its pause and its retries mean
+// nothing here (the gateway paces its centres itself) and are only kept, and the time limit starts as the
+// gateway's own. A message is confirmed by smsbox's 202 answer: the gateway has it and sends it on by itself.
 class GatewayEngine : public SmsEngine, public SendPipeline
 {
     Q_OBJECT
@@ -28,6 +29,7 @@ public:
 
     // The sendsms password; kept in memory only, never written or logged.
     void setPassword(const QString &password) { m_password = password; }
+    // As the engine was made with; the time limit in use is timeout().
     const GatewaySettings &settings() const { return m_settings; }
     // The answer text of smsbox to the last failed call ("Authorization failed for sendsms"), empty when
     // none.
@@ -36,37 +38,6 @@ public:
     // connected.
     QString endpointUrl() const;
     quint16 endpointPort() const { return m_endpoint.port(); }
-
-    void setPort(const QString &port) override { m_port = port; }
-    QString port() const override { return m_port; }
-    void setBaudRate(int baudRate) override { m_baudRate = baudRate; }
-    int baudRate() const override { return m_baudRate; }
-    void setParity(const QString &parity) override { m_parity = parity; }
-    QString parity() const override { return m_parity; }
-    void setDataBits(int dataBits) override { m_dataBits = dataBits; }
-    int dataBits() const override { return m_dataBits; }
-    void setStopBits(const QString &stopBits) override { m_stopBits = stopBits; }
-    QString stopBits() const override { return m_stopBits; }
-    void setTimeout(int ms) override { m_settings.Timeout = ms; }
-    int timeout() const override { return m_settings.Timeout; }
-    void setModemInitString(const QString &command) override { m_init = command; }
-    QString modemInitString() const override { return m_init; }
-
-    void setValidity(const QString &validity) override { m_validity = validity; }
-    QString validity() const override { return m_validity; }
-    // The gateway paces its centres itself: the pause and the retries of a phone do not apply.
-    void setSendDelay(int ms) override { m_sendDelay = ms; }
-    int sendDelay() const override { return m_sendDelay; }
-    void setSendRetry(int retries) override { m_sendRetry = retries; }
-    int sendRetry() const override { return m_sendRetry; }
-    void setLongMessage(int mode) override { m_longMessage = mode; }
-    int longMessage() const override { return m_longMessage; }
-    void setCharacter(int characterSet) override { m_character = characterSet; }
-    int character() const override { return m_character; }
-    void setMessageMemory(const QString &memory) override { m_memory = memory; }
-    QString messageMemory() const override { return m_memory; }
-    void setFlash(bool flash) override { m_flash = flash; }
-    bool flash() const override { return m_flash; }
 
     bool connectToPhone() override;
     void disconnectFromPhone() override;
@@ -89,8 +60,6 @@ public:
     bool sendMessage(const QString &number, const QString &text) override;
     int sentParts() const override { return m_sentParts; }
     QList<int> sentReferences() const override { return m_sentReferences; }
-    void setStatusReportRequest(bool on) override { m_reports = on; }
-    bool statusReportRequest() const override { return m_reports; }
     void cancel() override;
     SmsInbox &inbox() override { return m_inbox; }
 
@@ -138,19 +107,4 @@ private:
     QList<int> m_sentReferences;
     QString m_model;
     QString m_network;
-
-    QString m_port;
-    int m_baudRate = 115200;
-    QString m_parity = QStringLiteral("N");
-    int m_dataBits = 8;
-    QString m_stopBits = QStringLiteral("1");
-    QString m_init;
-    QString m_validity;
-    int m_sendDelay = 0;
-    int m_sendRetry = 0;
-    int m_longMessage = long_message::Concatenated;
-    int m_character = character_set::Gsm7;
-    QString m_memory;
-    bool m_flash = false;
-    bool m_reports = false;
 };

@@ -97,149 +97,15 @@ void ModemEngine::setPortResolver(PortResolver resolver)
     m_d->resolver = std::move(resolver);
 }
 
-void ModemEngine::setPort(const QString &port)
-{
-    m_d->port = port;
-}
-
-QString ModemEngine::port() const
-{
-    return m_d->port;
-}
-
-void ModemEngine::setBaudRate(int baudRate)
-{
-    m_d->serial.baudRate = baudRate;
-}
-
-int ModemEngine::baudRate() const
-{
-    return m_d->serial.baudRate;
-}
-
-void ModemEngine::setParity(const QString &parity)
-{
-    m_d->serial.parity = parity;
-}
-
-QString ModemEngine::parity() const
-{
-    return m_d->serial.parity;
-}
-
-void ModemEngine::setDataBits(int dataBits)
-{
-    m_d->serial.dataBits = dataBits;
-}
-
-int ModemEngine::dataBits() const
-{
-    return m_d->serial.dataBits;
-}
-
-void ModemEngine::setStopBits(const QString &stopBits)
-{
-    m_d->serial.stopBits = stopBits;
-}
-
-QString ModemEngine::stopBits() const
-{
-    return m_d->serial.stopBits;
-}
-
 void ModemEngine::setTimeout(int ms)
 {
     m_d->setTimeout(ms);
-}
-
-int ModemEngine::timeout() const
-{
-    return m_d->timeout;
-}
-
-void ModemEngine::setModemInitString(const QString &command)
-{
-    m_d->initString = command;
-}
-
-QString ModemEngine::modemInitString() const
-{
-    return m_d->initString;
-}
-
-void ModemEngine::setValidity(const QString &validity)
-{
-    m_d->validity = validity;
-}
-
-QString ModemEngine::validity() const
-{
-    return m_d->validity;
-}
-
-void ModemEngine::setSendDelay(int ms)
-{
-    m_d->sendDelay = ms;
-}
-
-int ModemEngine::sendDelay() const
-{
-    return m_d->sendDelay;
-}
-
-void ModemEngine::setSendRetry(int retries)
-{
-    m_d->sendRetry = retries;
-}
-
-int ModemEngine::sendRetry() const
-{
-    return m_d->sendRetry;
-}
-
-void ModemEngine::setLongMessage(int mode)
-{
-    m_d->longMessage = mode;
-}
-
-int ModemEngine::longMessage() const
-{
-    return m_d->longMessage;
-}
-
-void ModemEngine::setCharacter(int characterSet)
-{
-    m_d->character = characterSet;
-}
-
-int ModemEngine::character() const
-{
-    return m_d->character;
-}
-
-void ModemEngine::setMessageMemory(const QString &memory)
-{
-    m_d->memory = memory;
-}
-
-QString ModemEngine::messageMemory() const
-{
-    return m_d->memory;
+    SmsEngine::setTimeout(m_d->timeout());
 }
 
 QString ModemEngine::keptMessageMemory() const
 {
     return m_d->keptStorage;
-}
-
-void ModemEngine::setFlash(bool flash)
-{
-    m_d->flash = flash;
-}
-
-bool ModemEngine::flash() const
-{
-    return m_d->flash;
 }
 
 bool ModemEngine::connectToPhone()
@@ -325,16 +191,6 @@ int ModemEngine::sentParts() const
 QList<int> ModemEngine::sentReferences() const
 {
     return m_d->sentReferences();
-}
-
-void ModemEngine::setStatusReportRequest(bool on)
-{
-    m_d->statusReportRequest = on;
-}
-
-bool ModemEngine::statusReportRequest() const
-{
-    return m_d->statusReportRequest;
 }
 
 SmsInbox &ModemEngine::inbox()

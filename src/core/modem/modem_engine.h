@@ -59,35 +59,9 @@ public:
     // set, no port name names a device.
     void setPortResolver(PortResolver resolver);
 
-    void setPort(const QString &port) override;
-    QString port() const override;
-    void setBaudRate(int baudRate) override;
-    int baudRate() const override;
-    void setParity(const QString &parity) override;
-    QString parity() const override;
-    void setDataBits(int dataBits) override;
-    int dataBits() const override;
-    void setStopBits(const QString &stopBits) override;
-    QString stopBits() const override;
+    // The time limit goes to the channel at once: a call that waits already waits no longer than it says.
     void setTimeout(int ms) override;
-    int timeout() const override;
-    void setModemInitString(const QString &command) override;
-    QString modemInitString() const override;
-    void setValidity(const QString &validity) override;
-    QString validity() const override;
-    void setSendDelay(int ms) override;
-    int sendDelay() const override;
-    void setSendRetry(int retries) override;
-    int sendRetry() const override;
-    void setLongMessage(int mode) override;
-    int longMessage() const override;
-    void setCharacter(int characterSet) override;
-    int character() const override;
-    void setMessageMemory(const QString &memory) override;
-    QString messageMemory() const override;
     QString keptMessageMemory() const override;
-    void setFlash(bool flash) override;
-    bool flash() const override;
 
     bool connectToPhone() override;
     void disconnectFromPhone() override;
@@ -107,8 +81,6 @@ public:
     bool sendMessage(const QString &number, const QString &text) override;
     int sentParts() const override;
     QList<int> sentReferences() const override;
-    void setStatusReportRequest(bool on) override;
-    bool statusReportRequest() const override;
     void cancel() override;
 
     SmsInbox &inbox() override;

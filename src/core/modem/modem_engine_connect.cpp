@@ -48,10 +48,11 @@ bool ModemEngine::Impl::connectToPhone()
 
     // The init string is the user's own AT command, but one command: a line break inside it would start
     // another one.
-    if (hasControlCharacters(initString)) return fail(EngineError::InvalidInitString);
-    const QString device = resolver ? resolver(port) : QString();
+    if (hasControlCharacters(settings.modemInitString)) return fail(EngineError::InvalidInitString);
+    const QString device = resolver ? resolver(settings.port) : QString();
     if (device.isEmpty()) return fail(EngineError::NoSuchPort);
-    switch (m_transport.open(device, serial)) {
+    switch (m_transport.open(device,
+                             {settings.baudRate, settings.parity, settings.dataBits, settings.stopBits})) {
     case SerialTransport::OpenResult::Opened:
         break;
     case SerialTransport::OpenResult::NoSuchDevice:
@@ -86,8 +87,8 @@ bool ModemEngine::Impl::prepare()
 {
     // The init string may be one the phone does not know: its ERROR is no reason to give up, its silence
     // is. A phone whose stored profile is numeric may answer it with "0".
-    if (!initString.trimmed().isEmpty()) {
-        const at::Reply reply = m_channel.probe(initString.trimmed().toLatin1(), timeout);
+    if (const QString init = settings.modemInitString.trimmed(); !init.isEmpty()) {
+        const at::Reply reply = m_channel.probe(init.toLatin1(), timeout());
         if (stopped(reply)) return abandon(codeFor(reply));
     }
     // One line for the preparation and the SIM's state: on a slow line every answer costs the phone's own
@@ -153,7 +154,7 @@ bool ModemEngine::Impl::keepNewMessages()
     // refuses stores them already or cannot be told.
     m_routeAsked = false;
     // Delivery reports wanted: the same, with the reports handed over too.
-    if (statusReportRequest) {
+    if (settings.statusReportRequest) {
         const at::Reply routed = routeReports();
         return routed.ok() ? true : failWith(routed);
     }
@@ -168,7 +169,7 @@ bool ModemEngine::Impl::selectStorage()
     keptStorage.clear();
     m_storages.clear();
     m_cpmsForm = 1;
-    const QString name = memory.trimmed().toUpper();
+    const QString name = settings.messageMemory.trimmed().toUpper();
     if (name.isEmpty()) return true;
     static const QRegularExpression storageName(QStringLiteral("^[A-Z]{2}$"));
     if (!storageName.match(name).hasMatch()) return fail(EngineError::StorageNotSupported);
@@ -312,7 +313,7 @@ bool ModemEngine::Impl::enterPin(const QString &pin)
     if (stopped(reply)) return abandon(codeFor(reply));
 
     // The SIM may take a moment to become ready after its PIN, or may now want its PUK.
-    const QDeadlineTimer deadline(timeout);
+    const QDeadlineTimer deadline(timeout());
     int refusal = reply.ok() ? 0 : codeFor(reply);
     for (;;) {
         const at::Reply status = m_channel.command("AT+CPIN?");

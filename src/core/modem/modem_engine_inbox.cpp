@@ -87,7 +87,7 @@ bool ModemEngine::Impl::listStorage(int stat, QList<StoredPart> *parts,
         }
         // Sent and unsent drafts and status reports are no messages from anybody. Reports the user asked
         // for are handed on and make room.
-        if (decoded.message.kind == pdu::Message::Kind::StatusReport && statusReportRequest)
+        if (decoded.message.kind == pdu::Message::Kind::StatusReport && settings.statusReportRequest)
             reports->append({place.index, decoded.message});
         if (decoded.message.kind != pdu::Message::Kind::Deliver) continue;
         found.append({place.index, hex, true, decoded.message});

@@ -35,22 +35,12 @@ public:
         QObject::connect(&m_channel, &AtChannel::noticeReceived, &m_channel,
                          [this](const QByteArray &line) { onUssdNotice(line); });
         m_nextReference = int(QRandomGenerator::global()->bounded(256));
-        m_channel.setTimeout(timeout);
+        m_channel.setTimeout(settings.timeout);
     }
 
-    // Settings, as given.
-    QString port;
-    SerialSettings serial;
-    int timeout = 60000;
-    QString initString;
-    QString validity;
-    int sendDelay = 0;
-    int sendRetry = 0;
-    int longMessage = long_message::Concatenated;
-    int character = character_set::Gsm7;
-    QString memory;
-    bool flash = false;
-    bool statusReportRequest = false;
+    // The owner's settings as the running call found them: a call goes on with the settings it began with,
+    // also when its engine is released meanwhile.
+    EngineSettings settings;
     PortResolver resolver; // none until the owner says where the ports are: every port is unknown
 
     // The phone, as read at the last connection.
@@ -69,7 +59,9 @@ public:
         explicit Call(Impl &d) : m_d(d), m_entered(!d.m_busy)
         {
             d.m_busy = true;
-            if (m_entered) d.m_cancelled = false;
+            if (!m_entered) return;
+            d.m_cancelled = false;
+            if (d.m_owner) d.settings = d.m_owner->engineSettings();
         }
         ~Call()
         {
@@ -109,11 +101,8 @@ public:
         return true;
     }
 
-    void setTimeout(int ms)
-    {
-        m_channel.setTimeout(ms);
-        timeout = m_channel.timeout();
-    }
+    void setTimeout(int ms) { m_channel.setTimeout(ms); }
+    int timeout() const { return m_channel.timeout(); }
 
     // Ends the running call's waits before anything more is written (see SmsEngine::cancel).
     void cancel()

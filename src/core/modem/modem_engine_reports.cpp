@@ -147,7 +147,7 @@ at::Reply ModemEngine::Impl::bringStorageBack()
 QString ModemEngine::Impl::readStorage() const
 {
     if (!keptStorage.isEmpty()) return keptStorage;
-    const QString chosen = memory.trimmed().toUpper();
+    const QString chosen = settings.messageMemory.trimmed().toUpper();
     return chosen.isEmpty() ? inboxStorage.name : chosen;
 }
 

@@ -20,13 +20,13 @@ bool ModemEngine::Impl::sendMessage(const QString &number, const QString &text)
     request.destination = number;
     request.text = text;
     // The same rule the window counts parts by.
-    request.coding = pdu::submitCoding(text, character == character_set::Ucs2);
-    request.flash = flash;
-    request.statusReport = statusReportRequest;
-    request.validity = pdu::relativeValidity(validity);
+    request.coding = pdu::submitCoding(text, settings.character == character_set::Ucs2);
+    request.flash = settings.flash;
+    request.statusReport = settings.statusReportRequest;
+    request.validity = pdu::relativeValidity(settings.validity);
     request.concatReference = m_nextReference;
-    request.concatenate = longMessage != long_message::SeparateParts;
-    if (longMessage == long_message::SinglePart && pdu::partCount(text, request.coding) > 1)
+    request.concatenate = settings.longMessage != long_message::SeparateParts;
+    if (settings.longMessage == long_message::SinglePart && pdu::partCount(text, request.coding) > 1)
         return fail(EngineError::MessageTooLong);
     const pdu::SubmitResult encoded = pdu::encodeSubmit(request);
     switch (encoded.error) {
@@ -47,12 +47,12 @@ bool ModemEngine::Impl::sendMessage(const QString &number, const QString &text)
     m_sentParts = 0;
     m_sentReferences.clear();
     // Switched on since the connection: the phone is asked to hand the reports over before they come.
-    if (statusReportRequest && !m_routeAsked) {
+    if (settings.statusReportRequest && !m_routeAsked) {
         const at::Reply routed = routeReports();
         if (!routed.ok()) return failWith(routed);
     }
-    if (m_sinceLastSend.isValid() && m_sinceLastSend.elapsed() < sendDelay &&
-        !pause(int(sendDelay - m_sinceLastSend.elapsed())))
+    if (m_sinceLastSend.isValid() && m_sinceLastSend.elapsed() < settings.sendDelay &&
+        !pause(int(settings.sendDelay - m_sinceLastSend.elapsed())))
         return fail(pauseFailure());
 
     // Exactly once: a part is tried again only after a verdict that it was refused, or when its PDU never
@@ -63,12 +63,12 @@ bool ModemEngine::Impl::sendMessage(const QString &number, const QString &text)
     const int cancelled = engine_error::code(EngineError::Cancelled);
     int failure = 0;
     for (qsizetype i = 0; i < encoded.parts.size() && failure == 0; ++i) {
-        if (i > 0 && !pause(sendDelay)) {
+        if (i > 0 && !pause(settings.sendDelay)) {
             failure = pauseFailure();
             break;
         }
-        for (int attempt = 0; attempt <= std::max(0, sendRetry); ++attempt) {
-            if (attempt > 0 && !pause(sendDelay)) {
+        for (int attempt = 0; attempt <= std::max(0, settings.sendRetry); ++attempt) {
+            if (attempt > 0 && !pause(settings.sendDelay)) {
                 failure = pauseFailure();
                 break;
             }

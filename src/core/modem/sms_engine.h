@@ -144,6 +144,27 @@ constexpr int Gsm7 = 0; // GSM 7-bit; a text the GSM alphabet cannot carry goes 
 constexpr int Ucs2 = 2;
 } // namespace character_set
 
+// The port and message settings of an engine, as the window gives them; each engine uses those that mean
+// something to it and keeps the others, so that they read back as given.
+struct EngineSettings
+{
+    QString port;
+    int baudRate = 115200;
+    QString parity = QStringLiteral("N");
+    int dataBits = 8;
+    QString stopBits = QStringLiteral("1");
+    int timeout = 60000; // ms
+    QString modemInitString;
+    QString validity;
+    int sendDelay = 0; // ms
+    int sendRetry = 0;
+    int longMessage = long_message::Concatenated;
+    int character = character_set::Gsm7;
+    QString messageMemory;
+    bool flash = false;
+    bool statusReportRequest = false;
+};
+
 // The SMS engine: everything the windows do with the phone. Calls that talk to the phone block their
 // caller but keep the event loop turning; a call made while another one waits fails at once with the
 // "busy" error. Failures set errorCode(); a call that succeeds sets it to 0.
@@ -155,50 +176,56 @@ public:
     using QObject::QObject;
 
     // Port settings; they take effect at the next connectToPhone().
-    virtual void setPort(const QString &port) = 0; // "COM" + number
-    virtual QString port() const = 0;
-    virtual void setBaudRate(int baudRate) = 0;
-    virtual int baudRate() const = 0;
-    virtual void setParity(const QString &parity) = 0; // "N", "E", "O", "M" or "S"
-    virtual QString parity() const = 0;
-    virtual void setDataBits(int dataBits) = 0; // 5..8
-    virtual int dataBits() const = 0;
-    virtual void setStopBits(const QString &stopBits) = 0; // "1", "1.5" or "2"
-    virtual QString stopBits() const = 0;
+    virtual void setPort(const QString &port) { m_settings.port = port; } // "COM" + number
+    virtual QString port() const { return m_settings.port; }
+    virtual void setBaudRate(int baudRate) { m_settings.baudRate = baudRate; }
+    virtual int baudRate() const { return m_settings.baudRate; }
+    virtual void setParity(const QString &parity) { m_settings.parity = parity; } // "N", "E", "O", "M", "S"
+    virtual QString parity() const { return m_settings.parity; }
+    virtual void setDataBits(int dataBits) { m_settings.dataBits = dataBits; } // 5..8
+    virtual int dataBits() const { return m_settings.dataBits; }
+    virtual void setStopBits(const QString &stopBits) { m_settings.stopBits = stopBits; } // "1", "1.5", "2"
+    virtual QString stopBits() const { return m_settings.stopBits; }
     // The longest wait for one answer of the phone, in ms; from the next command on.
-    virtual void setTimeout(int ms) = 0;
-    virtual int timeout() const = 0;
+    virtual void setTimeout(int ms) { m_settings.timeout = ms; }
+    virtual int timeout() const { return m_settings.timeout; }
     // An AT command sent once after the port opens, such as "AT&F"; empty sends none.
-    virtual void setModemInitString(const QString &command) = 0;
-    virtual QString modemInitString() const = 0;
+    virtual void setModemInitString(const QString &command) { m_settings.modemInitString = command; }
+    virtual QString modemInitString() const { return m_settings.modemInitString; }
 
     // Message settings; they take effect at the next call.
     // How long the network keeps an undelivered message: a number and M, H, D or W ("1D"); empty or
     // unreadable leaves it to the network.
-    virtual void setValidity(const QString &validity) = 0;
-    virtual QString validity() const = 0;
+    virtual void setValidity(const QString &validity) { m_settings.validity = validity; }
+    virtual QString validity() const { return m_settings.validity; }
     // Pause in ms between two messages and between the parts of one.
-    virtual void setSendDelay(int ms) = 0;
-    virtual int sendDelay() const = 0;
+    virtual void setSendDelay(int ms) { m_settings.sendDelay = ms; }
+    virtual int sendDelay() const { return m_settings.sendDelay; }
     // Extra attempts at a part the phone refused.
-    virtual void setSendRetry(int retries) = 0;
-    virtual int sendRetry() const = 0;
+    virtual void setSendRetry(int retries) { m_settings.sendRetry = retries; }
+    virtual int sendRetry() const { return m_settings.sendRetry; }
     // How a long text goes: long_message::*.
-    virtual void setLongMessage(int mode) = 0;
-    virtual int longMessage() const = 0;
+    virtual void setLongMessage(int mode) { m_settings.longMessage = mode; }
+    virtual int longMessage() const { return m_settings.longMessage; }
     // Character set of the next messages: character_set::*.
-    virtual void setCharacter(int characterSet) = 0;
-    virtual int character() const = 0;
+    virtual void setCharacter(int characterSet) { m_settings.character = characterSet; }
+    virtual int character() const { return m_settings.character; }
     // Storage for reading, writing and receiving messages: "ME" (phone) or "SM" (SIM); empty keeps the
     // phone's.
-    virtual void setMessageMemory(const QString &memory) = 0;
-    virtual QString messageMemory() const = 0;
+    virtual void setMessageMemory(const QString &memory) { m_settings.messageMemory = memory; }
+    virtual QString messageMemory() const { return m_settings.messageMemory; }
     // The storage the phone kept for reading since the last connection, when it would not take the one asked
     // for (some phones refuse every form of selecting it); empty when the one asked for is read.
     virtual QString keptMessageMemory() const { return {}; }
     // Whether the next messages are flash messages (shown at once, not stored: message class 0).
-    virtual void setFlash(bool flash) = 0;
-    virtual bool flash() const = 0;
+    virtual void setFlash(bool flash) { m_settings.flash = flash; }
+    virtual bool flash() const { return m_settings.flash; }
+    // Whether the next messages ask the network for a delivery report (TP-SRR); off at first.
+    virtual void setStatusReportRequest(bool on) { m_settings.statusReportRequest = on; }
+    virtual bool statusReportRequest() const { return m_settings.statusReportRequest; }
+
+    // Every setting above as one value: what an engine reads when it uses them.
+    const EngineSettings &engineSettings() const { return m_settings; }
 
     // Opens the port, prepares the phone and reads its identity. False on failure; when the SIM asks for its
     // PIN the port stays open, state() is PinRequired and enterPin() goes on.
@@ -233,10 +260,6 @@ public:
     // each "+CMGS: <mr>"); a delivery report names its part by it. Empty when the engine does not tell.
     virtual QList<int> sentReferences() const { return {}; }
 
-    // Whether the next messages ask the network for a delivery report (TP-SRR); off at first.
-    virtual void setStatusReportRequest(bool on) { Q_UNUSED(on); }
-    virtual bool statusReportRequest() const { return false; }
-
     // Ends the running call's waits that come before anything is written for a message (the pause between
     // messages and parts, a retry, the prompt, a preparation command, a connection attempt) at once; the call
     // fails with EngineError::Cancelled. A part whose PDU is already written is still awaited, up to Timeout,
@@ -262,4 +285,7 @@ public:
 signals:
     // A delivery report came for a part sent earlier (in this connection or a former one).
     void deliveryReported(const DeliveryReport &report);
+
+private:
+    EngineSettings m_settings;
 };

@@ -182,7 +182,8 @@ SmsInbox &ModemManagerEngine::inbox()
 
 int ModemManagerEngine::waitMs() const
 {
-    return m_timeout > 0 && m_timeout <= 600000 ? m_timeout : 60000;
+    const int ms = timeout();
+    return ms > 0 && ms <= 600000 ? ms : 60000;
 }
 
 bool ModemManagerEngine::fail(int code, const QString &answer)
@@ -221,12 +222,12 @@ bool ModemManagerEngine::connectToPhone()
     if (!found.daemonRunning) return fail(modemmanager_error::code(ModemManagerError::NoDaemon));
     std::optional<ModemManagerModem> modem;
     for (const ModemManagerModem &m : found.modems) {
-        if (m_port.isEmpty() || m.path == m_port || m.device == m_port) {
+        if (port().isEmpty() || m.path == port() || m.device == port()) {
             modem = m;
             break;
         }
     }
-    if (!modem) modem = modemHolding(found.modems, m_port);
+    if (!modem) modem = modemHolding(found.modems, port());
     if (!modem) return fail(modemmanager_error::code(ModemManagerError::NoSuchModem));
     m_modem = modem->path;
     if (modem->state == mm::Failed) return fail(modemmanager_error::code(ModemManagerError::ModemFailed));
@@ -326,14 +327,14 @@ bool ModemManagerEngine::sendMessage(const QString &number, const QString &text)
     if (!validNumber(number)) return fail(engine_error::code(EngineError::InvalidNumber));
     const int parts = partsOf(text);
     if (parts > 255) return fail(engine_error::code(EngineError::MessageTooLong));
-    if (parts > 1 && m_longMessage == long_message::SinglePart)
+    if (parts > 1 && longMessage() == long_message::SinglePart)
         return fail(engine_error::code(EngineError::MessageTooLong));
-    if (parts > 1 && m_longMessage == long_message::SeparateParts)
+    if (parts > 1 && longMessage() == long_message::SeparateParts)
         return fail(modemmanager_error::code(ModemManagerError::NotSupported));
-    if (!m_memory.isEmpty()) return fail(modemmanager_error::code(ModemManagerError::NotSupported));
+    if (!messageMemory().isEmpty()) return fail(modemmanager_error::code(ModemManagerError::NotSupported));
 
     QVariantMap properties{{QStringLiteral("number"), number}, {QStringLiteral("text"), text}};
-    const int minutes = validityMinutes(pdu::relativeValidity(m_validity));
+    const int minutes = validityMinutes(pdu::relativeValidity(validity()));
     if (minutes > 0) {
         // (uv): relative (1) and the minutes. A bare number makes ModemManager 1.20 abort.
         QDBusArgument validity;
@@ -342,8 +343,8 @@ bool ModemManagerEngine::sendMessage(const QString &number, const QString &text)
         validity.endStructure();
         properties.insert(QStringLiteral("validity"), QVariant::fromValue(validity));
     }
-    if (m_flash) properties.insert(QStringLiteral("class"), 0);
-    if (m_reports) properties.insert(QStringLiteral("delivery-report-request"), true);
+    if (flash()) properties.insert(QStringLiteral("class"), 0);
+    if (statusReportRequest()) properties.insert(QStringLiteral("delivery-report-request"), true);
     const QDBusMessage created =
         call(m_modem, mm::kMessaging, QStringLiteral("Create"), {properties}, waitMs(), true);
     if (created.type() != QDBusMessage::ReplyMessage) {

@@ -37,36 +37,6 @@ public:
     explicit ModemManagerEngine(const QDBusConnection &bus, QObject *parent = nullptr);
     ~ModemManagerEngine() override;
 
-    void setPort(const QString &port) override { m_port = port; }
-    QString port() const override { return m_port; }
-    void setBaudRate(int baudRate) override { m_baudRate = baudRate; }
-    int baudRate() const override { return m_baudRate; }
-    void setParity(const QString &parity) override { m_parity = parity; }
-    QString parity() const override { return m_parity; }
-    void setDataBits(int dataBits) override { m_dataBits = dataBits; }
-    int dataBits() const override { return m_dataBits; }
-    void setStopBits(const QString &stopBits) override { m_stopBits = stopBits; }
-    QString stopBits() const override { return m_stopBits; }
-    void setTimeout(int ms) override { m_timeout = ms; }
-    int timeout() const override { return m_timeout; }
-    void setModemInitString(const QString &command) override { m_init = command; }
-    QString modemInitString() const override { return m_init; }
-
-    void setValidity(const QString &validity) override { m_validity = validity; }
-    QString validity() const override { return m_validity; }
-    void setSendDelay(int ms) override { m_sendDelay = ms; }
-    int sendDelay() const override { return m_sendDelay; }
-    void setSendRetry(int retries) override { m_sendRetry = retries; }
-    int sendRetry() const override { return m_sendRetry; }
-    void setLongMessage(int mode) override { m_longMessage = mode; }
-    int longMessage() const override { return m_longMessage; }
-    void setCharacter(int characterSet) override { m_character = characterSet; }
-    int character() const override { return m_character; }
-    void setMessageMemory(const QString &memory) override { m_memory = memory; }
-    QString messageMemory() const override { return m_memory; }
-    void setFlash(bool flash) override { m_flash = flash; }
-    bool flash() const override { return m_flash; }
-
     bool connectToPhone() override;
     void disconnectFromPhone() override;
     bool isConnected() const override { return m_state == ConnectionState::Connected; }
@@ -93,8 +63,6 @@ public:
     bool sendMessage(const QString &number, const QString &text) override;
     int sentParts() const override { return m_sentParts; }
     QList<int> sentReferences() const override { return m_sentReferences; }
-    void setStatusReportRequest(bool on) override { m_reports = on; }
-    bool statusReportRequest() const override { return m_reports; }
     void cancel() override { m_cancelled = m_busy; }
     SmsInbox &inbox() override;
 
@@ -135,20 +103,4 @@ private:
     QString m_imei, m_imsi, m_model, m_manufacturer, m_network;
     QStringList m_ownNumbers;
     int m_signal = -1;
-
-    QString m_port;
-    int m_baudRate = 115200;
-    QString m_parity = QStringLiteral("N");
-    int m_dataBits = 8;
-    QString m_stopBits = QStringLiteral("1");
-    int m_timeout = 60000;
-    QString m_init;
-    QString m_validity;
-    int m_sendDelay = 0;
-    int m_sendRetry = 0;
-    int m_longMessage = long_message::Concatenated;
-    int m_character = character_set::Gsm7;
-    QString m_memory;
-    bool m_flash = false;
-    bool m_reports = false;
 };

@@ -291,9 +291,32 @@ void Sending::SendComposedMessages(const SendContext &context)
     }
 }
 
+Sending::Outgoing Sending::prepareMessage(const QByteArray &number, const QByteArray &text,
+                                          const SendContext &context)
+{
+    Outgoing message;
+    message.text = DecodeLineBreaks(text);
+    message.engineNumber = cp1251::toUnicode(number);
+    message.engineText = cp1251::toUnicode(message.text);
+    message.parts = CountSmsParts(text, QByteArray()).PartCount;
+    m_shell.engine().setCharacter(
+        RegexMatches(message.text, cp1251::fromUtf8(kCyrillic)) ? character_set::Ucs2 : character_set::Gsm7);
+    m_shell.engine().setFlash(context.flash);
+    return message;
+}
+
+qint64 Sending::recordOutgoing(const Outgoing &message)
+{
+    history::History *records = m_shell.history();
+    return records ? records->beginSent(message.engineNumber, message.engineText, message.parts, sendTime(),
+                                        m_shell.engine().imsi())
+                   : 0;
+}
+
 int Sending::SendSmsMessage(const QByteArray &number, const QByteArray &text, const SendContext &context)
 {
-    const QByteArray decoded = DecodeLineBreaks(text);
+    const Outgoing message = prepareMessage(number, text, context);
+    const QByteArray &decoded = message.text;
     // The composer's log line, written before the send, gets the verdict when the send fails.
     QString logLine;
     int logRow = -1;
@@ -313,21 +336,12 @@ int Sending::SendSmsMessage(const QByteArray &number, const QByteArray &text, co
                       : cp1251::fromUtf8(msg::kSending));
     }
 
-    m_shell.engine().setCharacter(RegexMatches(decoded, cp1251::fromUtf8(kCyrillic)) ? character_set::Ucs2
-                                                                                     : character_set::Gsm7);
-    m_shell.engine().setFlash(context.flash);
-    const SmsMeasure measure = CountSmsParts(text, QByteArray());
-    // Recorded as of unknown fate before the phone gets it, so that a program killed during the send leaves
-    // every message that may have gone in the history; the verdict replaces that after.
-    history::History *records = m_shell.history();
-    const qint64 recorded = records
-                                ? records->beginSent(cp1251::toUnicode(number), cp1251::toUnicode(decoded),
-                                                     measure.PartCount, sendTime(), m_shell.engine().imsi())
-                                : 0;
-    const bool accepted = m_shell.engine().sendMessage(cp1251::toUnicode(number), cp1251::toUnicode(decoded));
+    // The verdict replaces the record after.
+    const qint64 recorded = recordOutgoing(message);
+    const bool accepted = m_shell.engine().sendMessage(message.engineNumber, message.engineText);
     const int error = m_shell.engine().errorCode();
     const bool unknownFate = !accepted && error == engine_error::code(engine_error::EngineError::UnknownFate);
-    if (recorded != 0)
+    if (history::History *records = m_shell.history(); records && recorded != 0)
         records->finishSent(recorded, historyVerdict(accepted, error), accepted ? 0 : error,
                             m_shell.engine().sentReferences());
 
@@ -335,7 +349,7 @@ int Sending::SendSmsMessage(const QByteArray &number, const QByteArray &text, co
     // added again). A message of unknown fate counts whole: it may have gone and cost money, and the send
     // limit must rather stop a send too early than let one too many go. Of a refused message only the
     // parts the phone confirmed before count.
-    SentCount += accepted || unknownFate ? measure.PartCount : std::max(0, m_shell.engine().sentParts());
+    SentCount += accepted || unknownFate ? message.parts : std::max(0, m_shell.engine().sentParts());
     if (m_runDepth == 0) ShowSentCount();
 
     int result;
@@ -353,7 +367,7 @@ int Sending::SendSmsMessage(const QByteArray &number, const QByteArray &text, co
         result = -1;
     } else {
         showTrace(cp1251::fromUtf8(msg::kSentOk));
-        result = measure.PartCount;
+        result = message.parts;
     }
     CheckSendLimit();
     QCoreApplication::processEvents();
@@ -363,22 +377,16 @@ int Sending::SendSmsMessage(const QByteArray &number, const QByteArray &text, co
 void Sending::startQueuedMessage(SendPipeline &pipeline, int ticket, const QByteArray &number,
                                  const QByteArray &text, const SendContext &context)
 {
-    const QByteArray decoded = DecodeLineBreaks(text);
-    showTrace(m_shell.options().ShowSMS ? cp1251::fromUtf8(msg::kSending) + "\r\r" + number + "\r\r" + decoded
-                                        : cp1251::fromUtf8(msg::kSending));
-    m_shell.engine().setCharacter(RegexMatches(decoded, cp1251::fromUtf8(kCyrillic)) ? character_set::Ucs2
-                                                                                     : character_set::Gsm7);
-    m_shell.engine().setFlash(context.flash);
+    const Outgoing message = prepareMessage(number, text, context);
+    showTrace(m_shell.options().ShowSMS
+                  ? cp1251::fromUtf8(msg::kSending) + "\r\r" + number + "\r\r" + message.text
+                  : cp1251::fromUtf8(msg::kSending));
     emit messageStarted(ticket, number, text);
-    const int parts = CountSmsParts(text, QByteArray()).PartCount;
     // As for a single send: in the history as of unknown fate before the request leaves.
-    if (history::History *records = m_shell.history()) {
-        const qint64 recorded = records->beginSent(cp1251::toUnicode(number), cp1251::toUnicode(decoded),
-                                                   parts, sendTime(), m_shell.engine().imsi());
-        if (recorded != 0) m_queuedRecords.insert(ticket, recorded);
-    }
-    pipeline.startMessage(ticket, cp1251::toUnicode(number), cp1251::toUnicode(decoded));
-    m_queuedParts += parts;
+    if (const qint64 recorded = recordOutgoing(message); recorded != 0)
+        m_queuedRecords.insert(ticket, recorded);
+    pipeline.startMessage(ticket, message.engineNumber, message.engineText);
+    m_queuedParts += message.parts;
 }
 
 int Sending::concludeQueuedMessage(const PipelineVerdict &verdict, const QByteArray &text)

@@ -131,6 +131,20 @@ signals:
 private:
     // When a message is handed over, as the history records it.
     QDateTime sendTime() const;
+    // One message made ready for the engine, whether it goes at once or into a pipeline.
+    struct Outgoing
+    {
+        QByteArray text; // as the status shows it: its line breaks restored
+        QString engineNumber;
+        QString engineText;
+        int parts = 0; // SMS counted of the text as the user wrote it
+    };
+    // Restores the text's line breaks, converts number and text once for the engine and the history, counts
+    // the parts, and sets the engine's character set and flash for it.
+    Outgoing prepareMessage(const QByteArray &number, const QByteArray &text, const SendContext &context);
+    // Records the message as of unknown fate before the engine gets it, so that a program killed during the
+    // send leaves every message that may have gone in the history; the record, or 0 without a history.
+    qint64 recordOutgoing(const Outgoing &message);
     void tmDelayButtonTimer();
     void beginRun();
     void endRun();
