@@ -31,12 +31,29 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <exception>
 
 namespace {
+
+// The six pages' names must all show at the window's least width beside the panel: with the style's own room
+// around each name the last one ("История") would sit behind scroll arrows, where nobody finds it.
+class CompactTabs : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
+    {
+        const int value = QProxyStyle::pixelMetric(metric, option, widget);
+        return metric == PM_TabBarTabHSpace ? value / 2 : value;
+    }
+};
 
 const QColor kGrey(128, 128, 128);
 const QColor kYellow(255, 255, 0);
@@ -209,6 +226,9 @@ void Tf::buildFrame()
 
     PC = new QTabWidget(central);
     PC->setObjectName(QStringLiteral("PC"));
+    auto *tabStyle = new CompactTabs(QApplication::style()->name());
+    tabStyle->setParent(PC);
+    PC->tabBar()->setStyle(tabStyle);
     row->addWidget(PC, 1);
 
     auto *pnlOption = new QWidget(central);

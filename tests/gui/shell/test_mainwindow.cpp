@@ -1,5 +1,7 @@
 // The main window frame and the composer's figures, offscreen, driven the way the user does.
+#include "core/text/cp1251.h"
 #include "gui/connect/connection_window.h"
+#include "gui/shell/appearance.h"
 #include "gui/shell/assembly.h"
 #include "gui/shell/mainwindow.h"
 #include "support/fake_engine.h"
@@ -15,9 +17,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimeZone>
+#include <QToolButton>
 
 #include <functional>
 #include <iterator>
@@ -184,6 +189,31 @@ private slots:
             QCOMPARE(pages->tabText(i), captions[i]);
         }
         QCOMPARE(pages->currentWidget(), user().widget("TS1"));
+    }
+
+    // At the window's least size, in the program's own look, every page's name shows: none hides behind the
+    // tab bar's scroll arrows.
+    void everyTabShowsAtDefaultWidth()
+    {
+        const QFont font = QApplication::font();
+        const QPalette palette = QApplication::palette();
+        const auto restore = qScopeGuard([&] {
+            QApplication::setFont(font);
+            QApplication::setPalette(palette);
+        });
+        applyAppearance(*qApp);
+        m_f->resize(m_f->minimumSize());
+        m_f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_f));
+        auto *pages = user().widget<QTabWidget>("PC");
+        QTabBar *bar = pages->tabBar();
+        QTRY_COMPARE_WITH_TIMEOUT(m_f->width(), 800, 5000);
+        for (int i = 0; i < pages->count(); ++i) {
+            QVERIFY2(pages->isTabVisible(i), qPrintable(pages->tabText(i)));
+            QVERIFY2(bar->rect().contains(bar->tabRect(i)), qPrintable(pages->tabText(i)));
+        }
+        for (const QToolButton *arrow : bar->findChildren<QToolButton *>())
+            QVERIFY(!arrow->isVisible());
     }
 
     void startUpState()
