@@ -332,7 +332,7 @@ void Tf::buildFrame()
 void Tf::wireAreas()
 {
     // The indicators change with the state itself: nothing polls it while the program is idle.
-    connect(&m_busy, &BusyState::changed, this, &Tf::showBusyIndicators);
+    connect(&m_busy, &BusyState::changed, this, &Tf::busyChanged);
     showBusyIndicators();
 
     SettingsPage &settings = *m_settingsPage;
@@ -396,7 +396,25 @@ void Tf::wireAreas()
 void Tf::setTrace(const QByteArray &text)
 {
     m_trace = text;
-    lblTrace->setText(displayText(text));
+    showTrace();
+}
+
+void Tf::showTrace()
+{
+    // A refused close stays under whatever the running work writes next, until that work ends: the work's
+    // next line would otherwise replace it before anyone has read it.
+    QByteArray shown = m_trace;
+    if (!m_closeRefusal.isEmpty() && m_trace != m_closeRefusal) shown += "\n\n" + m_closeRefusal;
+    lblTrace->setText(displayText(shown));
+}
+
+void Tf::busyChanged()
+{
+    showBusyIndicators();
+    if (!m_closeRefusal.isEmpty() && !m_busy.isSending() && !m_busy.isReading() && !m_busy.isDeleting()) {
+        m_closeRefusal.clear();
+        showTrace();
+    }
 }
 
 void Tf::warn(const QByteArray &text)
@@ -484,6 +502,7 @@ bool Tf::FormCloseQuery()
         if (m_busy.isSending()) message = cp1251::fromUtf8(msg::kCloseWhileSending);
         if (m_busy.isReading()) message = cp1251::fromUtf8(msg::kCloseWhileReading);
         if (m_busy.isDeleting()) message = cp1251::fromUtf8(msg::kCloseWhileDeleting);
+        m_closeRefusal = message;
         setTrace(message);
         if (inTray()) showTrayBalloon(message);
     }

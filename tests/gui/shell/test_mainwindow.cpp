@@ -334,10 +334,15 @@ private slots:
             if (!trace.isEmpty()) {
                 QCOMPARE(user().status(), trace);
                 QVERIFY(m_f->isVisible());
+                // The work's next line does not take the reason away while the work runs.
+                m_f->setTrace(cp1251::fromUtf8("Отправлено SMS: 2"));
+                QCOMPARE(user().status(), QStringLiteral("Отправлено SMS: 2\n\n") + trace);
             }
         });
         QVERIFY(ran);
         QCOMPARE(closed, trace.isEmpty());
+        // Once it has ended, the reason goes.
+        if (!trace.isEmpty()) QVERIFY2(!user().status().contains(trace), qPrintable(user().status()));
         // Once the work is done the window closes.
         if (!closed) QVERIFY(m_f->close());
     }
