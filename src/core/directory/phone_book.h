@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -55,6 +56,12 @@ void sortPhoneBook(QList<QByteArray> &entries);
 // An empty number (nothing left after stripping) is in no phone book.
 int findPhone(const QList<QByteArray> &entries, const QByteArray &number);
 
+// A number in the one form the program compares by where it chooses how (a conversation of the history, the
+// name the history and the desktop notice give a sender): blanks, brackets and dashes dropped, and a Russian
+// number written 8XXXXXXXXXX, 7XXXXXXXXXX or +7XXXXXXXXXX made +7XXXXXXXXXX. A text that is no number (a
+// sender's name such as "MegaFon") comes back trimmed and otherwise as it is.
+QString normalizedNumber(const QString &number);
+
 // A key that orders as phoneBookLess does: a < b exactly when phoneBookSortKey(a) < phoneBookSortKey(b)
 // byte by byte, so a sort compares each entry's key, computed once, instead of weighing every character at
 // every comparison.
@@ -80,6 +87,9 @@ public:
     void sortByName();
     // findPhone over the entries in their present order.
     int find(const QByteArray &number) const;
+    // The first entry, in the present order, whose number has the same normalizedNumber as number (text in
+    // Windows-1251); -1 when none has.
+    int findNormalized(const QByteArray &number) const;
 
 private:
     struct Record
@@ -98,4 +108,8 @@ private:
     QByteArray m_digits;
     QList<qsizetype> m_digitsAt;
     QList<std::pair<size_t, int>> m_byNumber;
+    // normalizedNumber of each entry's number to the first entry that has it; made at the first
+    // findNormalized, since only the history and the notices ask.
+    mutable QHash<QString, int> m_byNormalized;
+    mutable bool m_normalizedBuilt = false;
 };

@@ -1,6 +1,8 @@
 // The message database: its layout and migrations, and the few statements the program runs on it.
 #include "core/history/history.h"
 
+#include "core/directory/phone_book.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -169,17 +171,6 @@ Delivery deliveryOf(DeliveryReport::Verdict verdict)
     return Delivery::Pending;
 }
 
-// "+7 916 123-45-67" -> "+79161234567"; anything but digits and a leading '+' stays as it was.
-QString compactNumber(const QString &number)
-{
-    static const QRegularExpression separators(QStringLiteral("[\\s\\-()]"));
-    QString n = number.trimmed();
-    QString compact = n;
-    compact.remove(separators);
-    static const QRegularExpression phone(QStringLiteral("^\\+?\\d+$"));
-    return phone.match(compact).hasMatch() ? compact : n;
-}
-
 // The FTS5 query of a search box's words: each word as a word beginning, all of them required.
 QString ftsQuery(const QString &query)
 {
@@ -198,11 +189,7 @@ std::atomic<int> g_connections{0};
 
 QString peerOf(const QString &number)
 {
-    const QString n = compactNumber(number);
-    static const QRegularExpression national(QStringLiteral("^[78](\\d{10})$"));
-    const QRegularExpressionMatch m = national.match(n);
-    if (m.hasMatch()) return QStringLiteral("+7") + m.captured(1);
-    return n;
+    return normalizedNumber(number);
 }
 
 QByteArray csvLine(const QStringList &fields)

@@ -243,6 +243,10 @@ private slots:
             << QByteArray("+79001112233;Анна\r\n+79161234567;Иван Петров\r\n") << plain
             << QStringList{"+79161234567;Привет;5"} << "SMS от Иван Петров"
             << "Привет";
+        QTest::newRow("named from the phone book, which writes the number otherwise")
+            << QByteArray("8 (916) 123-45-67;Иван Петров\r\n") << plain
+            << QStringList{"+79161234567;Привет;5"} << "SMS от Иван Петров"
+            << "Привет";
         QTest::newRow("several: counted, the newest named")
             << QByteArray("+79160000002;Мама\r\n") << plain
             << QStringList{"+79160000001;первое;3", "+79160000002;последнее\r\nвторая строка;7",
