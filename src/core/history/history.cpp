@@ -557,6 +557,9 @@ RecordResult History::recordRead(const QList<InboxMessage> &messages)
     RecordResult result;
     if (!isOpen()) return result;
     result.ok = d->transaction([&] {
+        result.added = 0;
+        result.isNew.clear();
+        result.isNew.reserve(messages.size());
         QSqlQuery q(d->db());
         q.prepare(QStringLiteral("INSERT OR IGNORE INTO messages(direction, number, peer, text, parts, time, "
                                  "utc_offset, storage, readable, pdu, identity) "
@@ -576,11 +579,16 @@ RecordResult History::recordRead(const QList<InboxMessage> &messages)
             q.bindValue(8, m.readable ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(rawPduOf(m)));
             q.bindValue(9, identityOf(m));
             if (!d->exec(q)) return false;
-            result.added += q.numRowsAffected() > 0 ? 1 : 0;
+            const bool added = q.numRowsAffected() > 0;
+            result.added += added ? 1 : 0;
+            result.isNew.append(added);
         }
         return true;
     });
-    if (!result.ok) result.added = 0;
+    if (!result.ok) {
+        result.added = 0;
+        result.isNew.clear();
+    }
     return result;
 }
 

@@ -250,7 +250,8 @@ bool Inbox::readInboxRebuilding(bool rebuildAnyway)
             }
             // Every read goes into the history, whether or not the list shows more than was seen: a message
             // it holds already adds nothing.
-            if (history::History *records = m_shell.history()) records->recordRead(read);
+            history::RecordResult recorded;
+            if (history::History *records = m_shell.history()) recorded = records->recordRead(read);
             ArrivalNews news;
             if (MessageCount > SeenCount || rebuildAnyway) {
                 QListWidget *list = lbInputMessages;
@@ -261,8 +262,16 @@ bool Inbox::readInboxRebuilding(bool rebuildAnyway)
                 for (const InboxMessage &message : std::as_const(read))
                     addInboxLine(list, message, NoDateTime);
                 list->setUpdatesEnabled(true);
+                // The desktop's notice tells only of what the history never saw, so that the messages waiting
+                // on the phone at every start are not announced again; without a history, of what the list
+                // did not show before.
+                QList<InboxMessage> known;
+                if (recorded.ok) {
+                    for (qsizetype i = 0; i < read.size(); ++i)
+                        if (!recorded.isNew.value(i)) known.append(read.at(i));
+                }
                 if (m_shell.options().DesktopNotice)
-                    news = arrivalNews(m_listed, read, [this](const QString &number) {
+                    news = arrivalNews(recorded.ok ? known : m_listed, read, [this](const QString &number) {
                         return cp1251::toUnicode(m_phoneBook.nameOf(cp1251::fromUnicode(number)));
                     });
                 m_listed = read;

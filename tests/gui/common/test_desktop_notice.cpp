@@ -385,6 +385,29 @@ private slots:
         QCOMPARE(m_service.calls, QStringList{});
     }
 
+    // A message is news once: what waits on the phone at the next start was told of before, and only what
+    // came since is. The history remembers across starts what the list forgets.
+    void newOnceAcrossStarts()
+    {
+        const QString first = QStringLiteral("+79160000001;первое;3");
+        startProgram();
+        activateElsewhere();
+        arrive({first});
+        waitForNotices(1);
+
+        stop();
+        startProgram();
+        activateElsewhere();
+        arrive({first});
+        settle();
+        QCOMPARE(m_service.notices.size(), 1);
+
+        arrive({QStringLiteral("+79160000002;второе;4")});
+        waitForNotices(2);
+        QCOMPARE(m_service.notices.at(1).summary, QStringLiteral("SMS от +79160000002"));
+        QCOMPARE(m_service.notices.at(1).body, QStringLiteral("второе"));
+    }
+
     // Which messages of a read are news: the ones the read before did not list, a message stored twice
     // counting twice; the newest by its time stamp, a readable one before one that could not be read.
     void arrivalsAreWhatTheListDidNotHold_data()
