@@ -79,6 +79,9 @@ void addInboxLine(QListWidget *list, const InboxMessage &message, bool noDateTim
 {
     auto *item = new QListWidgetItem(cp1251::toUnicode(inboxLine(message, noDateTime)));
     item->setData(kRecord, QVariant::fromValue(message));
+    // The line is in the code page, which turns an emoji or a Georgian letter into '?': the whole text, as
+    // the phone gave it, is a pointer's rest away.
+    if (cp1251::toUnicode(cp1251::fromUnicode(message.text)) != message.text) item->setToolTip(message.text);
     list->addItem(item);
 }
 

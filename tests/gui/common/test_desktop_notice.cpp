@@ -247,6 +247,10 @@ private slots:
             << QByteArray("8 (916) 123-45-67;Иван Петров\r\n") << plain
             << QStringList{"+79161234567;Привет;5"} << "SMS от Иван Петров"
             << "Привет";
+        QTest::newRow("characters the code page lacks, kept")
+            << QByteArray() << plain
+            << QStringList{QStringLiteral("+79161234567;Привет \U0001F600 გამარჯობა;5")}
+            << "SMS от +79161234567" << QStringLiteral("Привет \U0001F600 გამარჯობა");
         QTest::newRow("several: counted, the newest named")
             << QByteArray("+79160000002;Мама\r\n") << plain
             << QStringList{"+79160000001;первое;3", "+79160000002;последнее\r\nвторая строка;7",
