@@ -1,6 +1,8 @@
 #include "core/directory/phone_book.h"
 
+#include "core/text/cp1251.h"
 #include "core/text/text_files.h"
+
 
 #include <algorithm>
 #include <array>
@@ -231,6 +233,22 @@ int PhoneBook::find(const QByteArray &number) const
     return -1;
 }
 
+int PhoneBook::findNormalized(const QByteArray &number) const
+{
+    const QString key = normalizedNumber(cp1251::toUnicode(number));
+    if (key.isEmpty()) return -1;
+    if (!m_normalizedBuilt) {
+        m_byNormalized.clear();
+        m_byNormalized.reserve(m_records.size());
+        for (qsizetype i = 0; i < m_records.size(); ++i) {
+            const QString n = normalizedNumber(cp1251::toUnicode(this->number(i)));
+            if (!n.isEmpty() && !m_byNormalized.contains(n)) m_byNormalized.insert(n, int(i));
+        }
+        m_normalizedBuilt = true;
+    }
+    return m_byNormalized.value(key, -1);
+}
+
 QByteArrayView PhoneBook::digitsOf(qsizetype i) const
 {
     return QByteArrayView(m_digits.constData() + m_digitsAt[i], m_digitsAt[i + 1] - m_digitsAt[i]);
@@ -238,6 +256,8 @@ QByteArrayView PhoneBook::digitsOf(qsizetype i) const
 
 void PhoneBook::buildIndex()
 {
+    m_normalizedBuilt = false;
+    m_byNormalized.clear();
     m_digits.clear();
     m_digitsAt.clear();
     m_digitsAt.reserve(m_records.size() + 1);

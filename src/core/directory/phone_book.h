@@ -1,7 +1,10 @@
 #pragma once
 
+#include "core/directory/number_key.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -80,6 +83,9 @@ public:
     void sortByName();
     // findPhone over the entries in their present order.
     int find(const QByteArray &number) const;
+    // The first entry, in the present order, whose number has the same normalizedNumber as number (text in
+    // Windows-1251); -1 when none has.
+    int findNormalized(const QByteArray &number) const;
 
 private:
     struct Record
@@ -98,4 +104,8 @@ private:
     QByteArray m_digits;
     QList<qsizetype> m_digitsAt;
     QList<std::pair<size_t, int>> m_byNumber;
+    // normalizedNumber of each entry's number to the first entry that has it; made at the first
+    // findNormalized, since only the history and the notices ask.
+    mutable QHash<QString, int> m_byNormalized;
+    mutable bool m_normalizedBuilt = false;
 };

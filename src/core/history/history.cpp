@@ -1,6 +1,8 @@
 // The message database: its layout and migrations, and the few statements the program runs on it.
 #include "core/history/history.h"
-#include "core/sending/number_key.h"
+#include "core/directory/number_key.h"
+
+#include "core/directory/phone_book.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -196,17 +198,6 @@ Delivery deliveryOf(DeliveryReport::Verdict verdict)
     return Delivery::Pending;
 }
 
-// "+7 916 123-45-67" -> "+79161234567"; anything but digits and a leading '+' stays as it was.
-QString compactNumber(const QString &number)
-{
-    static const QRegularExpression separators(QStringLiteral("[\\s\\-()]"));
-    QString n = number.trimmed();
-    QString compact = n;
-    compact.remove(separators);
-    static const QRegularExpression phone(QStringLiteral("^\\+?\\d+$"));
-    return phone.match(compact).hasMatch() ? compact : n;
-}
-
 // The FTS5 query of a search box's words: each word as a word beginning, all of them required.
 QString ftsQuery(const QString &query)
 {
@@ -225,11 +216,7 @@ std::atomic<int> g_connections{0};
 
 QString peerOf(const QString &number)
 {
-    const QString n = compactNumber(number);
-    static const QRegularExpression national(QStringLiteral("^[78](\\d{10})$"));
-    const QRegularExpressionMatch m = national.match(n);
-    if (m.hasMatch()) return QStringLiteral("+7") + m.captured(1);
-    return n;
+    return normalizedNumber(number);
 }
 
 QByteArray csvLine(const QStringList &fields)
@@ -603,6 +590,9 @@ RecordResult History::recordRead(const QList<InboxMessage> &messages)
     RecordResult result;
     if (!isOpen()) return result;
     result.ok = d->transaction([&] {
+        result.added = 0;
+        result.isNew.clear();
+        result.isNew.reserve(messages.size());
         QSqlQuery q(d->db());
         q.prepare(QStringLiteral("INSERT OR IGNORE INTO messages(direction, number, peer, text, parts, time, "
                                  "utc_offset, storage, readable, pdu, identity) "
@@ -622,11 +612,16 @@ RecordResult History::recordRead(const QList<InboxMessage> &messages)
             q.bindValue(8, m.readable ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(rawPduOf(m)));
             q.bindValue(9, identityOf(m));
             if (!d->exec(q)) return false;
-            result.added += q.numRowsAffected() > 0 ? 1 : 0;
+            const bool added = q.numRowsAffected() > 0;
+            result.added += added ? 1 : 0;
+            result.isNew.append(added);
         }
         return true;
     });
-    if (!result.ok) result.added = 0;
+    if (!result.ok) {
+        result.added = 0;
+        result.isNew.clear();
+    }
     return result;
 }
 

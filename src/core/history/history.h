@@ -120,10 +120,13 @@ struct RecordResult
 {
     bool ok = false;
     int added = 0; // messages new to the history
+    // For each message given, in order, whether it is one of those: true for a message the history never
+    // recorded before, on any earlier read or start. Empty when the batch was not recorded.
+    QList<bool> isNew;
 };
 
-// The conversation key of a number: the Russian national forms "8XXXXXXXXXX" and "7XXXXXXXXXX" become
-// "+7XXXXXXXXXX"; other numbers are kept with blanks and dashes removed; names ("MegaFon") as they are.
+// The conversation key of a number: its normalizedNumber, so that the Russian forms "8XXXXXXXXXX" and
+// "7XXXXXXXXXX" join "+7XXXXXXXXXX" and names ("MegaFon") stay as they are.
 QString peerOf(const QString &number);
 
 // One CSV line (RFC 4180): fields separated by commas, quoted when they hold a comma, a quote, a line break

@@ -1,6 +1,6 @@
 #include "core/sending/quiet_hours.h"
+#include "core/directory/number_key.h"
 #include "core/directory/numbering_plan.h"
-#include "core/sending/number_key.h"
 #include "core/text/cp1251.h"
 
 #include <QFile>

@@ -1,5 +1,5 @@
 #include "core/sending/repeats.h"
-#include "core/sending/number_key.h"
+#include "core/directory/number_key.h"
 
 #include <QSet>
 

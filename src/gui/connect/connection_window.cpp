@@ -17,11 +17,13 @@
 #include "gui/views/editor_support.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
@@ -141,6 +143,9 @@ void Tf3::buildWindow()
     btnExit = new QPushButton(QStringLiteral("Закрыть программу"), this);
     btnExit->setObjectName(QStringLiteral("btnExit"));
     btnExit->setGeometry(16, 446 + kBelowGateway, 535, 36);
+    // Enter must never end the program: a button that takes Enter when focused would become the default
+    // whenever the attempt's disabled buttons hand the focus on to it.
+    btnExit->setAutoDefault(false);
 
     cbGateway = new QCheckBox(QString::fromUtf8(msg::kGatewayChoice), this);
     cbGateway->setObjectName(QStringLiteral("cbGateway"));
@@ -197,11 +202,19 @@ void Tf3::showEvent(QShowEvent *event)
     FormShow();
 }
 
+void Tf3::closeEvent(QCloseEvent *event)
+{
+    // Only the user closes this window (the program leaves it through done()): the title bar's close means
+    // "Закрыть программу", which leaves the window itself.
+    event->ignore();
+    btnExitClick();
+}
+
 void Tf3::reject()
 {
-    // Escape and the window manager's close button would otherwise leave the window with the program in no
-    // defined state; only "Продолжить" and "Закрыть программу" leave it. A user pressing them while the
-    // phone is awaited wants the wait to end, though: on a port with nothing behind it that is a minute.
+    // Escape would otherwise leave the window with the program in no defined state; only "Продолжить" and
+    // "Закрыть программу" (or the title bar's close) leave it. A user pressing it while the phone is awaited
+    // wants the wait to end, though: on a port with nothing behind it that is a minute.
     if (m_attemptRunning) cancelAttempt();
 }
 
@@ -315,6 +328,7 @@ void Tf3::lbPortsClick()
 
 void Tf3::btnOpenPortClick()
 {
+    const QPointer<QWidget> focusBefore = focusWidget();
     try {
         const bool gateway = cbGateway->isChecked();
         if (!gateway && edtPort->text() == QLatin1String("0")) {
@@ -336,7 +350,30 @@ void Tf3::btnOpenPortClick()
     if (m_exitAfterAttempt) {
         m_exitAfterAttempt = false;
         btnExitClick();
+        return;
     }
+    settleDefault(focusBefore);
+}
+
+void Tf3::settleDefault(QWidget *focusBefore)
+{
+    // The next Enter goes on after a good connection and tries again after a failure.
+    views::guarded([&] {
+        if (!btnOpenPort->isEnabled()) return;
+        if (btnNext->isEnabled() && m_host.engine().isConnected()) {
+            btnOpenPort->setDefault(false);
+            btnNext->setDefault(true);
+            btnNext->setFocus();
+            return;
+        }
+        btnNext->setDefault(false);
+        btnOpenPort->setDefault(true);
+        // The disabled buttons passed the focus on during the attempt; it goes back where the user left it.
+        if (focusBefore && focusBefore->isEnabled() && focusBefore != btnNext)
+            focusBefore->setFocus();
+        else
+            btnOpenPort->setFocus();
+    });
 }
 
 void Tf3::stopWaiting()

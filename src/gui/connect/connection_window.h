@@ -21,9 +21,9 @@ class QTimer;
 
 // The connection window: the program's first dialogue. The user picks or types a port number, connects the
 // main window's engine to the phone and sees the phone's identity or the engine's error; "Продолжить" lets
-// the program go on, "Закрыть программу" ends it. The window can be left only through these two buttons.
-// A connection attempt can be cut short: Escape or the window's close cancel it, "Закрыть программу"
-// cancels it and then ends the program.
+// the program go on, "Закрыть программу" ends it. The window can be left only through these two buttons and
+// the title bar's close, which is "Закрыть программу". A connection attempt can be cut short: Escape cancels
+// it, "Закрыть программу" cancels it and then ends the program.
 class Tf3 : public QDialog
 {
     Q_OBJECT
@@ -85,12 +85,12 @@ public:
     bool attemptRunning() const { return m_attemptRunning; }
 
 public slots:
-    // Escape and the window manager's close land here; neither leaves the window. While an attempt runs
-    // they cancel it.
+    // Escape lands here and does not leave the window. While an attempt runs it cancels it.
     void reject() override;
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void buildWindow();
@@ -103,6 +103,8 @@ private:
     // The PIN step of a connection: asks once, hands the answer to the phone once.
     bool answerPin();
     void leave(int result);
+    // After an attempt: "Продолжить" takes Enter when it connected, "Подключиться" when it failed.
+    void settleDefault(QWidget *focusBefore);
     // Asks the engine to give up the running attempt.
     void cancelAttempt();
     // Puts a port number into the field; false (and the field left as it was) when it does not fit.

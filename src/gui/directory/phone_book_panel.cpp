@@ -245,7 +245,7 @@ QByteArray PhoneBookPanel::currentName() const
 
 QByteArray PhoneBookPanel::nameOf(const QByteArray &number) const
 {
-    const int entry = findInPhoneBook(number);
+    const int entry = m_book.findNormalized(number);
     return entry >= 0 ? m_book.name(entry) : QByteArray();
 }
 

@@ -43,7 +43,9 @@ public:
     // The number lookup: the index of the first entry whose number is the same once both are stripped to
     // digits and '+'; -1 when there is none.
     int findInPhoneBook(const QByteArray &number) const;
-    // The name the phone book gives the number; empty when the book does not hold it.
+    // The name the phone book gives the number in whatever form either writes it (normalizedNumber): what
+    // the history and the desktop notice show. Empty when the book does not hold it. The reply's names box
+    // keeps findInPhoneBook's stricter comparison.
     QByteArray nameOf(const QByteArray &number) const;
 
     void cmbNamesChange();

@@ -1,7 +1,7 @@
 // The stop-list's commands on the incoming list and the "История" page.
 #include "gui/history/stop_list_commands.h"
+#include "core/directory/number_key.h"
 #include "core/history/history.h"
-#include "core/sending/number_key.h"
 #include "core/text/cp1251.h"
 #include "core/text/text_files.h"
 

@@ -79,6 +79,9 @@ void addInboxLine(QListWidget *list, const InboxMessage &message, bool noDateTim
 {
     auto *item = new QListWidgetItem(cp1251::toUnicode(inboxLine(message, noDateTime)));
     item->setData(kRecord, QVariant::fromValue(message));
+    // The line is in the code page, which turns an emoji or a Georgian letter into '?': the whole text, as
+    // the phone gave it, is a pointer's rest away.
+    if (cp1251::toUnicode(cp1251::fromUnicode(message.text)) != message.text) item->setToolTip(message.text);
     list->addItem(item);
 }
 
@@ -250,7 +253,8 @@ bool Inbox::readInboxRebuilding(bool rebuildAnyway)
             }
             // Every read goes into the history, whether or not the list shows more than was seen: a message
             // it holds already adds nothing.
-            if (history::History *records = m_shell.history()) records->recordRead(read);
+            history::RecordResult recorded;
+            if (history::History *records = m_shell.history()) recorded = records->recordRead(read);
             emit messagesRead(read);
             ArrivalNews news;
             if (MessageCount > SeenCount || rebuildAnyway) {
@@ -262,8 +266,16 @@ bool Inbox::readInboxRebuilding(bool rebuildAnyway)
                 for (const InboxMessage &message : std::as_const(read))
                     addInboxLine(list, message, NoDateTime);
                 list->setUpdatesEnabled(true);
+                // The desktop's notice tells only of what the history never saw, so that the messages waiting
+                // on the phone at every start are not announced again; without a history, of what the list
+                // did not show before.
+                QList<InboxMessage> known;
+                if (recorded.ok) {
+                    for (qsizetype i = 0; i < read.size(); ++i)
+                        if (!recorded.isNew.value(i)) known.append(read.at(i));
+                }
                 if (m_shell.options().DesktopNotice)
-                    news = arrivalNews(m_listed, read, [this](const QString &number) {
+                    news = arrivalNews(recorded.ok ? known : m_listed, read, [this](const QString &number) {
                         return cp1251::toUnicode(m_phoneBook.nameOf(cp1251::fromUnicode(number)));
                     });
                 m_listed = read;

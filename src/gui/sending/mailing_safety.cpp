@@ -1,9 +1,9 @@
 // The mailings' safety: quotas and pauses, the stop-list, repeated numbers, resumable runs, quiet hours.
 #include "gui/sending/mailing_safety.h"
+#include "core/directory/number_key.h"
 #include "core/directory/numbering_plan.h"
 #include "core/modem/sms_engine.h"
 #include "core/sending/clock.h"
-#include "core/sending/number_key.h"
 #include "core/sending/quiet_hours.h"
 #include "core/sending/repeats.h"
 #include "core/sending/stop_words.h"

@@ -36,13 +36,29 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <exception>
 
 namespace {
+
+// The six pages' names must all show at the window's least width beside the panel: with the style's own room
+// around each name the last one ("История") would sit behind scroll arrows, where nobody finds it.
+class CompactTabs : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
+    {
+        const int value = QProxyStyle::pixelMetric(metric, option, widget);
+        return metric == PM_TabBarTabHSpace ? value / 2 : value;
+    }
+};
 
 const QColor kGrey(128, 128, 128);
 const QColor kYellow(255, 255, 0);
@@ -215,6 +231,9 @@ void Tf::buildFrame()
 
     PC = new QTabWidget(central);
     PC->setObjectName(QStringLiteral("PC"));
+    auto *tabStyle = new CompactTabs(QApplication::style()->name());
+    tabStyle->setParent(PC);
+    PC->tabBar()->setStyle(tabStyle);
     row->addWidget(PC, 1);
 
     auto *pnlOption = new QWidget(central);
@@ -333,7 +352,7 @@ void Tf::buildFrame()
 void Tf::wireAreas()
 {
     // The indicators change with the state itself: nothing polls it while the program is idle.
-    connect(&m_busy, &BusyState::changed, this, &Tf::showBusyIndicators);
+    connect(&m_busy, &BusyState::changed, this, &Tf::busyChanged);
     showBusyIndicators();
 
     SettingsPage &settings = *m_settingsPage;
@@ -398,7 +417,25 @@ void Tf::wireAreas()
 void Tf::setTrace(const QByteArray &text)
 {
     m_trace = text;
-    lblTrace->setText(displayText(text));
+    showTrace();
+}
+
+void Tf::showTrace()
+{
+    // A refused close stays under whatever the running work writes next, until that work ends: the work's
+    // next line would otherwise replace it before anyone has read it.
+    QByteArray shown = m_trace;
+    if (!m_closeRefusal.isEmpty() && m_trace != m_closeRefusal) shown += "\n\n" + m_closeRefusal;
+    lblTrace->setText(displayText(shown));
+}
+
+void Tf::busyChanged()
+{
+    showBusyIndicators();
+    if (!m_closeRefusal.isEmpty() && !m_busy.isSending() && !m_busy.isReading() && !m_busy.isDeleting()) {
+        m_closeRefusal.clear();
+        showTrace();
+    }
 }
 
 void Tf::warn(const QByteArray &text)
@@ -486,6 +523,7 @@ bool Tf::FormCloseQuery()
         if (m_busy.isSending()) message = cp1251::fromUtf8(msg::kCloseWhileSending);
         if (m_busy.isReading()) message = cp1251::fromUtf8(msg::kCloseWhileReading);
         if (m_busy.isDeleting()) message = cp1251::fromUtf8(msg::kCloseWhileDeleting);
+        m_closeRefusal = message;
         setTrace(message);
         if (inTray()) showTrayBalloon(message);
     }

@@ -117,6 +117,10 @@ private:
     void restoreSettings();
     // Shows the busy state in the three indicators.
     void showBusyIndicators();
+    // The indicators follow the busy state; a refused close's reason goes once no work holds the close.
+    void busyChanged();
+    // The status text, with a refused close's reason below it while that holds.
+    void showTrace();
     // A delivery report of the engine of the moment goes into the history.
     void watchEngine();
     void deliveryReported(const DeliveryReport &report);
@@ -126,6 +130,8 @@ private:
     ModemSettings Modem;       // the SMSMode section as loaded
     DeviceInfo Device;         // the last connected device
     QByteArray m_trace;
+    // Why the last close was refused; shown beside the status until the work that refused it ends.
+    QByteArray m_closeRefusal;
     QStringList m_failedSteps;
     BusyState m_busy;
 

@@ -1,7 +1,7 @@
 // The rules that keep a mailing safe, without a window: numbers compared as the phone book compares them,
 // stop words, quotas and the random pause, repeated numbers, and the recipients' quiet hours.
+#include "core/directory/number_key.h"
 #include "core/directory/numbering_plan.h"
-#include "core/sending/number_key.h"
 #include "core/sending/pacing.h"
 #include "core/sending/quiet_hours.h"
 #include "core/sending/repeats.h"

@@ -243,6 +243,14 @@ private slots:
             << QByteArray("+79001112233;Анна\r\n+79161234567;Иван Петров\r\n") << plain
             << QStringList{"+79161234567;Привет;5"} << "SMS от Иван Петров"
             << "Привет";
+        QTest::newRow("named from the phone book, which writes the number otherwise")
+            << QByteArray("8 (916) 123-45-67;Иван Петров\r\n") << plain
+            << QStringList{"+79161234567;Привет;5"} << "SMS от Иван Петров"
+            << "Привет";
+        QTest::newRow("characters the code page lacks, kept")
+            << QByteArray() << plain
+            << QStringList{QStringLiteral("+79161234567;Привет \U0001F600 გამარჯობა;5")}
+            << "SMS от +79161234567" << QStringLiteral("Привет \U0001F600 გამარჯობა");
         QTest::newRow("several: counted, the newest named")
             << QByteArray("+79160000002;Мама\r\n") << plain
             << QStringList{"+79160000001;первое;3", "+79160000002;последнее\r\nвторая строка;7",
@@ -379,6 +387,29 @@ private slots:
                  (QList<QByteArray>{one, cp1251::fromUnicode(QStringLiteral("Входящие SMS... (2)"))}));
         settle();
         QCOMPARE(m_service.calls, QStringList{});
+    }
+
+    // A message is news once: what waits on the phone at the next start was told of before, and only what
+    // came since is. The history remembers across starts what the list forgets.
+    void newOnceAcrossStarts()
+    {
+        const QString first = QStringLiteral("+79160000001;первое;3");
+        startProgram();
+        activateElsewhere();
+        arrive({first});
+        waitForNotices(1);
+
+        stop();
+        startProgram();
+        activateElsewhere();
+        arrive({first});
+        settle();
+        QCOMPARE(m_service.notices.size(), 1);
+
+        arrive({QStringLiteral("+79160000002;второе;4")});
+        waitForNotices(2);
+        QCOMPARE(m_service.notices.at(1).summary, QStringLiteral("SMS от +79160000002"));
+        QCOMPARE(m_service.notices.at(1).body, QStringLiteral("второе"));
     }
 
     // Which messages of a read are news: the ones the read before did not list, a message stored twice

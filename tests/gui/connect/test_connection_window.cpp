@@ -201,10 +201,8 @@ private slots:
         QVERIFY(!m_f3->Timer1->isActive());
         QCOMPARE(m_f3->Timer1->interval(), 500);
 
-        // Only its own buttons leave the window.
+        // Escape does not leave the window.
         QTest::keyClick(m_f3, Qt::Key_Escape);
-        QVERIFY(m_f3->isVisible());
-        m_f3->close();
         QVERIFY(m_f3->isVisible());
     }
 
@@ -334,7 +332,79 @@ private slots:
         m_f3->edtPort->setText(QStringLiteral("7"));
         QTest::keyClick(m_f3->edtPort, Qt::Key_Return);
         QVERIFY2(info().startsWith(QStringLiteral("Порт COM7 открыт")), qPrintable(info()));
-        QVERIFY(m_f3->btnOpenPort->isDefault());
+    }
+
+    // Where the next Enter goes after an attempt: never to "Закрыть программу".
+    void enterAfterAttempt_data()
+    {
+        // The first typed and ended by Enter, the others by a click on "Подключиться".
+        QTest::addColumn<QStringList>("ports");
+        QTest::addColumn<bool>("goesOn"); // "Продолжить" is the default, else "Подключиться"
+        QTest::newRow("good connection") << QStringList{QStringLiteral("7")} << true;
+        QTest::newRow("no such port") << QStringList{QStringLiteral("8")} << false;
+        QTest::newRow("failure after a good connection")
+            << QStringList{QStringLiteral("7"), QStringLiteral("8")} << false;
+        QTest::newRow("good connection after a failure")
+            << QStringList{QStringLiteral("8"), QStringLiteral("7")} << true;
+    }
+    void enterAfterAttempt()
+    {
+        QFETCH(QStringList, ports);
+        QFETCH(bool, goesOn);
+        startPhone(7);
+        m_f->show();
+        m_f3->show();
+        m_f3->edtPort->setFocus();
+        m_f3->edtPort->setText(ports.first());
+        QTest::keyClick(m_f3->edtPort, Qt::Key_Return);
+        for (const QString &port : ports.mid(1))
+            connectTo(port);
+        QVERIFY(!m_f3->btnExit->isDefault());
+        QCOMPARE(m_f3->btnNext->isDefault(), goesOn);
+        QCOMPARE(m_f3->btnOpenPort->isDefault(), !goesOn);
+
+        // The next Enter, wherever the focus was left.
+        QWidget *focus = m_f3->focusWidget();
+        QVERIFY(focus);
+        QVERIFY(focus != m_f3->btnExit);
+        QTest::keyClick(focus, Qt::Key_Return);
+        QCOMPARE(m_f3->isVisible(), !goesOn);
+        QVERIFY(m_f->isVisible());
+        QCOMPARE(m_ended, 0);
+        // Even a user who tabbed to "Закрыть программу" ends the program only with a deliberate press.
+        if (!goesOn) {
+            m_f3->btnExit->setFocus();
+            QTest::keyClick(m_f3->btnExit, Qt::Key_Return);
+            QVERIFY(m_f3->isVisible());
+            QVERIFY(m_f->isVisible());
+        }
+    }
+
+    // The title bar's close is "Закрыть программу", whatever came before.
+    void titleBarCloseEnds_data()
+    {
+        QTest::addColumn<QString>("port"); // an attempt made first, if any
+        QTest::newRow("at rest") << QString();
+        QTest::newRow("after a good connection") << QStringLiteral("7");
+        QTest::newRow("after a failure") << QStringLiteral("8");
+    }
+    void titleBarCloseEnds()
+    {
+        QFETCH(QString, port);
+        writeIni("[Sended]\r\nPhone1=3\r\n");
+        startPhone(7);
+        makeWindows();
+        m_f->show();
+        m_f3->show();
+        if (!port.isEmpty()) connectTo(port);
+
+        // The close event the window manager's button brings.
+        m_f3->close();
+
+        QTRY_VERIFY_WITH_TIMEOUT(!m_f3->isVisible(), 5000);
+        QVERIFY(!m_f->isVisible());
+        QCOMPARE(m_ended, 0);
+        QVERIFY2(iniText().contains("[Sended]\r\nPhone1=3"), iniText().constData());
     }
 
     void cancelAttempt_data()
@@ -342,7 +412,7 @@ private slots:
         QTest::addColumn<QString>("how");
         QTest::addColumn<bool>("silentPhone"); // the real engine before a phone that never answers
         QTest::newRow("Escape") << QStringLiteral("escape") << false;
-        QTest::newRow("window close") << QStringLiteral("close") << false;
+        QTest::newRow("the title bar's close") << QStringLiteral("close") << false;
         QTest::newRow("Закрыть программу") << QStringLiteral("exit") << false;
         QTest::newRow("Закрыть программу, silent phone") << QStringLiteral("exit") << true;
     }
@@ -386,7 +456,7 @@ private slots:
         QVERIFY(exitUsable);
         QCOMPARE(infoDuring, QStringLiteral("Подключаемся к порту COM7\rПожалуйста, ждите..."));
         if (waiting) QCOMPARE(waiting->cancels, 1);
-        if (how == QLatin1String("exit")) {
+        if (how != QLatin1String("escape")) {
             // Then the program closes as it always does: the main window's close stores the counters.
             QVERIFY(!m_f3->isVisible());
             QVERIFY(!m_f->isVisible());
@@ -401,9 +471,8 @@ private slots:
         QVERIFY(!m_f3->btnNext->isEnabled());
         QVERIFY(!m_f3->Timer1->isActive());
         QVERIFY(m_f3->lblWaiting->isHidden());
-        // With no attempt left to end, Escape and the close are ignored again.
+        // With no attempt left to end, Escape is ignored again.
         QTest::keyClick(m_f3, Qt::Key_Escape);
-        m_f3->close();
         QVERIFY(m_f3->isVisible());
         QCOMPARE(waiting->cancels, 1);
         QCOMPARE(m_ended, 0);

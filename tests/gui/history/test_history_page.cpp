@@ -341,6 +341,61 @@ private slots:
         QCOMPARE(user().widget<QComboBox>("cmbNames")->currentText(), name);
     }
 
+    // The page and its CSV name a conversation by the number in whatever form the book and the phone write
+    // it; the reply's names box still compares the number as written.
+    void namesByNormalizedNumber_data()
+    {
+        QTest::addColumn<QByteArray>("book");
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<QString>("name"); // on the page and in the CSV
+        QTest::addColumn<QString>("replyName");
+        const QString unknown = QStringLiteral("== НЕИЗВЕСТНЫЙ АБОНЕНТ ==");
+        QTest::newRow("8 in the book, +7 from the phone")
+            << QByteArray("89037654321;ТСЖ «Рассвет»\r\n") << "+79037654321"
+            << "ТСЖ «Рассвет»" << unknown;
+        QTest::newRow("spaces, brackets and dashes in the book")
+            << QByteArray("8 (903) 765-43-21;ТСЖ «Рассвет»\r\n") << "+79037654321"
+            << "ТСЖ «Рассвет»" << unknown;
+        QTest::newRow("+7 in the book, 7 from the phone")
+            << QByteArray("+79037654321;ТСЖ «Рассвет»\r\n") << "79037654321"
+            << "ТСЖ «Рассвет»" << unknown;
+        QTest::newRow("written alike") << QByteArray("+79037654321;ТСЖ «Рассвет»\r\n") << "+79037654321"
+                                       << "ТСЖ «Рассвет»"
+                                       << "ТСЖ «Рассвет»";
+        QTest::newRow("another number") << QByteArray("89037654320;ТСЖ «Рассвет»\r\n") << "+79037654321"
+                                        << "" << unknown;
+        QTest::newRow("a foreign number is not made Russian")
+            << QByteArray("+380501234567;Олег\r\n") << "80501234567"
+            << "" << unknown;
+    }
+    void namesByNormalizedNumber()
+    {
+        QFETCH(QByteArray, book);
+        QFETCH(QString, sender);
+        QFETCH(QString, name);
+        QFETCH(QString, replyName);
+        m_phone = new ReferencingEngine;
+        start("[Limit]\r\nPhone1=1000\r\n", book, m_phone);
+        m_engine->box.messages = {incoming(sender, QStringLiteral("ответь мне"), 1)};
+        user().readInbox();
+        showHistory();
+        QCOMPARE(cell("lvConversations", 0, 1), name);
+
+        const QString path = filePath(QStringLiteral("export"));
+        m_f->SaveDialog1 = [path] { return path; };
+        user().press("btnExportAll");
+        QFile file(path + QStringLiteral(".csv"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString csv = QString::fromUtf8(file.readAll());
+        QVERIFY2(
+            csv.contains(QLatin1Char(',') + sender + QLatin1Char(',') + name + QStringLiteral(",получено,")),
+            qPrintable(csv));
+
+        view("lvHistory")->setCurrentIndex(view("lvHistory")->model()->index(0, 0));
+        user().press("btnHistoryReply");
+        QCOMPARE(user().widget<QComboBox>("cmbNames")->currentText(), replyName);
+    }
+
     // Ctrl+F brings the page forward with the cursor in the search box, from any page; the command is named
     // with its keys in the page's pop-up menu; a hidden page stays hidden.
     void ctrlFSearches()

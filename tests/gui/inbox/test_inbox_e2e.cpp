@@ -8,6 +8,7 @@
 #include "support/text.h"
 #include "support/ui.h"
 
+#include <QAbstractItemModel>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <QListWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 #include <functional>
 
@@ -118,6 +120,33 @@ private slots:
         check();
         QCOMPARE(lines(), QStringList{QStringLiteral("+79161234567 [05.03.2009 14:07] ") + longText});
         QCOMPARE(user().status(), QStringLiteral("Сообщений: 1"));
+    }
+
+    // A character the code page lacks is a '?' in the list, but the whole text is offered on the line and
+    // kept whole in the history.
+    void charactersTheCodePageLacks()
+    {
+        start();
+        const QString text = QStringLiteral("Привет \U0001F600 გამარჯობა");
+        deliver(QStringLiteral("+79161234567"), text);
+        check();
+        QCOMPARE(lines().size(), 1);
+        const QString line = lines().at(0);
+        QVERIFY2(line.startsWith(QStringLiteral("+79161234567 [05.03.2009 14:07] Привет ?")),
+                 qPrintable(line));
+        QVERIFY2(line.endsWith(QStringLiteral(" ?????????")), qPrintable(line));
+        auto *list = user().widget<QListWidget>("lbInputMessages");
+        QCOMPARE(list->item(0)->toolTip(), text);
+        user().choosePage("TS7");
+        auto *view = user().widget<QTreeView>("lvHistory");
+        QTRY_COMPARE_WITH_TIMEOUT(view->model()->rowCount(), 1, 5000);
+        QCOMPARE(view->model()->index(0, 4).data().toString(), text);
+        const QString path = m_dir->filePath(QStringLiteral("export"));
+        m_f->SaveDialog1 = [path] { return path; };
+        user().press("btnExportAll");
+        QFile csv(path + QStringLiteral(".csv"));
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(csv.readAll()).contains(QLatin1Char(',') + text + QLatin1Char(',')));
     }
 
     void emptyPhoneKeepsTheList()

@@ -1,5 +1,7 @@
 // The main window frame and the composer's figures, offscreen, driven the way the user does.
+#include "core/text/cp1251.h"
 #include "gui/connect/connection_window.h"
+#include "gui/shell/appearance.h"
 #include "gui/shell/assembly.h"
 #include "gui/shell/mainwindow.h"
 #include "support/fake_engine.h"
@@ -15,9 +17,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimeZone>
+#include <QToolButton>
 
 #include <functional>
 #include <iterator>
@@ -186,6 +191,31 @@ private slots:
         QCOMPARE(pages->currentWidget(), user().widget("TS1"));
     }
 
+    // At the window's least size, in the program's own look, every page's name shows: none hides behind the
+    // tab bar's scroll arrows.
+    void everyTabShowsAtDefaultWidth()
+    {
+        const QFont font = QApplication::font();
+        const QPalette palette = QApplication::palette();
+        const auto restore = qScopeGuard([&] {
+            QApplication::setFont(font);
+            QApplication::setPalette(palette);
+        });
+        applyAppearance(*qApp);
+        m_f->resize(m_f->minimumSize());
+        m_f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_f));
+        auto *pages = user().widget<QTabWidget>("PC");
+        QTabBar *bar = pages->tabBar();
+        QTRY_COMPARE_WITH_TIMEOUT(m_f->width(), 800, 5000);
+        for (int i = 0; i < pages->count(); ++i) {
+            QVERIFY2(pages->isTabVisible(i), qPrintable(pages->tabText(i)));
+            QVERIFY2(bar->rect().contains(bar->tabRect(i)), qPrintable(pages->tabText(i)));
+        }
+        for (const QToolButton *arrow : bar->findChildren<QToolButton *>())
+            QVERIFY(!arrow->isVisible());
+    }
+
     void startUpState()
     {
         QVERIFY(!user().isEnabled("btnStop"));
@@ -304,10 +334,15 @@ private slots:
             if (!trace.isEmpty()) {
                 QCOMPARE(user().status(), trace);
                 QVERIFY(m_f->isVisible());
+                // The work's next line does not take the reason away while the work runs.
+                m_f->setTrace(cp1251::fromUtf8("Отправлено SMS: 2"));
+                QCOMPARE(user().status(), QStringLiteral("Отправлено SMS: 2\n\n") + trace);
             }
         });
         QVERIFY(ran);
         QCOMPARE(closed, trace.isEmpty());
+        // Once it has ended, the reason goes.
+        if (!trace.isEmpty()) QVERIFY2(!user().status().contains(trace), qPrintable(user().status()));
         // Once the work is done the window closes.
         if (!closed) QVERIFY(m_f->close());
     }

@@ -1,4 +1,4 @@
-#include "core/sending/number_key.h"
+#include "core/directory/number_key.h"
 
 namespace {
 
@@ -14,16 +14,20 @@ bool allDigits(QStringView text)
 
 QString normalizedNumber(const QString &number)
 {
+    // A stop-list of a million numbers and a mailing's repeat check go through here once per entry: one pass
+    // over the characters, no pattern.
     QString compact;
     compact.reserve(number.size());
     for (const QChar c : number) {
         if (c.isSpace() || c == QLatin1Char('-') || c == QLatin1Char('(') || c == QLatin1Char(')')) continue;
         compact.append(c);
     }
+    const QStringView digits = QStringView(compact).sliced(compact.startsWith(QLatin1Char('+')) ? 1 : 0);
+    if (!allDigits(digits)) return number.trimmed();
     // Eleven digits after the country's own prefixes: the trunk "8", the country code "7" with or without
     // "+".
-    if (compact.size() == 11 && allDigits(compact) &&
-        (compact.startsWith(QLatin1Char('8')) || compact.startsWith(QLatin1Char('7'))))
-        return QStringLiteral("+7") + compact.mid(1);
+    if (digits.size() == 11 && (digits.startsWith(QLatin1Char('8')) || digits.startsWith(QLatin1Char('7'))) &&
+        (digits.size() == compact.size() || digits.startsWith(QLatin1Char('7'))))
+        return QStringLiteral("+7") + digits.mid(1);
     return compact;
 }
