@@ -28,6 +28,6 @@ QString normalizedNumber(const QString &number)
     // "+".
     if (digits.size() == 11 && (digits.startsWith(QLatin1Char('8')) || digits.startsWith(QLatin1Char('7'))) &&
         (digits.size() == compact.size() || digits.startsWith(QLatin1Char('7'))))
-        return QStringLiteral("+7") + digits.mid(1);
+        return QStringLiteral("+7") + digits.mid(1).toString();
     return compact;
 }
