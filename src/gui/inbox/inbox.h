@@ -83,10 +83,13 @@ signals:
     // The phone's messages as a read found them (after the history recorded them).
     void messagesRead(const QList<InboxMessage> &messages);
 
-private:
-    // Holds the check back while a send talks to the phone, and lets it go on after.
+public:
+    // Holds the check back while other work talks to the phone, and lets it go on after. Work under a
+    // BusyState guard needs neither: the check follows the busy state by itself.
     void pauseCheck();
     void resumeCheck();
+
+private:
     // ReadInbox, with the list rebuilt even when the phone holds no more messages than were seen: for a list
     // found out of date. False when the phone could not be read (the status then says so and the list stays).
     bool readInboxRebuilding(bool rebuildAnyway);

@@ -2,7 +2,7 @@
 // holds go, never one that came after the last read or one the history lacks.
 #include "gui/shell/mainwindow.h"
 #include "support/sim_window.h"
-#include "support/window_sim.h"
+#include "support/sim_connection.h"
 
 #include <QCoreApplication>
 #include <QLabel>

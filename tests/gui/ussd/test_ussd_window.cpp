@@ -4,7 +4,7 @@
 #include "gui/common/busy_state.h"
 #include "gui/shell/mainwindow.h"
 #include "support/sim_window.h"
-#include "support/window_sim.h"
+#include "support/sim_connection.h"
 
 #include <QAction>
 #include <QFile>
