@@ -453,7 +453,9 @@ void TestPhoneSim::profiles_data()
     QTest::newRow("cpms3: what it offers")
         << "cpms3" << QByteArray("AT+CPMS=?\r")
         << QByteArray("\r\n+CPMS: (\"ME\",\"SM\"),(\"ME\",\"SM\"),(\"SM\")\r\n" + kOk);
-    QTest::newRow("numeric: digits") << "numeric" << QByteArray("AT\rATZ\r") << QByteArray("0\r0\r");
+    // ATZ brings the stored profile back, echo on included: the next command comes back before its digit.
+    QTest::newRow("numeric: digits") << "numeric" << QByteArray("AT\rATZ\rATE0\r")
+                                     << QByteArray("0\r0\rATE0\r0\r");
     QTest::newRow("empty-321: empty list")
         << "empty-321" << QByteArray("AT+CMEE=1\rAT+CMGL=4\r") << QByteArray(kOk + "\r\n+CMS ERROR: 321\r\n");
     QTest::newRow("prefixed-ids: identity")
