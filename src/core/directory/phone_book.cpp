@@ -3,7 +3,6 @@
 #include "core/text/cp1251.h"
 #include "core/text/text_files.h"
 
-
 #include <algorithm>
 #include <array>
 #include <numeric>

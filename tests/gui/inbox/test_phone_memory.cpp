@@ -1,8 +1,8 @@
 // The phone's memory under the incoming list, and moving read messages off the phone: only those the history
 // holds go, never one that came after the last read or one the history lacks.
 #include "gui/shell/mainwindow.h"
-#include "support/sim_window.h"
 #include "support/sim_connection.h"
+#include "support/sim_window.h"
 
 #include <QCoreApplication>
 #include <QLabel>

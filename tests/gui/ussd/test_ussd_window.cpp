@@ -3,8 +3,8 @@
 #include "core/text/cp1251.h"
 #include "gui/common/busy_state.h"
 #include "gui/shell/mainwindow.h"
-#include "support/sim_window.h"
 #include "support/sim_connection.h"
+#include "support/sim_window.h"
 
 #include <QAction>
 #include <QFile>
